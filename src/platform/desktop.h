@@ -1,0 +1,24 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// The few desktop services the program calls as plain routines: the system beep and the
+// shell's OPEN verb. Both are process-wide like the desktop itself; the program installs the
+// application's beep, tests install recorders.
+namespace platform {
+
+// MessageBeep(0).
+void messageBeep();
+void setBeepHandler(std::function<void()> handler);
+
+// ShellExecute "OPEN": a Windows path is turned into its host path, an address ("http...",
+// "mailto:") passes as it is; the desktop opener (xdg-open) is started as a child process
+// without a shell, so that no path can become a command. The result is not reported.
+void shellOpen(const std::string& target);
+// Replaces the opener (tests); the handler receives the host path or address.
+void setShellOpenHandler(std::function<void(const std::string& hostTarget)> handler);
+
+// The path of this program's executable (host path), from /proc/self/exe.
+std::string programFileHostPath();
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The drive letters A to Z and the host folders they stand for.
+// Invariant: every mapped root is an absolute host path without a trailing "/" (the host
+// root "/" itself excepted). Letters compare without regard to case.
+class DriveMap {
+public:
+    DriveMap() = default;
+
+    void map(char letter, const std::string& hostRoot);
+    void unmap(char letter);
+    void clear();
+    [[nodiscard]] std::optional<std::string> hostRoot(char letter) const;
+    [[nodiscard]] bool isMapped(char letter) const { return hostRoot(letter).has_value(); }
+
+    // The map a program start uses: C: is "/" unless the [Drives] section of the settings file
+    // (a host path) maps C; the letters that section names; then mounted volumes under /media,
+    // /run/media and /mnt that the section does not name get the first free letters from D on,
+    // in the order of their mount points. mountsFile is normally /proc/self/mounts.
+    static DriveMap forProgram(const std::string& settingsHostPath,
+                               const std::string& mountsFile = "/proc/self/mounts");
+
+    // A fully resolved Windows path ("C:\a\b", no "." or ".." left) to its host path, or
+    // nothing when its drive is not mapped. Use toHostPath() below for arbitrary forms.
+    [[nodiscard]] std::optional<std::string> hostPathOfFull(const std::string& fullWinPath) const;
+
+    // A host path (absolute) to the Windows path of the drive with the longest matching root.
+    [[nodiscard]] std::optional<std::string> windowsPathOf(const std::string& hostPath) const;
+
+private:
+    std::array<std::optional<std::string>, 26> m_roots;
+};
+
+// The map in force for this process. Like the drives of a real machine it is process-wide;
+// the program installs it at start, tests install their own.
+const DriveMap& drives();
+void installDriveMap(DriveMap map);
+
+// Resolves any Windows path form against the process's current folder, as Windows does:
+// "C:\a\..\b" gives "C:\b" (".." never climbs above the drive root), "a\b" and "\a" and "C:a"
+// resolve against the current folder. UNC paths ("\\server\share") and empty paths give nothing.
+[[nodiscard]] std::optional<std::string> fullWindowsPath(const std::string& winPath);
+
+// fullWindowsPath, then the installed map: the host path a Windows path names, or nothing.
+[[nodiscard]] std::optional<std::string> toHostPath(const std::string& winPath);
+
+// The Windows path of a host path through the installed map (relative host paths resolve
+// against the process's working folder), or nothing when no drive holds it.
+[[nodiscard]] std::optional<std::string> toWindowsPath(const std::string& hostPath);
+
+} // namespace platform

@@ -1,0 +1,149 @@
+#pragma once
+#include "win_error.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The Windows file-system operations the program needs, over POSIX. Every path here is a
+// Windows path; translation to host paths happens inside through the installed drive map.
+namespace platform {
+
+namespace attr {
+constexpr std::uint32_t ReadOnly = 0x1;
+constexpr std::uint32_t Hidden = 0x2;
+constexpr std::uint32_t System = 0x4;
+constexpr std::uint32_t Directory = 0x10;
+constexpr std::uint32_t Archive = 0x20;
+constexpr std::uint32_t Normal = 0x80;
+constexpr std::uint32_t ReparsePoint = 0x400;
+constexpr std::uint32_t Invalid = 0xFFFFFFFF;
+} // namespace attr
+
+// GetFileAttributes: attributes == attr::Invalid exactly when error is not Success.
+struct AttrResult {
+    std::uint32_t attributes = attr::Invalid;
+    WinError error = WinError::Success;
+    [[nodiscard]] bool exists() const { return attributes != attr::Invalid; }
+    [[nodiscard]] bool isDirectory() const { return exists() && (attributes & attr::Directory); }
+    [[nodiscard]] bool isReadOnly() const { return exists() && (attributes & attr::ReadOnly); }
+};
+
+// Attributes of a path; a symbolic link is followed (its target's kind, plus ReparsePoint).
+// Read-only: no write permission bit set. Hidden: the name starts with ".".
+[[nodiscard]] AttrResult getFileAttributes(const std::string& winPath);
+
+// SetFileAttributes for the read-only bit: clears or sets all write permission bits.
+[[nodiscard]] WinError setReadOnly(const std::string& winPath, bool readOnly);
+
+// The 100-ns ticks of a FILETIME (UTC, since 1601).
+using FileTime = std::uint64_t;
+
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false;     // a symbolic link is never a directory entry
+    std::uint32_t attributes = 0; // filled only with ListDetail::Full
+    std::int32_t size32 = 0;      // the 32-bit size field (low 32 bits, signed); Full only
+    std::int64_t size = 0;        // the true size; Full only
+    FileTime lastWrite = 0;       // Full only
+};
+
+enum class ListDetail { NamesAndKinds, Full };
+
+// FindFirstFile/FindNextFile over folder + "\*.*": every entry, hidden ones included, in the
+// order the host gives them. "." and ".." are yielded as Windows yields them for a non-root
+// folder. Names holding a "\" are left out. One open listing holds one host handle.
+class DirListing {
+public:
+    explicit DirListing(const std::string& winFolder, ListDetail detail = ListDetail::NamesAndKinds);
+    ~DirListing();
+    DirListing(const DirListing&) = delete;
+    DirListing& operator=(const DirListing&) = delete;
+
+    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] WinError error() const { return m_error; }
+    // The next entry; false at the end or on an error (error() tells which).
+    [[nodiscard]] bool next(DirEntry& entry);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    WinError m_error = WinError::Success;
+};
+
+[[nodiscard]] WinError createFolder(const std::string& winPath);
+// Removes one empty folder; fails on a read-only folder even for root.
+[[nodiscard]] WinError removeFolder(const std::string& winPath);
+// Deletes one file; fails on a read-only file even for root; a link goes, never its target.
+[[nodiscard]] WinError deleteFile(const std::string& winPath);
+
+// The process's current folder as a Windows path; empty when no drive holds it.
+std::string currentFolder();
+[[nodiscard]] WinError setCurrentFolder(const std::string& winPath);
+
+// Free bytes for the caller on the drive of a path ("E:", "E:\x"); -1 when the drive is not
+// mapped or cannot be read.
+std::int64_t freeBytes(const std::string& drive);
+
+struct VolumeInfo {
+    bool ok = false;
+    bool caseSensitive = false;
+    bool casePreserving = false;
+};
+VolumeInfo volumeInformation(const std::string& rootPath);
+
+// A DOS date and time in local time (two-second precision).
+struct DosDateTime {
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    bool operator==(const DosDateTime&) const = default;
+};
+[[nodiscard]] WinError lastWriteDosTime(const std::string& winPath, DosDateTime& out);
+[[nodiscard]] WinError setLastWriteDosTime(const std::string& winPath, DosDateTime when);
+
+bool fileExists(const std::string& winPath);   // exists and is not a folder
+bool folderExists(const std::string& winPath); // exists and is a folder
+
+// An open file, for the block I/O of the piecewise copy.
+class File {
+public:
+    enum class Mode { Read, ReadWrite, CreateAlways };
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    [[nodiscard]] WinError open(const std::string& winPath, Mode mode);
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] WinError read(void* buffer, std::size_t count, std::size_t& got);
+    [[nodiscard]] WinError write(const void* buffer, std::size_t count);
+    [[nodiscard]] WinError seek(std::int64_t offset);
+    [[nodiscard]] WinError seekEnd();
+    [[nodiscard]] std::int64_t size() const;
+    [[nodiscard]] WinError close();
+
+private:
+    int m_fd = -1;
+    std::string m_host;
+};
+
+// Whole-file helpers for small text files.
+[[nodiscard]] WinError readWholeFile(const std::string& winPath, std::string& out);
+// Appends bytes, creating the file when it is missing.
+[[nodiscard]] WinError appendToFile(const std::string& winPath, const std::string& bytes);
+// Creates the file anew, empty (truncating what it held).
+[[nodiscard]] WinError createEmptyFile(const std::string& winPath);
+// Replaces the file whole: a temporary file in the same folder, flushed, then renamed over
+// the target, so that a crash or a full disk leaves the old file or the new one.
+[[nodiscard]] WinError replaceFileAtomically(const std::string& winPath, const std::string& bytes);
+// Renames over an existing file (MoveFileEx with replace).
+[[nodiscard]] WinError replaceFile(const std::string& fromWinPath, const std::string& toWinPath);
+
+// Fault injection for tests: the hook sees each operation with its host path and may answer
+// an error, which the operation then reports instead of doing anything.
+enum class FsOp { Attributes, List, CreateFolder, RemoveFolder, DeleteFile, OpenRead, OpenWrite, Write, Rename };
+using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
+void setFaultHook(FaultHook hook); // an empty hook removes it
+
+} // namespace platform

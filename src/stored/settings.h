@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/win_error.h"
+
+#include <string>
+
+namespace stored {
+
+// The settings record: read from the settings file at start, written at close; the rest of
+// the program reads and changes it in memory.
+struct Settings {
+    std::string programdir;        // not stored in the file
+    std::string projectlocation;
+    std::string defaultdest;
+    std::string alloweddrive;
+    std::string loglocation;
+    std::string backgroundpicture;
+    bool explorerenabled = false;
+    bool autoclose = false;
+    bool remembersource = false;
+    std::string website = "https://vekador.example.org"; // extra key [Help] Website
+};
+
+// The folder part of a program file path as Windows gives it: no trailing backslash, except
+// that a drive root keeps its backslash ("C:\").
+std::string programDirOf(const std::string& programFileWinPath);
+// The program file's path with its extension replaced by ".ini".
+std::string settingsPathOf(const std::string& programFileWinPath);
+
+// A flag as the settings file holds it: "0x"/"0X" + hex when longer than two characters,
+// else decimal; non-zero is true; anything that is no number gives fallback.
+bool parseFlag(const std::string& text, bool fallback);
+
+// Fills every stored field from the file (defaults for what is missing) after setting
+// programdir from programFileWinPath. Applying it to a window is the window's business.
+void readSettings(Settings& settings, const std::string& programFileWinPath,
+                  const std::string& iniWinPath);
+
+// Writes the eight keys in order; on a refused write answers the error and stops there.
+[[nodiscard]] platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath);
+
+} // namespace stored
+
+// The one process-wide settings record.
+extern stored::Settings TSettings;

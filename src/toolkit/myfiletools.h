@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class DialogService;
+}
+
+// The program's plain routines on Windows paths, folders and files. None keeps state between
+// calls; none shows a message but errormsg and warnmsg. Positions in texts count from 1.
+namespace toolkit {
+
+// 'd' an existing folder, 'f' anything else that exists, 'n' nothing there (or unreadable).
+char itemkind(const std::string& path);
+bool isfolder(const std::string& path);
+
+// Folders below path at all depths, the folder itself not counted; 0 for what is no folder.
+std::int32_t countfolders(std::string path);
+// Total size of the files below path at all depths, each by its 32-bit listing size field.
+std::int64_t foldersize(std::string path);
+// Empties and removes the folder; true when it and everything in it are gone. A folder that
+// does not exist writes its trace line and answers false (the program does not end).
+bool removetree(std::string path);
+// Creates the folder with its missing parents; true when it exists afterwards.
+bool makefolderpath(std::string path);
+// Removes one empty folder.
+bool removefolder(std::string path);
+// The file's 32-bit listing size, widened; 0 when no file is there.
+std::int64_t filesizeof(const std::string& path);
+
+bool issubpath(const std::string& parent, const std::string& path);
+void stripbackslash(std::string& path);
+std::string parentdir(const std::string& path);
+std::string parentdirbare(const std::string& path);
+std::string lastname(std::string path);
+std::string namenoext(const std::string& path);
+std::size_t lastpos(const std::string& part, const std::string& text);
+std::string reversestr(const std::string& text);
+std::string shortentext(const std::string& text, unsigned width);
+std::string groupdigits(const std::string& numberText);
+std::uint8_t drivenumber(char letter);
+
+void errormsg(platform::DialogService& dialogs, const std::string& text);
+void warnmsg(platform::DialogService& dialogs, const std::string& text);
+void shellopen(const std::string& target);
+void beeps(int n);
+
+} // namespace toolkit

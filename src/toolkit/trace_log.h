@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// The trace log of the toolkit's file operations: a fixed file, read by nothing. When its
+// drive is not mapped or its folder is missing, a trace write does nothing.
+namespace toolkit {
+
+inline constexpr const char* TraceLogPath = "d:\\hulp\\tracer.log";
+
+void tracewrite(const std::string& text);
+void traceline(const std::string& text);
+void traceint(long long n);
+
+} // namespace toolkit
