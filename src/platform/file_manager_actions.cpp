@@ -1,0 +1,1 @@
+#include "file_manager_actions.h"
