@@ -37,6 +37,8 @@ void readSettings(Settings& settings, const std::string& programFileWinPath,
 
 // Writes the eight keys in order; on a refused write answers the error and stops there.
 [[nodiscard]] platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath);
+// The text shown when the settings file refuses a write: "Unable to write to " + path.
+std::string settingsWriteErrorText(const std::string& iniWinPath);
 
 } // namespace stored
 

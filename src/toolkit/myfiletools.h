@@ -27,6 +27,8 @@ bool makefolderpath(std::string path);
 bool removefolder(std::string path);
 // The file's 32-bit listing size, widened; 0 when no file is there.
 std::int64_t filesizeof(const std::string& path);
+// The file's true 64-bit size from the listing; -1 when no file is there.
+std::int64_t filesizeofFull(const std::string& path);
 
 bool issubpath(const std::string& parent, const std::string& path);
 void stripbackslash(std::string& path);
@@ -38,6 +40,7 @@ std::size_t lastpos(const std::string& part, const std::string& text);
 std::string reversestr(const std::string& text);
 std::string shortentext(const std::string& text, unsigned width);
 std::string groupdigits(const std::string& numberText);
+// A or a 1 ... Z or z 26; 0 for any other character (no drive).
 std::uint8_t drivenumber(char letter);
 
 void errormsg(platform::DialogService& dialogs, const std::string& text);

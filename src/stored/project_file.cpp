@@ -1,0 +1,116 @@
+#include "stored/project_file.h"
+
+#include "platform/file_system.h"
+#include "toolkit/myfiletools.h"
+
+#include <algorithm>
+
+namespace stored {
+
+namespace {
+
+char lowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAZ(x) == lowerAZ(y); });
+}
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether any "\"-separated component of text is "." or "..".
+bool hasDotComponent(const std::string& text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\\', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(start, end - start);
+        if (part == "." || part == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> splitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    const std::size_t nul = bytes.find('\0');
+    const std::size_t end = nul == std::string::npos ? bytes.size() : nul;
+    std::size_t start = 0;
+    while (start < end) {
+        std::size_t i = start;
+        while (i < end && bytes[i] != '\r' && bytes[i] != '\n')
+            ++i;
+        lines.push_back(bytes.substr(start, i - start));
+        if (i < end && bytes[i] == '\r') {
+            ++i;
+            if (i < end && bytes[i] == '\n')
+                ++i;
+        } else if (i < end) {
+            ++i; // a lone LF
+        }
+        start = i;
+    }
+    return lines;
+}
+
+platform::WinError ProjectFile::read(const std::string& winPath, ProjectFile& out) {
+    std::string bytes;
+    const platform::WinError e = platform::readWholeFile(winPath, bytes);
+    if (!platform::succeeded(e))
+        return e;
+    out = ProjectFile(splitLines(bytes));
+    return platform::WinError::Success;
+}
+
+std::string ProjectFile::value(const std::string& key) const {
+    for (const std::string& line : m_lines) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        if (sameNoCase(line.substr(0, eq), key))
+            return line.substr(eq + 1);
+    }
+    return std::string();
+}
+
+bool ProjectFile::isProject() const { return value("vekproject") == "ok"; }
+
+std::vector<std::string> ProjectFile::items() const {
+    std::vector<std::string> out;
+    for (int n = 1;; ++n) {
+        std::string item = value("item" + std::to_string(n));
+        if (item.empty())
+            break;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::string ProjectFile::compose(const std::string& destdrive, const std::string& destkind,
+                                 const std::vector<std::string>& items) {
+    std::string text = "vekproject=ok\r\n";
+    text += "destdrive=" + destdrive + "\r\n";
+    text += "destkind=" + destkind + "\r\n";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += "item" + std::to_string(i + 1) + "=" + items[i] + "\r\n";
+    return text;
+}
+
+std::optional<std::string> destpathof(const std::string& source, const std::string& destdrive,
+                                      const std::string& defaultdest) {
+    if (source.size() < 2 || source[1] != ':' || !isDriveLetter(source[0]))
+        return std::nullopt;
+    if (hasDotComponent(source.substr(2)))
+        return std::nullopt;
+    const std::string& base = destdrive == DefaultDestination ? defaultdest : destdrive;
+    std::string item = source;
+    toolkit::stripbackslash(item);
+    return base + "\\VEKcopy_drive_" + item[0] + item.substr(2);
+}
+
+} // namespace stored

@@ -1,0 +1,168 @@
+#include "stored/settings.h"
+
+#include "platform/profile.h"
+
+#include <cstdint>
+
+stored::Settings TSettings;
+
+namespace stored {
+
+namespace {
+
+// The settings file's keys in the order they are read and written. The default location is
+// read as "Default location" and written as "Default Location": keys compare without regard
+// to case, so both name one entry.
+
+struct TextKey {
+    const char* section;
+    const char* keyRead;
+    const char* keyWritten;
+    std::string Settings::*field;
+};
+
+const TextKey TextKeys[] = {
+    {"Projects", "Location", "Location", &Settings::projectlocation},
+    {"Destination", "Default location", "Default Location", &Settings::defaultdest},
+    {"Destination", "Allowed drive", "Allowed drive", &Settings::alloweddrive},
+    {"Reporting", "Log location", "Log location", &Settings::loglocation},
+    {"Environment", "Picture big background", "Picture big background",
+     &Settings::backgroundpicture},
+};
+
+struct FlagKey {
+    const char* section;
+    const char* key;
+    bool Settings::*field;
+};
+
+const FlagKey FlagKeys[] = {
+    {"Explorer", "Enable", &Settings::explorerenabled},
+    {"Explorer", "Autoclose", &Settings::autoclose},
+    {"Explorer", "Remember source", &Settings::remembersource},
+};
+
+constexpr const char* HelpSection = "Help";
+constexpr const char* WebsiteKey = "Website";
+
+bool isDelimiter(char c) { return c == '\\' || c == ':'; }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A 32-bit integer as the settings file holds it; false when the text is no number.
+bool parseInt32(const std::string& text, std::int64_t& out) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 2; i < text.size(); ++i) {
+            const int d = hexDigit(text[i]);
+            if (d < 0)
+                return false;
+            v = v * 16 + static_cast<unsigned>(d);
+            if (v > 0xFFFFFFFFull)
+                return false;
+        }
+        out = static_cast<std::int64_t>(v);
+        return true;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 2147483648LL)
+            return false;
+    }
+    v = negative ? -v : v;
+    if (v > 2147483647LL)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+std::string programDirOf(const std::string& programFileWinPath) {
+    const std::size_t cut = programFileWinPath.find_last_of("\\:");
+    if (cut == std::string::npos)
+        return std::string();
+    std::size_t keep = cut + 1;
+    // "C:\Vek.exe" keeps the root's backslash; "C:\p\Vek.exe" drops the one before the name.
+    if (cut > 0 && programFileWinPath[cut] == '\\' && !isDelimiter(programFileWinPath[cut - 1]))
+        keep = cut;
+    return programFileWinPath.substr(0, keep);
+}
+
+std::string settingsPathOf(const std::string& programFileWinPath) {
+    const std::size_t dot = programFileWinPath.find_last_of(".\\:");
+    if (dot != std::string::npos && programFileWinPath[dot] == '.')
+        return programFileWinPath.substr(0, dot) + ".ini";
+    return programFileWinPath + ".ini";
+}
+
+bool parseFlag(const std::string& text, bool fallback) {
+    std::int64_t v = 0;
+    if (!parseInt32(text, v))
+        return fallback;
+    return v != 0;
+}
+
+void readSettings(Settings& settings, const std::string& programFileWinPath,
+                  const std::string& iniWinPath) {
+    settings.programdir = programDirOf(programFileWinPath);
+    for (const TextKey& k : TextKeys) {
+        std::string fallback;
+        if (k.field != &Settings::backgroundpicture)
+            fallback = k.field == &Settings::alloweddrive ? "All" : settings.programdir;
+        settings.*k.field = platform::getPrivateProfileString(k.section, k.keyRead, fallback,
+                                                              iniWinPath);
+    }
+    for (const FlagKey& k : FlagKeys) {
+        const std::string text = platform::getPrivateProfileString(k.section, k.key, "", iniWinPath);
+        settings.*k.field = parseFlag(text, false);
+    }
+    settings.website = platform::getPrivateProfileString(HelpSection, WebsiteKey,
+                                                         Settings{}.website, iniWinPath);
+}
+
+platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {
+    for (const TextKey& k : TextKeys) {
+        const platform::WinError e = platform::writePrivateProfileString(
+            k.section, k.keyWritten, settings.*k.field, iniWinPath);
+        if (!platform::succeeded(e))
+            return e;
+    }
+    for (const FlagKey& k : FlagKeys) {
+        const platform::WinError e = platform::writePrivateProfileString(
+            k.section, k.key, settings.*k.field ? "1" : "0", iniWinPath);
+        if (!platform::succeeded(e))
+            return e;
+    }
+    return platform::writePrivateProfileString(HelpSection, WebsiteKey, settings.website,
+                                               iniWinPath);
+}
+
+} // namespace stored
+
+namespace stored {
+
+std::string settingsWriteErrorText(const std::string& iniWinPath) {
+    return "Unable to write to " + iniWinPath;
+}
+
+} // namespace stored

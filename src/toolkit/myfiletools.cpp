@@ -1,0 +1,324 @@
+#include "toolkit/myfiletools.h"
+
+#include "platform/desktop.h"
+#include "platform/dialog_service.h"
+#include "platform/drive_map.h"
+#include "platform/file_system.h"
+#include "toolkit/trace_log.h"
+
+#include <algorithm>
+
+namespace toolkit {
+
+namespace {
+
+bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
+
+char lowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The folder a walk lists: a bare drive ("C:") stands for its root here, as folder + "\*.*"
+// names the root on Windows.
+std::string listingFolder(const std::string& path) {
+    return (path.size() == 2 && path[1] == ':') ? path + "\\" : path;
+}
+
+bool sameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAZ(x) == lowerAZ(y); });
+}
+
+} // namespace
+
+// ---- kinds ----------------------------------------------------------------------------------
+
+char itemkind(const std::string& path) {
+    const platform::AttrResult a = platform::getFileAttributes(path);
+    if (!a.exists())
+        return 'n';
+    return a.isDirectory() ? 'd' : 'f';
+}
+
+bool isfolder(const std::string& path) { return itemkind(path) == 'd'; }
+
+// ---- walks: one listing open per level, nothing gathered in memory --------------------------
+
+std::int32_t countfolders(std::string path) {
+    stripbackslash(path);
+    if (itemkind(path) != 'd')
+        return 0;
+    std::int32_t count = 0;
+    platform::DirListing listing(listingFolder(path), platform::ListDetail::NamesAndKinds);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        if (isDotEntry(entry.name) || !entry.isDirectory)
+            continue;
+        count += 1 + countfolders(path + "\\" + entry.name);
+    }
+    return count;
+}
+
+std::int64_t foldersize(std::string path) {
+    stripbackslash(path);
+    if (itemkind(path) != 'd')
+        return 0;
+    std::int64_t total = 0;
+    platform::DirListing listing(listingFolder(path), platform::ListDetail::Full);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        if (isDotEntry(entry.name))
+            continue;
+        if (entry.isDirectory)
+            total += foldersize(path + "\\" + entry.name);
+        else
+            total += static_cast<std::int64_t>(entry.size32); // the listing's 32-bit field
+    }
+    return total;
+}
+
+bool removetree(std::string path) {
+    stripbackslash(path);
+    const platform::AttrResult a = platform::getFileAttributes(path);
+    if (a.exists() && (a.attributes & platform::attr::ReparsePoint)) {
+        // A link is never walked: only the link itself goes, whatever it points to.
+        const platform::WinError e = platform::deleteFile(path);
+        if (!platform::succeeded(e))
+            traceline("Error: " + path + " could not be deleted");
+        return platform::succeeded(e);
+    }
+    if (!a.isDirectory()) {
+        // Callers pass folders they have just listed; one that is gone is reported, not fatal.
+        beeps(2);
+        traceline("Fatal Error: trying to delete non existing dir. Exit!");
+        return false;
+    }
+    bool ok = true;
+    {
+        platform::DirListing listing(listingFolder(path), platform::ListDetail::NamesAndKinds);
+        platform::DirEntry entry;
+        while (listing.next(entry)) {
+            if (isDotEntry(entry.name))
+                continue;
+            const std::string item = path + "\\" + entry.name;
+            if (entry.isDirectory) {
+                if (!removetree(item)) {
+                    traceline("Error " + item + " not deleted");
+                    ok = false;
+                }
+            } else if (!platform::succeeded(platform::deleteFile(item))) {
+                traceline("Error: " + item + " could not be deleted");
+                ok = false;
+            }
+        }
+    }
+    traceline("About to remove empty" + path);
+    traceline("Current dir is " + platform::currentFolder());
+    if (!platform::succeeded(platform::removeFolder(path))) {
+        traceline("Error: empty " + path + " not deleted with removedir");
+        return false;
+    }
+    return ok;
+}
+
+namespace {
+
+// parentJustMade: the parent was created by this very walk; if it still is no folder the
+// file system is not telling the truth, and the walk stops instead of going round again.
+bool makefolderpathImpl(std::string path, bool parentJustMade) {
+    stripbackslash(path);
+    if (itemkind(path) == 'd')
+        return true;
+    if (itemkind(path.substr(0, 2)) != 'd')
+        return false;
+    const std::size_t p = lastpos("\\", path);
+    if (p == 0)
+        return false;
+    const std::string parent = path.substr(0, p - 1);
+    if (itemkind(parent) == 'd')
+        return platform::succeeded(platform::createFolder(path));
+    if (parentJustMade)
+        return false;
+    return makefolderpathImpl(parent, false) && makefolderpathImpl(path, true);
+}
+
+} // namespace
+
+bool makefolderpath(std::string path) { return makefolderpathImpl(std::move(path), false); }
+
+bool removefolder(std::string path) {
+    stripbackslash(path);
+    return platform::succeeded(platform::removeFolder(path));
+}
+
+namespace {
+
+// The listing entry of one file: its folder listed, the entry found by name (as written,
+// else without regard to case as Windows matches it).
+bool listedFile(const std::string& path, platform::DirEntry& found) {
+    if (!platform::fileExists(path))
+        return false;
+    const auto full = platform::fullWindowsPath(path);
+    if (!full)
+        return false;
+    const std::size_t slash = full->rfind('\\');
+    if (slash == std::string::npos)
+        return false;
+    const std::string folder = full->substr(0, slash);
+    const std::string name = full->substr(slash + 1);
+    bool caseless = false;
+    platform::DirListing listing(listingFolder(folder), platform::ListDetail::Full);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        if (entry.isDirectory)
+            continue;
+        if (entry.name == name) {
+            found = entry;
+            return true;
+        }
+        if (!caseless && sameNoCase(entry.name, name)) {
+            found = entry;
+            caseless = true;
+        }
+    }
+    return caseless;
+}
+
+} // namespace
+
+std::int64_t filesizeof(const std::string& path) {
+    platform::DirEntry entry;
+    if (!listedFile(path, entry))
+        return 0;
+    return static_cast<std::int64_t>(entry.size32);
+}
+
+std::int64_t filesizeofFull(const std::string& path) {
+    platform::DirEntry entry;
+    if (!listedFile(path, entry))
+        return -1;
+    return entry.size;
+}
+
+// ---- pure path and text routines ------------------------------------------------------------
+
+bool issubpath(const std::string& parent, const std::string& path) {
+    if (path.size() < parent.size())
+        return false;
+    for (std::size_t i = 0; i < parent.size(); ++i) {
+        if (lowerAZ(parent[i]) != lowerAZ(path[i]))
+            return false;
+    }
+    if (path.size() > parent.size() && path[parent.size()] != '\\')
+        return false;
+    return true;
+}
+
+void stripbackslash(std::string& path) {
+    if (!path.empty() && path.back() == '\\')
+        path.pop_back();
+}
+
+std::string parentdir(const std::string& path) {
+    const std::size_t p = lastpos("\\", path);
+    if (p == 0)
+        return path;
+    if (p == 3)
+        return path.substr(0, 3);
+    return path.substr(0, p - 1);
+}
+
+std::string parentdirbare(const std::string& path) {
+    const std::size_t p = lastpos("\\", path);
+    if (p == 0)
+        return path;
+    if (p == 3)
+        return path.substr(0, 2);
+    return path.substr(0, p - 1);
+}
+
+std::string lastname(std::string path) {
+    stripbackslash(path);
+    const std::size_t p = lastpos("\\", path);
+    if (p < 3)
+        return std::string();
+    return path.substr(p);
+}
+
+std::string namenoext(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\:");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const std::size_t a = lastpos(".", name);
+    if (a >= 2)
+        return name.substr(0, a - 1);
+    if (a == 1)
+        return std::string();
+    return name;
+}
+
+std::size_t lastpos(const std::string& part, const std::string& text) {
+    if (part.empty() || part.size() > text.size())
+        return 0;
+    const std::string rtext = reversestr(text);
+    const std::size_t q0 = rtext.find(reversestr(part));
+    if (q0 == std::string::npos)
+        return 0;
+    const std::size_t q = q0 + 1;
+    return text.size() - q - part.size() + 2;
+}
+
+std::string reversestr(const std::string& text) { return std::string(text.rbegin(), text.rend()); }
+
+std::string shortentext(const std::string& text, unsigned width) {
+    const unsigned w16 = width & 0xFFFFu;
+    const unsigned len16 = static_cast<unsigned>(text.size()) & 0xFFFFu;
+    if (w16 >= len16)
+        return text;
+    if (w16 <= 3)
+        return "...";
+    const std::size_t tail = w16 - 3;
+    return "..." + text.substr(text.size() - tail);
+}
+
+std::string groupdigits(const std::string& numberText) {
+    bool negative = false;
+    std::string digits = numberText;
+    if (!digits.empty() && digits.front() == '-') {
+        negative = true;
+        digits.erase(0, 1);
+    }
+    const std::string sign = negative ? "-" : "";
+    if (digits.size() <= 3)
+        return sign + digits;
+    const std::string r = reversestr(digits);
+    std::string grouped = r.substr(0, 3);
+    for (std::size_t i = 3; i < r.size(); i += 3)
+        grouped += "." + r.substr(i, 3);
+    return sign + reversestr(grouped);
+}
+
+std::uint8_t drivenumber(char letter) {
+    if (letter >= 'A' && letter <= 'Z')
+        return static_cast<std::uint8_t>(letter - 'A' + 1);
+    if (letter >= 'a' && letter <= 'z')
+        return static_cast<std::uint8_t>(letter - 'a' + 1);
+    return 0;
+}
+
+// ---- boxes, shell, beep ---------------------------------------------------------------------
+
+void errormsg(platform::DialogService& dialogs, const std::string& text) {
+    dialogs.message(platform::MsgKind::Error, text);
+}
+
+void warnmsg(platform::DialogService& dialogs, const std::string& text) {
+    dialogs.message(platform::MsgKind::Warning, text);
+}
+
+void shellopen(const std::string& target) { platform::shellOpen(target); }
+
+void beeps(int n) {
+    for (int i = 0; i < n; ++i)
+        platform::messageBeep();
+}
+
+} // namespace toolkit
