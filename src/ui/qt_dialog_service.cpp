@@ -1,0 +1,113 @@
+#include "qt_dialog_service.h"
+
+#include "platform/drive_map.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+
+QMessageBox::Icon iconOf(platform::MsgKind kind) {
+    switch (kind) {
+    case platform::MsgKind::Error: return QMessageBox::Critical;
+    case platform::MsgKind::Warning: return QMessageBox::Warning;
+    case platform::MsgKind::Confirmation: return QMessageBox::Question;
+    case platform::MsgKind::Information: return QMessageBox::Information;
+    case platform::MsgKind::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString titleOf(platform::MsgKind kind) {
+    switch (kind) {
+    case platform::MsgKind::Error: return QStringLiteral("Error");
+    case platform::MsgKind::Warning: return QStringLiteral("Warning");
+    case platform::MsgKind::Confirmation: return QStringLiteral("Confirm");
+    case platform::MsgKind::Information: return QStringLiteral("Information");
+    case platform::MsgKind::None: break;
+    }
+    return QApplication::applicationName();
+}
+
+std::vector<std::string> splitBar(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : text) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+} // namespace
+
+void QtDialogService::message(platform::MsgKind kind, const std::string& text) {
+    QMessageBox box(iconOf(kind), titleOf(kind), q(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+bool QtDialogService::askYesNo(platform::MsgKind kind, const std::string& text) {
+    QMessageBox box(iconOf(kind), titleOf(kind), q(text), QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setEscapeButton(QMessageBox::No); // closing the box counts as No
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtDialogService::inputBox(const std::string& title, const std::string& prompt,
+                                                     const std::string& initial) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), q(title), q(prompt),
+                                                 QLineEdit::Normal, q(initial), &ok);
+    if (!ok)
+        return std::nullopt;
+    return s(answer);
+}
+
+std::optional<std::string> QtDialogService::openFile(const std::string& title, const std::string& filter,
+                                                     const std::string& initialFolder) {
+    QString startDir;
+    if (!initialFolder.empty()) {
+        if (auto host = platform::toHostPath(initialFolder))
+            startDir = q(*host);
+    }
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), q(title), startDir,
+                                                        q(qtFileFilter(filter)));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return platform::toWindowsPath(s(chosen));
+}
+
+std::string qtFileFilter(const std::string& windowsFilter) {
+    if (windowsFilter.empty())
+        return {};
+    const auto parts = splitBar(windowsFilter, '|');
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const auto& p : splitBar(parts[i + 1], ';')) {
+            if (p.empty())
+                continue;
+            if (!patterns.empty())
+                patterns += ' ';
+            patterns += (p == "*.*") ? std::string("*") : p;
+        }
+        if (!out.empty())
+            out += ";;";
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+} // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/dialog_service.h"
+
+#include <string>
+
+class QWidget;
+
+namespace ui {
+
+// The dialog service of the windows: QMessageBox, QInputDialog and QFileDialog, each shown
+// modally over the active window. File dialog answers are Windows paths; a host path that no
+// drive holds is answered as a cancel.
+class QtDialogService : public platform::DialogService {
+public:
+    void message(platform::MsgKind kind, const std::string& text) override;
+    bool askYesNo(platform::MsgKind kind, const std::string& text) override;
+    std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
+                                        const std::string& initial) override;
+    std::optional<std::string> openFile(const std::string& title, const std::string& filter,
+                                        const std::string& initialFolder) override;
+};
+
+// "Projects|*.vek|All|*.*" in Qt's form: "Projects (*.vek);;All (*)". Patterns in one entry
+// may be joined by ";"; "*.*" matches every name, as it does on Windows.
+std::string qtFileFilter(const std::string& windowsFilter);
+
+} // namespace ui
