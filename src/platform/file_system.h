@@ -63,7 +63,7 @@ public:
 
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] WinError error() const { return m_error; }
-    // The next entry; false at the end or on an error (error() tells which).
+    // The next entry; false at the end (error() stays Success) or on an error (error() tells).
     [[nodiscard]] bool next(DirEntry& entry);
 
 private:
@@ -142,7 +142,9 @@ private:
 
 // Fault injection for tests: the hook sees each operation with its host path and may answer
 // an error, which the operation then reports instead of doing anything.
-enum class FsOp { Attributes, List, CreateFolder, RemoveFolder, DeleteFile, OpenRead, OpenWrite, Write, Rename };
+// OpenWrite, Write and Rename of replaceFileAtomically see the target's host path.
+enum class FsOp { Attributes, List, CreateFolder, RemoveFolder, DeleteFile, OpenRead, OpenWrite, Write, Rename,
+                  SetAttributes, SetTime };
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
 void setFaultHook(FaultHook hook); // an empty hook removes it
 

@@ -1,0 +1,126 @@
+#include "desktop.h"
+
+#include "drive_map.h"
+
+#include <cctype>
+#include <fcntl.h>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+std::function<void()> g_beep;
+std::function<void(const std::string&)> g_opener;
+
+// "http://...", "mailto:..." and the like: a scheme of two or more characters and a colon, so
+// that a drive letter ("C:\x", "C://x") never reads as one.
+bool isAddress(const std::string& target) {
+    if (target.compare(0, 7, "mailto:") == 0)
+        return true;
+    const auto colon = target.find("://");
+    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(target[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = target[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+// Starts xdg-open with the target as its one argument; no shell sees it. The child is reaped
+// by a detached thread so that no zombie is left and nobody waits for the desktop.
+void startOpener(const std::string& target) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attrs;
+    posix_spawnattr_init(&attrs);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attrs, &none);
+    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGMASK);
+
+    std::string program = "xdg-open";
+    std::string argument = target;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attrs, argv, environ);
+    posix_spawnattr_destroy(&attrs);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return; // the result is not reported, as with the shell's open verb
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
+
+void messageBeep() {
+    std::function<void()> beep;
+    {
+        std::lock_guard lock(g_mutex);
+        beep = g_beep;
+    }
+    if (beep)
+        beep();
+}
+
+void setBeepHandler(std::function<void()> handler) {
+    std::lock_guard lock(g_mutex);
+    g_beep = std::move(handler);
+}
+
+void shellOpen(const std::string& target) {
+    std::string hostTarget;
+    if (isAddress(target)) {
+        hostTarget = target;
+    } else {
+        const auto host = toHostPath(target);
+        if (!host)
+            return; // nothing on a mapped drive: nothing to open
+        hostTarget = *host;
+    }
+    std::function<void(const std::string&)> opener;
+    {
+        std::lock_guard lock(g_mutex);
+        opener = g_opener;
+    }
+    if (opener)
+        opener(hostTarget);
+    else
+        startOpener(hostTarget);
+}
+
+void setShellOpenHandler(std::function<void(const std::string& hostTarget)> handler) {
+    std::lock_guard lock(g_mutex);
+    g_opener = std::move(handler);
+}
+
+std::string programFileHostPath() {
+    std::string buffer(4096, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#include "file_system.h"
+#include "fs_internal.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+// One open host directory stream; the kinds come from d_type, so a plain listing costs no
+// stat per entry unless the file system leaves d_type unknown.
+struct DirListing::Impl {
+    DIR* dir = nullptr;
+    ListDetail detail = ListDetail::NamesAndKinds;
+    int dotsLeft = 0; // "." and ".." still to yield
+    struct stat self {};
+
+    ~Impl() {
+        if (dir)
+            closedir(dir);
+    }
+};
+
+DirListing::DirListing(const std::string& winFolder, ListDetail detail) {
+    detail::HostPath h;
+    if ((m_error = detail::resolve(winFolder, h)) != WinError::Success)
+        return;
+    if ((m_error = detail::fault(FsOp::List, h.path)) != WinError::Success)
+        return;
+    DIR* dir = opendir(h.path.c_str());
+    if (!dir) {
+        m_error = detail::errnoError(errno, h.path);
+        return;
+    }
+    m_impl = std::make_unique<Impl>();
+    m_impl->dir = dir;
+    m_impl->detail = detail;
+    m_impl->dotsLeft = h.isDriveRoot ? 0 : 2;
+    if (fstat(dirfd(dir), &m_impl->self) != 0)
+        m_impl->self = {};
+}
+
+DirListing::~DirListing() = default;
+
+bool DirListing::isOpen() const { return m_impl != nullptr; }
+
+bool DirListing::next(DirEntry& entry) {
+    if (!m_impl)
+        return false;
+    Impl& d = *m_impl;
+    const bool full = d.detail == ListDetail::Full;
+    if (d.dotsLeft > 0) {
+        entry = DirEntry{};
+        entry.name = d.dotsLeft == 2 ? "." : "..";
+        entry.isDirectory = true;
+        if (full) {
+            entry.attributes = attr::Directory;
+            entry.lastWrite = detail::fileTimeOf(d.self.st_mtim);
+        }
+        --d.dotsLeft;
+        return true;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* de = readdir(d.dir);
+        if (!de) {
+            if (errno != 0)
+                m_error = winErrorFromErrno(errno);
+            return false;
+        }
+        const std::string name = de->d_name;
+        if (name == "." || name == ".." || name.find('\\') != std::string::npos)
+            continue; // the dots come first, above; a "\" cannot be named by a Windows path
+
+        entry = DirEntry{};
+        entry.name = name;
+        if (!full && de->d_type != DT_UNKNOWN) {
+            entry.isDirectory = de->d_type == DT_DIR;
+            return true;
+        }
+        struct stat st {};
+        if (fstatat(dirfd(d.dir), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since the listing began
+        entry.isDirectory = S_ISDIR(st.st_mode);
+        if (!full)
+            return true;
+        // A link is a plain entry of size 0: no walk enters or measures what lies behind it.
+        const bool link = S_ISLNK(st.st_mode);
+        std::uint32_t a = entry.isDirectory ? attr::Directory : attr::Archive;
+        if (link)
+            a |= attr::ReparsePoint;
+        else if (detail::isReadOnlyMode(st.st_mode))
+            a |= attr::ReadOnly;
+        if (name.front() == '.')
+            a |= attr::Hidden;
+        entry.attributes = a;
+        entry.size = link || entry.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
+        entry.size32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.size & 0xFFFFFFFF));
+        entry.lastWrite = detail::fileTimeOf(st.st_mtim);
+        return true;
+    }
+}
+
+} // namespace platform

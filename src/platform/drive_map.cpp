@@ -1,0 +1,302 @@
+#include "drive_map.h"
+
+#include "profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::optional<std::size_t> letterIndex(char letter) {
+    const int up = std::toupper(static_cast<unsigned char>(letter));
+    if (up < 'A' || up > 'Z')
+        return std::nullopt;
+    return static_cast<std::size_t>(up - 'A');
+}
+
+// Lexical clean-up of an absolute host path: no empty, "." or ".." components, no trailing "/".
+std::string normalHostPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', pos), path.size());
+        const std::string part = path.substr(pos, slash - pos);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+// A mount point as the mounts file writes it: blanks, tabs, newlines and backslashes as "\ooo".
+std::string unescapeMountField(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            std::all_of(field.begin() + static_cast<long>(i) + 1,
+                        field.begin() + static_cast<long>(i) + 4,
+                        [](char c) { return c >= '0' && c <= '7'; })) {
+            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+bool isVolumeMountPoint(const std::string& mountPoint) {
+    auto below = [&](const std::string& base) {
+        return mountPoint.size() > base.size() + 1 && mountPoint.compare(0, base.size() + 1, base + "/") == 0;
+    };
+    return below("/media") || below("/run/media") || mountPoint == "/mnt" || below("/mnt");
+}
+
+std::vector<std::string> volumeMountPoints(const std::string& mountsFile) {
+    std::vector<std::string> points;
+    std::ifstream in(mountsFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string device, mountPoint;
+        if (!(fields >> device >> mountPoint))
+            continue;
+        mountPoint = normalHostPath(unescapeMountField(mountPoint));
+        if (isVolumeMountPoint(mountPoint))
+            points.push_back(mountPoint);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+const DriveMap& installedMapConst();
+
+// The host's working folder, or empty when it cannot be read.
+std::string hostWorkingFolder() {
+    std::string buffer(4096, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+std::string currentFolderWindows() {
+    const std::string cwd = hostWorkingFolder();
+    return cwd.empty() ? std::string() : installedMapConst().windowsPathOf(cwd).value_or(std::string());
+}
+
+// The process-wide map; C: is the host root until the program installs its own.
+DriveMap& installedMap() {
+    static DriveMap map = [] {
+        DriveMap m;
+        m.map('C', "/");
+        return m;
+    }();
+    return map;
+}
+
+const DriveMap& installedMapConst() { return installedMap(); }
+
+} // namespace
+
+void DriveMap::map(char letter, const std::string& hostRoot) {
+    const auto i = letterIndex(letter);
+    if (!i || hostRoot.empty() || hostRoot.front() != '/')
+        return;
+    m_roots[*i] = normalHostPath(hostRoot);
+}
+
+void DriveMap::unmap(char letter) {
+    if (const auto i = letterIndex(letter))
+        m_roots[*i].reset();
+}
+
+void DriveMap::clear() {
+    for (auto& r : m_roots)
+        r.reset();
+}
+
+std::optional<std::string> DriveMap::hostRoot(char letter) const {
+    const auto i = letterIndex(letter);
+    if (!i)
+        return std::nullopt;
+    return m_roots[*i];
+}
+
+DriveMap DriveMap::forProgram(const std::string& settingsHostPath, const std::string& mountsFile) {
+    DriveMap m;
+    for (const auto& [key, value] : readProfileSectionHost(settingsHostPath, "Drives")) {
+        // "D" or "D:"; a value that is no absolute host path maps nothing.
+        if (key.empty() || key.size() > 2 || (key.size() == 2 && key[1] != ':'))
+            continue;
+        if (letterIndex(key[0]) && !m.isMapped(key[0]))
+            m.map(key[0], value);
+    }
+    if (!m.isMapped('C'))
+        m.map('C', "/");
+
+    std::vector<std::string> named;
+    for (const auto& r : m.m_roots) {
+        if (r)
+            named.push_back(*r);
+    }
+    char next = 'D';
+    for (const auto& point : volumeMountPoints(mountsFile)) {
+        if (std::find(named.begin(), named.end(), point) != named.end())
+            continue;
+        while (next <= 'Z' && m.isMapped(next))
+            ++next;
+        if (next > 'Z')
+            break;
+        m.map(next, point);
+    }
+    return m;
+}
+
+std::optional<std::string> DriveMap::hostPathOfFull(const std::string& fullWinPath) const {
+    if (fullWinPath.size() < 2 || fullWinPath[1] != ':')
+        return std::nullopt;
+    auto root = hostRoot(fullWinPath[0]);
+    if (!root)
+        return std::nullopt;
+    std::string host = *root == "/" ? std::string() : *root;
+    std::size_t pos = 2;
+    while (pos < fullWinPath.size()) {
+        std::size_t end = fullWinPath.find_first_of("\\/", pos);
+        if (end == std::string::npos)
+            end = fullWinPath.size();
+        const std::string part = fullWinPath.substr(pos, end - pos);
+        // Anything that could climb out of the drive's folder is refused, never followed.
+        if (part == "." || part == ".." || part.find('\0') != std::string::npos)
+            return std::nullopt;
+        if (!part.empty())
+            host += "/" + part;
+        pos = end + 1;
+    }
+    return host.empty() ? "/" : host;
+}
+
+std::optional<std::string> DriveMap::windowsPathOf(const std::string& hostPath) const {
+    if (hostPath.empty() || hostPath.front() != '/')
+        return std::nullopt;
+    const std::string path = normalHostPath(hostPath);
+    std::optional<std::size_t> best;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < m_roots.size(); ++i) {
+        if (!m_roots[i])
+            continue;
+        const std::string& root = *m_roots[i];
+        const bool holds = root == "/" || path == root ||
+                           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+        if (holds && (!best || root.size() > bestLength)) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    std::string rest = bestLength == 1 ? path.substr(1) : path.substr(std::min(path.size(), bestLength + 1));
+    if (rest.find('\\') != std::string::npos)
+        return std::nullopt; // a host name holding "\" cannot be named by a Windows path
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return std::string(1, static_cast<char>('A' + *best)) + ":\\" + rest;
+}
+
+const DriveMap& drives() { return installedMap(); }
+
+void installDriveMap(DriveMap map) { installedMap() = std::move(map); }
+
+std::optional<std::string> fullWindowsPath(const std::string& winPath) {
+    if (winPath.empty() || winPath.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string path = winPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
+        return std::nullopt; // UNC and device paths name no mapped drive
+
+    char drive = 0;
+    std::string rest;   // the part to resolve, relative to base
+    std::string base;   // the folder it is relative to, below the drive root, "\"-joined
+    if (path.size() >= 2 && path[1] == ':') {
+        if (!letterIndex(path[0]))
+            return std::nullopt;
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        rest = path.substr(2);
+        if (rest.empty() || rest.front() != '\\') {
+            // "C:x": relative to the current folder when that lies on C:, else to C:'s root.
+            const std::string cwd = currentFolderWindows();
+            if (cwd.size() >= 3 && std::toupper(static_cast<unsigned char>(cwd[0])) == drive)
+                base = cwd.substr(3);
+        }
+    } else {
+        const std::string cwd = currentFolderWindows();
+        if (cwd.size() < 3)
+            return std::nullopt;
+        drive = cwd[0];
+        rest = path;
+        if (path.front() != '\\')
+            base = cwd.substr(3);
+    }
+
+    std::vector<std::string> parts;
+    auto add = [&parts](const std::string& text) {
+        std::size_t pos = 0;
+        while (pos <= text.size()) {
+            std::size_t end = text.find('\\', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string part = text.substr(pos, end - pos);
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back(); // never above the drive root
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            pos = end + 1;
+        }
+    };
+    add(base);
+    add(rest);
+    std::string out = std::string(1, drive) + ":\\";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i ? "\\" : "") + parts[i];
+    return out;
+}
+
+std::optional<std::string> toHostPath(const std::string& winPath) {
+    const auto full = fullWindowsPath(winPath);
+    if (!full)
+        return std::nullopt;
+    return drives().hostPathOfFull(*full);
+}
+
+std::optional<std::string> toWindowsPath(const std::string& hostPath) {
+    if (hostPath.empty())
+        return std::nullopt;
+    if (hostPath.front() == '/')
+        return drives().windowsPathOf(hostPath);
+    const std::string cwd = hostWorkingFolder();
+    if (cwd.empty())
+        return std::nullopt;
+    return drives().windowsPathOf(cwd + "/" + hostPath);
+}
+
+} // namespace platform

@@ -1,0 +1,284 @@
+#include "file_system.h"
+#include "fs_internal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+using detail::errnoError;
+using detail::fault;
+using detail::HostPath;
+using detail::isReadOnlyMode;
+using detail::resolve;
+
+namespace {
+
+WinError writeAll(int fd, const char* data, std::size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return winErrorFromErrno(errno);
+        }
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return WinError::Success;
+}
+
+// Windows opens no folder as a file, and opens no read-only file for writing, root or not.
+WinError checkOpened(int fd, bool forWriting) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return winErrorFromErrno(errno);
+    if (S_ISDIR(st.st_mode))
+        return WinError::AccessDenied;
+    if (forWriting && isReadOnlyMode(st.st_mode))
+        return WinError::AccessDenied;
+    return WinError::Success;
+}
+
+std::string folderOf(const std::string& host) {
+    const auto slash = host.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
+}
+
+} // namespace
+
+File::~File() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+WinError File::open(const std::string& winPath, Mode mode) {
+    if (m_fd >= 0)
+        return WinError::InvalidHandle;
+    HostPath h;
+    if (auto e = resolve(winPath, h); e != WinError::Success)
+        return e;
+    const bool writing = mode != Mode::Read;
+    if (auto e = fault(writing ? FsOp::OpenWrite : FsOp::OpenRead, h.path); e != WinError::Success)
+        return e;
+    int flags = O_CLOEXEC | (writing ? O_RDWR : O_RDONLY);
+    if (mode == Mode::CreateAlways)
+        flags |= O_CREAT;
+    const int fd = ::open(h.path.c_str(), flags, 0666);
+    if (fd < 0)
+        return mode == Mode::CreateAlways && errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
+    if (auto e = checkOpened(fd, writing); e != WinError::Success) {
+        ::close(fd);
+        return e;
+    }
+    if (mode == Mode::CreateAlways && ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return winErrorFromErrno(err);
+    }
+    m_fd = fd;
+    m_host = h.path;
+    return WinError::Success;
+}
+
+WinError File::read(void* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    auto* out = static_cast<char*>(buffer);
+    while (got < count) {
+        const ssize_t n = ::read(m_fd, out + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return winErrorFromErrno(errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return WinError::Success;
+}
+
+WinError File::write(const void* buffer, std::size_t count) {
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    if (auto e = fault(FsOp::Write, m_host); e != WinError::Success)
+        return e;
+    return writeAll(m_fd, static_cast<const char*>(buffer), count);
+}
+
+WinError File::seek(std::int64_t offset) {
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    if (offset < 0)
+        return WinError::InvalidParameter;
+    return lseek(m_fd, offset, SEEK_SET) < 0 ? winErrorFromErrno(errno) : WinError::Success;
+}
+
+WinError File::seekEnd() {
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    return lseek(m_fd, 0, SEEK_END) < 0 ? winErrorFromErrno(errno) : WinError::Success;
+}
+
+std::int64_t File::size() const {
+    struct stat st {};
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+WinError File::close() {
+    if (m_fd < 0)
+        return WinError::InvalidHandle;
+    const int fd = m_fd;
+    m_fd = -1;
+    m_host.clear();
+    return ::close(fd) == 0 ? WinError::Success : winErrorFromErrno(errno);
+}
+
+WinError readWholeFile(const std::string& winPath, std::string& out) {
+    out.clear();
+    // Only a regular file is read whole: a device or a pipe could feed it without end.
+    HostPath h;
+    if (auto e = resolve(winPath, h); e != WinError::Success)
+        return e;
+    struct stat st {};
+    if (stat(h.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return WinError::AccessDenied;
+    File f;
+    if (auto e = f.open(winPath, File::Mode::Read); e != WinError::Success)
+        return e;
+    char buffer[65536];
+    for (;;) {
+        std::size_t got = 0;
+        if (auto e = f.read(buffer, sizeof buffer, got); e != WinError::Success)
+            return e;
+        out.append(buffer, got);
+        if (got < sizeof buffer)
+            break;
+    }
+    return f.close();
+}
+
+WinError appendToFile(const std::string& winPath, const std::string& bytes) {
+    HostPath h;
+    if (auto e = resolve(winPath, h); e != WinError::Success)
+        return e;
+    if (auto e = fault(FsOp::OpenWrite, h.path); e != WinError::Success)
+        return e;
+    const int fd = ::open(h.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
+    WinError e = checkOpened(fd, true);
+    if (e == WinError::Success)
+        e = fault(FsOp::Write, h.path);
+    if (e == WinError::Success)
+        e = writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && e == WinError::Success)
+        e = winErrorFromErrno(errno);
+    return e;
+}
+
+WinError createEmptyFile(const std::string& winPath) {
+    File f;
+    if (auto e = f.open(winPath, File::Mode::CreateAlways); e != WinError::Success)
+        return e;
+    return f.close();
+}
+
+WinError replaceFileAtomically(const std::string& winPath, const std::string& bytes) {
+    HostPath h;
+    if (auto e = resolve(winPath, h); e != WinError::Success)
+        return e;
+    std::string target = h.path;
+    mode_t mode = 0666;
+    bool keepMode = false;
+    struct stat st {};
+    if (lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // The file behind a link is replaced, the link stays a link.
+            char real[PATH_MAX];
+            if (!realpath(target.c_str(), real) || stat(real, &st) != 0)
+                return WinError::PathNotFound;
+            target = real;
+        }
+        // Only a regular file is ever replaced: never a folder, never a device such as /dev/full.
+        if (!S_ISREG(st.st_mode) || isReadOnlyMode(st.st_mode))
+            return WinError::AccessDenied;
+        mode = st.st_mode & 07777;
+        keepMode = true;
+    } else if (errno != ENOENT) {
+        return errnoError(errno, target);
+    }
+    if (auto e = fault(FsOp::OpenWrite, h.path); e != WinError::Success)
+        return e;
+
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) + ".vek" +
+               std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd() % 100000);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, temp);
+    }
+    if (fd < 0)
+        return WinError::AlreadyExists;
+
+    WinError e = fault(FsOp::Write, h.path);
+    if (e == WinError::Success)
+        e = writeAll(fd, bytes.data(), bytes.size());
+    if (e == WinError::Success && keepMode && fchmod(fd, mode) != 0)
+        e = winErrorFromErrno(errno);
+    if (e == WinError::Success && fsync(fd) != 0)
+        e = winErrorFromErrno(errno);
+    if (::close(fd) != 0 && e == WinError::Success)
+        e = winErrorFromErrno(errno);
+    if (e == WinError::Success)
+        e = fault(FsOp::Rename, h.path);
+    if (e == WinError::Success && rename(temp.c_str(), target.c_str()) != 0)
+        e = winErrorFromErrno(errno);
+    if (e != WinError::Success) {
+        unlink(temp.c_str());
+        return e;
+    }
+    // Make the rename itself durable; a folder that cannot be synced loses nothing already done.
+    const int dirFd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        ::close(dirFd);
+    }
+    return WinError::Success;
+}
+
+WinError replaceFile(const std::string& fromWinPath, const std::string& toWinPath) {
+    HostPath from, to;
+    if (auto e = resolve(fromWinPath, from); e != WinError::Success)
+        return e;
+    if (auto e = resolve(toWinPath, to); e != WinError::Success)
+        return e;
+    if (auto e = fault(FsOp::Rename, to.path); e != WinError::Success)
+        return e;
+    struct stat st {};
+    if (lstat(from.path.c_str(), &st) != 0)
+        return errnoError(errno, from.path);
+    if (lstat(to.path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && isReadOnlyMode(st.st_mode)))
+            return WinError::AccessDenied;
+    }
+    if (rename(from.path.c_str(), to.path.c_str()) != 0)
+        return errnoError(errno, to.path);
+    return WinError::Success;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// Shared between the POSIX file-system sources of this layer; not for use above it.
+#include "file_system.h"
+
+#include <string>
+#include <sys/stat.h>
+
+namespace platform::detail {
+
+// A Windows path resolved to the host.
+struct HostPath {
+    std::string path;         // absolute host path
+    std::string name;         // the last component of the Windows path; empty for a drive root
+    bool isDriveRoot = false; // "X:\" itself
+};
+
+// Success, or the error Windows gives for a path that names nothing: BadNetPath for UNC
+// paths, InvalidName for a path holding NUL, PathNotFound for an unmapped drive.
+WinError resolve(const std::string& winPath, HostPath& out);
+
+// The errno of a failed call on hostPath as a Windows error; ENOENT looks at the parent folder.
+WinError errnoError(int err, const std::string& hostPath);
+
+// What the installed fault hook answers for op on hostPath; Success when none is installed.
+WinError fault(FsOp op, const std::string& hostPath);
+
+// The Windows read-only attribute: no write permission bit at all.
+inline bool isReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
+
+FileTime fileTimeOf(const struct timespec& ts);
+
+} // namespace platform::detail

@@ -1,0 +1,178 @@
+#include "profile.h"
+
+#include "file_system.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+std::string unquoted(const std::string& s) {
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+// The file's lines without their ends; CR LF, LF and a lone CR at a line's end all split.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pos = 3;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// "[name]" gives name; anything else nothing.
+bool sectionName(const std::string& line, std::string& name) {
+    const std::string t = trimmed(line);
+    if (t.empty() || t.front() != '[')
+        return false;
+    const auto close = t.find(']');
+    name = trimmed(t.substr(1, (close == std::string::npos ? t.size() : close) - 1));
+    return true;
+}
+
+// "key=value" gives both, the key trimmed and the value trimmed and unquoted.
+bool keyValue(const std::string& line, std::string& key, std::string& value) {
+    const std::string t = trimmed(line);
+    if (t.empty() || t.front() == ';')
+        return false;
+    const auto eq = t.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = trimmed(t.substr(0, eq));
+    value = unquoted(trimmed(t.substr(eq + 1)));
+    return true;
+}
+
+std::string capped(std::string s) {
+    if (s.size() > ProfileValueBuffer - 1)
+        s.resize(ProfileValueBuffer - 1);
+    return s;
+}
+
+// Every key=value of the first section named section (the one Windows reads and writes).
+std::vector<std::pair<std::string, std::string>> sectionOf(const std::vector<std::string>& lines,
+                                                           const std::string& section, bool allSections) {
+    std::vector<std::pair<std::string, std::string>> out;
+    bool inside = false;
+    bool seen = false;
+    for (const auto& line : lines) {
+        std::string name, key, value;
+        if (sectionName(line, name)) {
+            if (inside && !allSections)
+                break;
+            inside = sameText(name, section) && (allSections || !seen);
+            seen = seen || inside;
+        } else if (inside && keyValue(line, key, value)) {
+            out.emplace_back(key, value);
+        }
+    }
+    return out;
+}
+
+bool hasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+} // namespace
+
+std::string getPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& winPath) {
+    std::string text;
+    if (readWholeFile(winPath, text) != WinError::Success)
+        return capped(defaultValue);
+    for (const auto& [k, v] : sectionOf(splitLines(text), section, false)) {
+        if (sameText(k, key))
+            return capped(v);
+    }
+    return capped(defaultValue);
+}
+
+WinError writePrivateProfileString(const std::string& section, const std::string& key,
+                                   const std::string& value, const std::string& winPath) {
+    // A line break in any part would write lines nobody asked for; refuse it.
+    if (trimmed(section).empty() || trimmed(key).empty() || hasLineBreakOrNul(section) ||
+        hasLineBreakOrNul(key) || hasLineBreakOrNul(value) || key.find('=') != std::string::npos ||
+        section.find(']') != std::string::npos)
+        return WinError::InvalidParameter;
+
+    std::string text;
+    if (const auto e = readWholeFile(winPath, text); e != WinError::Success && e != WinError::FileNotFound)
+        return e; // never overwrite a file that could not be read
+    std::vector<std::string> lines = splitLines(text);
+
+    const std::string newLine = key + "=" + value;
+    std::size_t sectionLine = lines.size();
+    std::size_t insertAt = lines.size();
+    bool written = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string name, k, v;
+        if (sectionName(lines[i], name)) {
+            if (sectionLine != lines.size())
+                break;
+            if (sameText(name, section)) {
+                sectionLine = i;
+                insertAt = i + 1;
+            }
+        } else if (sectionLine != lines.size()) {
+            if (keyValue(lines[i], k, v) && sameText(k, key)) {
+                lines[i] = newLine;
+                written = true;
+                break;
+            }
+            if (!trimmed(lines[i]).empty())
+                insertAt = i + 1; // after the section's last non-blank line
+        }
+    }
+    if (!written) {
+        if (sectionLine == lines.size()) {
+            lines.push_back("[" + section + "]");
+            lines.push_back(newLine);
+        } else {
+            lines.insert(lines.begin() + static_cast<long>(insertAt), newLine);
+        }
+    }
+    std::string out;
+    for (const auto& line : lines)
+        out += line + "\r\n";
+    return replaceFileAtomically(winPath, out);
+}
+
+std::vector<std::pair<std::string, std::string>> readProfileSectionHost(const std::string& hostPath,
+                                                                        const std::string& section) {
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return sectionOf(splitLines(ss.str()), section, true);
+}
+
+} // namespace platform
