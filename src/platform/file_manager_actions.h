@@ -28,7 +28,26 @@ public:
     // Whether every action publish writes is present for this program path.
     [[nodiscard]] bool allPublished(const std::string& programHostPath) const;
 
+    // Where each file manager's actions live (paste: the VekadorPaste one).
+    [[nodiscard]] std::string kdeServiceMenuPath() const;
+    [[nodiscard]] std::string nautilusScriptPath(bool paste) const;
+    [[nodiscard]] std::string nemoActionPath(bool paste) const;
+    // Nemo hands the folder over as a file URI; this script decodes it and starts the program.
+    [[nodiscard]] std::string nemoLauncherPath() const;
+    [[nodiscard]] std::string cajaScriptPath(bool paste) const;
+    [[nodiscard]] std::string thunarActionsPath() const;
+
 private:
+    struct OwnFile {
+        std::string path;
+        std::string content;
+        unsigned mode;
+    };
+    std::vector<OwnFile> plan(const std::string& program, std::vector<std::string>& problems) const;
+    [[nodiscard]] std::vector<std::string> ownFilePaths() const;
+    [[nodiscard]] std::string publishThunar(const std::string& program) const;
+    [[nodiscard]] std::string withdrawThunar() const;
+
     FileManagerPlaces m_places;
 };
 
