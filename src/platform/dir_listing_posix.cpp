@@ -30,7 +30,8 @@ DirListing::DirListing(const std::string& winFolder, ListDetail detail) {
         return;
     DIR* dir = opendir(h.path.c_str());
     if (!dir) {
-        m_error = detail::errnoError(errno, h.path);
+        // The listing names folder\*.*: a missing folder is a missing path, not a missing file.
+        m_error = errno == ENOENT ? WinError::PathNotFound : detail::errnoError(errno, h.path);
         return;
     }
     m_impl = std::make_unique<Impl>();
