@@ -5,6 +5,10 @@
 namespace platform {
 class DialogService;
 }
+namespace ui {
+class EscapeKeyState;
+}
+class TRunF;
 
 // How the main window hands a run to the run window, and what the run window needs back from
 // the main window. The main window fills the callbacks; tests fill them with recorders.
@@ -17,6 +21,10 @@ struct MainWindowLink {
     std::function<void()> closeMain;   // close the main window (its close sequence ends the program)
     std::function<void()> helpContents; // Help > Contents
     std::function<void()> viewLog;     // Log file > View
+    // The application's Escape key state; when empty the run window installs its own.
+    ui::EscapeKeyState* escapeKeys = nullptr;
+    // Called with the run window once it is filled, before it is shown (tests drive it here).
+    std::function<void(TRunF&)> beforeShow;
 };
 
 // Loads a project file into a new run window and shows it modally; returns when it has closed.

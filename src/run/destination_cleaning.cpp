@@ -1,0 +1,118 @@
+// deletesupr: removes from a destination folder every folder that the source no longer has.
+#include "platform/dialog_service.h"
+#include "platform/file_system.h"
+#include "run_engine.h"
+#include "run_state.h"
+#include "toolkit/myfiletools.h"
+
+namespace run {
+
+namespace {
+bool isNotThere(platform::WinError e) {
+    return e == platform::WinError::FileNotFound || e == platform::WinError::PathNotFound;
+}
+} // namespace
+
+void RunEngine::deletesupr(const std::string& source, std::string destination) {
+    using platform::MsgKind;
+    if (toolkit::itemkind(source) == 'n') {
+        fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+        return;
+    }
+    if (toolkit::itemkind(destination) == 'n') {
+        fatal("Fatal error: Item " + destination + " does not exist!",
+              "FATAL ERROR: Item " + destination + " does not exist!");
+        return;
+    }
+    toolkit::stripbackslash(destination);
+
+    const auto destAttr = platform::getFileAttributes(destination);
+    if (!destAttr.exists() || destAttr.isReadOnly()) {
+        report("ERROR: Nothing deleted in directory " + destination + " as it is READONLY!", 1);
+        report("Please make every item on destination writable!!", 1);
+        if (!m_host.dialogs().askYesNo(MsgKind::Error,
+                                       "Fatal ERROR: No files deleted in directory " + destination +
+                                           " as it is READONLY! Please make every item on destination writable!!" +
+                                           " Continue??")) {
+            report("User stop", 1);
+            runwide.stoprequested = true;
+        }
+        return;
+    }
+
+    platform::DirListing listing(destination);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        processnoodstop();
+        if (runwide.stoprequested)
+            return;
+        // Files, links included, are left alone; only real folders are looked at.
+        if (!entry.isDirectory || entry.name == "." || entry.name == "..")
+            continue;
+        const std::string& name = entry.name;
+        const std::string subSource = source + "\\" + name;
+        const std::string subDestination = destination + "\\" + name;
+
+        const auto counterpart = platform::getFileAttributes(subSource);
+        if (counterpart.isDirectory()) {
+            report("getting into dir " + name + " from " + destination, 0);
+            deletesupr(subSource, subDestination);
+            continue;
+        }
+        if (!counterpart.exists()) {
+            if (!isNotThere(counterpart.error)) {
+                // Whether the source still has this folder cannot be told (no access, an I/O
+                // error): the mirror keeps it rather than lose it to a flaky source.
+                report("ERROR: " + subSource + " cannot be read (" + platform::winErrorText(counterpart.error) +
+                           ") " + subDestination + " kept.",
+                       1);
+                continue;
+            }
+            // "Not there" only means superfluous while the source folder itself is still there;
+            // a source that vanished in the middle of the walk must not empty its mirror.
+            if (!platform::getFileAttributes(source).isDirectory()) {
+                fatal("Fatal error: Item " + source + " does not exist!",
+                      "FATAL ERROR: Item " + source + " does not exist!");
+                return;
+            }
+        }
+
+        report("trying to delete directory " + subDestination + "...", 0);
+        if (platform::getFileAttributes(subDestination).isReadOnly()) {
+            const std::string text = "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
+            report(text, 1);
+            report("Please make every item on destination writable!!", 1);
+            if (!m_host.dialogs().askYesNo(MsgKind::Error,
+                                           text + " Please make every item on destination writable!!" +
+                                               " Continue??")) {
+                report("User stop", 1);
+                runwide.stoprequested = true;
+                return;
+            }
+        }
+        const std::int32_t below = toolkit::countfolders(subDestination);
+        if (toolkit::removetree(subDestination)) {
+            report(subDestination + " removed", 1);
+            runwide.foldersremoved += below + 1;
+            continue;
+        }
+        const std::int64_t size = toolkit::foldersize(subDestination);
+        if (size != 0) {
+            report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);
+            if (!m_host.dialogs().askYesNo(MsgKind::Error, "ERROR: " + subDestination + " (" + std::to_string(size) +
+                                                               " bytes) not deleted for unknown reason!" +
+                                                               " Continue anyway??")) {
+                report("User stop", 1);
+                runwide.stoprequested = true;
+                return;
+            }
+            report("User decides to continue", 1);
+        } else {
+            report("Folder: " + subDestination +
+                       " could not be removed! Please remove it manually if you should want it completely removed.",
+                   0);
+        }
+    }
+}
+
+} // namespace run

@@ -1,0 +1,53 @@
+#pragma once
+#include "run_host.h"
+
+#include <QDateTime>
+
+#include <string>
+#include <vector>
+
+// The run of a project or a paste: checks, per item the destination folder, the cleaning
+// (deletesupr) and the tree copy (copyltor), the report and the run log. It works on the
+// run-wide state (runwide) and TSettings and shows itself only through its host.
+namespace run {
+
+enum class RunOutcome {
+    SourceMissing,     // a source item is missing; nothing started, Run stays enabled
+    ProjectUnreadable, // the project file could not be read again; nothing started
+    Forbidden,         // the destination drive is not the allowed one; the window closes
+    Refused,           // no usable destination, or an item nested in its own destination
+    Completed,
+    EndedEarly,        // a fatal error, a "User stop" answer or the emergency stop
+};
+
+class RunEngine {
+public:
+    explicit RunEngine(RunHost& host) : m_host(host) {}
+
+    // The run. path is the project file (the text of vekfnL); sources and destinations are
+    // the lines of the two lists, line j of one belonging to line j of the other.
+    RunOutcome run(const std::string& path, const std::vector<std::string>& sources,
+                   const std::vector<std::string>& destinations);
+
+    void report(const std::string& text, int level);
+    void addlnlog(const std::string& text, const std::string& logPath);
+    void processnoodstop();
+    void copyltor(std::string source, const std::string& destination);
+    void deletesupr(const std::string& source, std::string destination);
+
+    // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
+    static std::string logPath();
+
+private:
+    void endSummary();
+    void endEarly();
+    bool refuseNesting(const std::vector<std::string>& sources, const std::vector<std::string>& destinations);
+    void fatal(const std::string& boxText, const std::string& reportText);
+    void reportUnreadable(const std::string& sourcePath, const std::string& destinationPath, unsigned error);
+
+    RunHost& m_host;
+    QDateTime m_start;
+    std::string m_destkind;
+};
+
+} // namespace run

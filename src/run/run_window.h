@@ -1,0 +1,128 @@
+#pragma once
+#include "report_view.h"
+#include "run_engine.h"
+#include "run_host.h"
+#include "run_loader.h"
+
+#include <QDialog>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QToolButton;
+
+namespace ui {
+class EscapeKeyState;
+}
+
+// The run window: the source items, on the same lines their destination folders, the report
+// and the buttons. It carries out one run at most, shown modally; the run itself is the
+// engine's, the window is its host. Every control bears its name as its object name.
+class TRunF : public QDialog, private run::RunHost {
+    Q_OBJECT
+public:
+    explicit TRunF(run::MainWindowLink& link, QWidget* parent = nullptr);
+    ~TRunF() override;
+
+    QListWidget* srcLB = nullptr;
+    QListWidget* destLB = nullptr;
+    QPlainTextEdit* RunM = nullptr;
+    QPushButton* RunB = nullptr;
+    QPushButton* cancelB = nullptr;
+    QCheckBox* LogCB = nullptr;
+    QMenu* PopupMenuLog = nullptr;
+    QAction* View1 = nullptr;
+    QRadioButton* RadioB1 = nullptr;
+    QRadioButton* RadioB2 = nullptr;
+    QRadioButton* RadioB3 = nullptr;
+    QToolButton* HelpB = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* vekfnL = nullptr;
+    QLabel* sourceL = nullptr;
+    QLabel* destL = nullptr;
+    QLabel* repL = nullptr;
+
+    // Adds one source item and its destination folder on the same line of both lists.
+    void addItem(const std::string& source, const std::string& destination);
+    void setProjectLabel(const std::string& text);
+
+    run::RunOutcome run(const std::string& path);
+    void report(const std::string& text, int level) { m_engine.report(text, level); }
+    void addlnlog(const std::string& text, const std::string& logPath) { m_engine.addlnlog(text, logPath); }
+    void processnoodstop() { m_engine.processnoodstop(); }
+    void copyltor(const std::string& source, const std::string& destination) { m_engine.copyltor(source, destination); }
+    void deletesupr(const std::string& source, const std::string& destination) { m_engine.deletesupr(source, destination); }
+
+    // The outcome of the run, when one was started.
+    [[nodiscard]] bool hasRun() const { return m_hasRun; }
+    [[nodiscard]] run::RunOutcome outcome() const { return m_outcome; }
+    // The rows the report window shows, brought up to date first.
+    int reportRows();
+    // How often the window's waiting input is handled during a walk (Escape is looked at on
+    // every call all the same, as the key state seen so far).
+    void setInputInterval(std::chrono::milliseconds interval) { m_inputInterval = interval; }
+
+    void done(int result) override;
+
+public slots:
+    void RunBClick();
+    void cancelBClick();
+    void LogCBClick();
+    void HelpBClick();
+    void View1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void FormClose();
+    bool FormKeyPress(int key);
+
+    // run::RunHost
+    platform::DialogService& dialogs() override;
+    void addReportLine(const std::string& text) override;
+    void setStatusText(const std::string& text) override;
+    void handleWaitingInput() override;
+    bool escapeHeld() override;
+    void escapeConsumed() override;
+    run::Volume volume() const override;
+    bool logTicked() const override;
+    void untickLog() override;
+    void setButtons(run::ButtonState state) override;
+    void selectLine(int j) override;
+    void endWindow(run::WindowResult result) override;
+    void closeMainWindow() override;
+
+    run::MainWindowLink& m_link;
+    std::unique_ptr<ui::EscapeKeyState> m_ownEscape;
+    ui::EscapeKeyState* m_escape = nullptr;
+    run::RunEngine m_engine;
+    std::unique_ptr<run::ReportView> m_reportView;
+    bool m_inRun = false;
+    bool m_hasRun = false;
+    run::RunOutcome m_outcome = run::RunOutcome::SourceMissing;
+    int m_pendingResult = -1;
+    std::chrono::milliseconds m_inputInterval{20};
+    std::int64_t m_lastInputMs = 0;
+    std::int64_t m_lastSyncMs = 0;
+};

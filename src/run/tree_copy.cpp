@@ -1,0 +1,71 @@
+// copyltor: re-creates below a destination folder every folder below a source folder.
+#include "platform/dialog_service.h"
+#include "platform/file_system.h"
+#include "run_engine.h"
+#include "run_state.h"
+#include "toolkit/myfiletools.h"
+
+namespace run {
+
+void RunEngine::copyltor(std::string source, const std::string& destination) {
+    processnoodstop();
+    if (runwide.stoprequested)
+        return;
+    if (toolkit::itemkind(source) == 'n') {
+        fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+        return;
+    }
+    toolkit::stripbackslash(source);
+
+    // A destination whose attributes cannot be read counts as read-only.
+    const auto destAttr = platform::getFileAttributes(destination);
+    if (!destAttr.exists() || destAttr.isReadOnly()) {
+        report("ERROR: Nothing changed in directory " + destination + " as it is READONLY!", 1);
+        report("Please make every item on destination writable!!", 1);
+        if (!m_host.dialogs().askYesNo(platform::MsgKind::Error,
+                                       "Fatal ERROR: No folders overwritten in directory " + destination +
+                                           " as it is READONLY! Please make every item on destination writable!!" +
+                                           " Continue??")) {
+            report("User stop", 1);
+            runwide.stoprequested = true;
+        }
+        return;
+    }
+
+    platform::DirListing listing(source);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        m_host.handleWaitingInput();
+        if (runwide.stoprequested)
+            return;
+        if (!entry.isDirectory || entry.name == "." || entry.name == "..")
+            continue;
+        const std::string& name = entry.name;
+        const std::string subSource = source + "\\" + name;
+        const std::string subDestination = destination + "\\" + name;
+
+        const auto subAttr = platform::getFileAttributes(subDestination);
+        if (!subAttr.isDirectory()) {
+            if (!platform::succeeded(platform::createFolder(subDestination))) {
+                report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
+                toolkit::beeps(2);
+                toolkit::errormsg(m_host.dialogs(),
+                                  "FATAL ERROR: directory creation" + name + " in " + destination + " failed!");
+                report("Abnormal termination!", 1);
+                runwide.stoprequested = true;
+                return;
+            }
+            report("dir " + name + " created in " + destination, 1);
+            ++runwide.foldersadded;
+        } else if (subAttr.attributes & platform::attr::ReparsePoint) {
+            // A link in the destination leads out of the item's destination folder: nothing is
+            // created through it.
+            report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!", 1);
+            continue;
+        }
+        report("getting into dir " + name + " from " + destination, 0);
+        copyltor(subSource, subDestination);
+    }
+}
+
+} // namespace run
