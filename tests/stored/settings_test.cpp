@@ -1,0 +1,261 @@
+// The settings file: program folder, flags, reading with defaults, writing the keys in order.
+#include "stored/project_file.h"
+#include "stored/settings.h"
+
+#include "platform/file_system.h"
+#include "platform/profile.h"
+#include "test_support/temp_drives.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace stored;
+using V = std::vector<std::string>;
+
+namespace {
+
+TEST(ProgramDir, FolderPartAsWindowsGivesIt) {
+    const struct {
+        std::string program;
+        std::string dir;
+        std::string ini;
+    } cases[] = {
+        {"C:\\p\\Vekador.exe", "C:\\p", "C:\\p\\Vekador.ini"},
+        {"C:\\Vekador.exe", "C:\\", "C:\\Vekador.ini"},
+        {"C:\\a\\b\\Vek.exe", "C:\\a\\b", "C:\\a\\b\\Vek.ini"},
+        {"C:\\p.d\\Vek", "C:\\p.d", "C:\\p.d\\Vek.ini"},
+        {"C:\\p\\a.b.exe", "C:\\p", "C:\\p\\a.b.ini"},
+        {"C:Vek.exe", "C:", "C:Vek.ini"},
+        {"\\\\server\\share\\Vek.exe", "\\\\server\\share", "\\\\server\\share\\Vek.ini"},
+        {"Vek.exe", "", "Vek.ini"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(programDirOf(c.program), c.dir) << c.program;
+        EXPECT_EQ(settingsPathOf(c.program), c.ini) << c.program;
+    }
+}
+
+struct FlagCase {
+    std::string text;
+    bool fallback;
+    bool value;
+};
+
+class ParseFlag : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(ParseFlag, Reads) {
+    EXPECT_EQ(parseFlag(GetParam().text, GetParam().fallback), GetParam().value)
+        << "'" << GetParam().text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseFlag,
+    ::testing::Values(FlagCase{"1", false, true}, FlagCase{"0", true, false},
+                      FlagCase{"2", false, true}, FlagCase{"-1", false, true},
+                      FlagCase{"+0", true, false}, FlagCase{"007", false, true},
+                      FlagCase{"0x1", false, true}, FlagCase{"0X10", false, true},
+                      FlagCase{"0x0", true, false}, FlagCase{"0xFFFFFFFF", false, true},
+                      FlagCase{"0x", false, false}, FlagCase{"0x", true, true},
+                      FlagCase{"yes", false, false}, FlagCase{"yes", true, true},
+                      FlagCase{"", true, true}, FlagCase{"", false, false},
+                      FlagCase{"0x1g", true, true}, FlagCase{"1.0", true, true},
+                      FlagCase{"99999999999", true, true}, FlagCase{"0x100000000", true, true},
+                      FlagCase{"-", true, true}, FlagCase{"x1", true, true}));
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { drives.addDrive('E'); }
+
+    // The lines of the written file that are not empty, and whether every line ends in CR LF.
+    V writtenLines() const {
+        const std::string text = drives.readFile(Ini);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at " << i;
+            }
+        }
+        V out;
+        for (const auto& l : splitLines(text))
+            if (!l.empty())
+                out.push_back(l);
+        return out;
+    }
+
+    static constexpr const char* Program = "E:\\prog\\Vekador.exe";
+    static constexpr const char* Ini = "E:\\prog\\Vekador.ini";
+    testsupport::TempDrives drives;
+};
+
+TEST_F(SettingsFile, FirstStartGivesTheDefaults) {
+    drives.makeTree("E:\\", {"prog\\"});
+    Settings s;
+    s.explorerenabled = s.autoclose = s.remembersource = true;
+    readSettings(s, Program, Ini);
+    EXPECT_EQ(s.programdir, "E:\\prog");
+    EXPECT_EQ(s.projectlocation, "E:\\prog");
+    EXPECT_EQ(s.defaultdest, "E:\\prog");
+    EXPECT_EQ(s.loglocation, "E:\\prog");
+    EXPECT_EQ(s.alloweddrive, "All");
+    EXPECT_EQ(s.backgroundpicture, "");
+    EXPECT_FALSE(s.explorerenabled);
+    EXPECT_FALSE(s.autoclose);
+    EXPECT_FALSE(s.remembersource);
+    EXPECT_EQ(s.website, Settings{}.website);
+}
+
+TEST_F(SettingsFile, ProgramInADriveRootKeepsTheBackslash) {
+    Settings s;
+    readSettings(s, "E:\\Vekador.exe", "E:\\Vekador.ini");
+    EXPECT_EQ(s.programdir, "E:\\");
+    EXPECT_EQ(s.projectlocation, "E:\\");
+}
+
+TEST_F(SettingsFile, ReadsEveryKey) {
+    drives.writeFile(Ini, "[Projects]\r\nLocation=E:\\proj\r\n"
+                          "[Destination]\r\nDefault location=F:\\Backup\r\nAllowed drive=F\r\n"
+                          "[Reporting]\r\nLog location=E:\\logs\r\n"
+                          "[Environment]\r\nPicture big background=E:\\pic.jpg\r\n"
+                          "[Explorer]\r\nEnable=2\r\nAutoclose=0x1\r\nRemember source=yes\r\n"
+                          "[Help]\r\nWebsite=https://example.net/vek\r\n");
+    Settings s;
+    s.remembersource = true;
+    readSettings(s, Program, Ini);
+    EXPECT_EQ(s.projectlocation, "E:\\proj");
+    EXPECT_EQ(s.defaultdest, "F:\\Backup");
+    EXPECT_EQ(s.alloweddrive, "F");
+    EXPECT_EQ(s.loglocation, "E:\\logs");
+    EXPECT_EQ(s.backgroundpicture, "E:\\pic.jpg");
+    EXPECT_TRUE(s.explorerenabled);
+    EXPECT_TRUE(s.autoclose);
+    EXPECT_FALSE(s.remembersource); // "yes" is no number: the default
+    EXPECT_EQ(s.website, "https://example.net/vek");
+}
+
+TEST_F(SettingsFile, EmptyValuesAreEmptyTextsNotDefaults) {
+    drives.writeFile(Ini, "[Projects]\r\nLocation=\r\n[Destination]\r\nAllowed drive=\r\n"
+                          "[Explorer]\r\nEnable=\r\n");
+    Settings s;
+    readSettings(s, Program, Ini);
+    EXPECT_EQ(s.projectlocation, "");
+    EXPECT_EQ(s.alloweddrive, "");
+    EXPECT_EQ(s.defaultdest, "E:\\prog");
+    EXPECT_FALSE(s.explorerenabled);
+}
+
+TEST_F(SettingsFile, LongValuesComeBackCut) {
+    drives.writeFile(Ini, "[Reporting]\r\nLog location=" + std::string(3000, 'x') + "\r\n");
+    Settings s;
+    readSettings(s, Program, Ini);
+    EXPECT_EQ(s.loglocation, std::string(2047, 'x'));
+}
+
+TEST_F(SettingsFile, FirstCloseWritesEveryKeyInOrder) {
+    drives.makeTree("E:\\", {"prog\\"});
+    Settings s;
+    readSettings(s, Program, Ini);
+    s.defaultdest = "F:\\Backup";
+    s.explorerenabled = true;
+    s.remembersource = true;
+    ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
+    EXPECT_EQ(writtenLines(),
+              (V{"[Projects]", "Location=E:\\prog", "[Destination]", "Default Location=F:\\Backup",
+                 "Allowed drive=All", "[Reporting]", "Log location=E:\\prog", "[Environment]",
+                 "Picture big background=", "[Explorer]", "Enable=1", "Autoclose=0",
+                 "Remember source=1", "[Help]", "Website=" + Settings{}.website}));
+}
+
+TEST_F(SettingsFile, DefaultLocationIsOneEntryUnderBothSpellings) {
+    drives.writeFile(Ini, "[Destination]\r\nDefault location=X:\\old\r\nAllowed drive=X\r\n");
+    Settings s;
+    readSettings(s, Program, Ini);
+    EXPECT_EQ(s.defaultdest, "X:\\old");
+    s.defaultdest = "Y:\\new";
+    ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
+    EXPECT_EQ(platform::getPrivateProfileString("Destination", "Default location", "", Ini),
+              "Y:\\new");
+    EXPECT_EQ(platform::getPrivateProfileString("Destination", "Default Location", "", Ini),
+              "Y:\\new");
+    const V lines = writtenLines();
+    int entries = 0;
+    for (const auto& l : lines)
+        if (l.rfind("Default ", 0) == 0)
+            ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsFile, WriteThenReadGivesTheSameRecord) {
+    drives.makeTree("E:\\", {"prog\\"});
+    Settings s;
+    s.projectlocation = "E:\\p";
+    s.defaultdest = "<odd> = value";
+    s.alloweddrive = "G";
+    s.loglocation = "E:\\l";
+    s.backgroundpicture = "E:\\b.bmp";
+    s.explorerenabled = false;
+    s.autoclose = true;
+    s.remembersource = false;
+    s.website = "https://example.org/x";
+    ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
+    Settings back;
+    readSettings(back, Program, Ini);
+    EXPECT_EQ(back.projectlocation, s.projectlocation);
+    EXPECT_EQ(back.defaultdest, s.defaultdest);
+    EXPECT_EQ(back.alloweddrive, s.alloweddrive);
+    EXPECT_EQ(back.loglocation, s.loglocation);
+    EXPECT_EQ(back.backgroundpicture, s.backgroundpicture);
+    EXPECT_EQ(back.explorerenabled, s.explorerenabled);
+    EXPECT_EQ(back.autoclose, s.autoclose);
+    EXPECT_EQ(back.remembersource, s.remembersource);
+    EXPECT_EQ(back.website, s.website);
+}
+
+TEST_F(SettingsFile, KeepsOtherKeysOfTheFile) {
+    drives.writeFile(Ini, "[Drives]\r\nF=/mnt/x\r\n[Explorer]\r\nEnable=1\r\nExtra=kept\r\n");
+    Settings s;
+    readSettings(s, Program, Ini);
+    ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
+    EXPECT_EQ(platform::getPrivateProfileString("Drives", "F", "", Ini), "/mnt/x");
+    EXPECT_EQ(platform::getPrivateProfileString("Explorer", "Extra", "", Ini), "kept");
+}
+
+TEST_F(SettingsFile, RefusedWriteIsAnsweredAndStopsTheKeys) {
+    drives.writeFile(Ini, "[Projects]\r\nLocation=old\r\n");
+    const std::string host = drives.host(Ini);
+    int refused = 0;
+    // Once the third key is in the file, every further write is refused.
+    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
+        if (op != platform::FsOp::OpenWrite && op != platform::FsOp::Write &&
+            op != platform::FsOp::Rename)
+            return platform::WinError::Success;
+        std::ifstream in(host, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find("Allowed drive=") == std::string::npos)
+            return platform::WinError::Success;
+        ++refused;
+        return platform::WinError::DiskFull;
+    });
+    Settings s;
+    s.projectlocation = "new";
+    s.defaultdest = "D:\\d";
+    s.alloweddrive = "All";
+    s.loglocation = "E:\\log";
+    s.explorerenabled = true;
+    EXPECT_NE(writeSettings(s, Ini), platform::WinError::Success);
+    platform::setFaultHook({});
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(writtenLines(), (V{"[Projects]", "Location=new", "[Destination]",
+                                 "Default Location=D:\\d", "Allowed drive=All"}));
+}
+
+TEST_F(SettingsFile, MissingFolderRefusesTheFirstWrite) {
+    Settings s;
+    EXPECT_NE(writeSettings(s, "E:\\nofolder\\Vekador.ini"), platform::WinError::Success);
+    EXPECT_FALSE(platform::folderExists("E:\\nofolder"));
+    EXPECT_EQ(settingsWriteErrorText("E:\\nofolder\\Vekador.ini"),
+              "Unable to write to E:\\nofolder\\Vekador.ini");
+}
+
+} // namespace
