@@ -1,0 +1,67 @@
+#include "command_line.h"
+
+#include "platform/drive_map.h"
+
+namespace app {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "file:///a%20b" -> "/a b"; nothing for other texts.
+std::string pathOfFileUri(const std::string& uri) {
+    const std::string prefix = "file://";
+    if (uri.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    std::string rest = uri.substr(prefix.size());
+    if (rest.compare(0, 9, "localhost") == 0)
+        rest.erase(0, 9);
+    if (rest.empty() || rest.front() != '/')
+        return {};
+    std::string out;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size()) {
+            const int hi = hexValue(rest[i + 1]);
+            const int lo = hexValue(rest[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += rest[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string windowsArgument(const std::string& argument) {
+    std::string host = argument;
+    if (const std::string p = pathOfFileUri(argument); !p.empty())
+        host = p;
+    if (host.empty() || host.front() != '/')
+        return argument;
+    if (auto win = platform::toWindowsPath(host))
+        return *win;
+    return argument;
+}
+
+CommandLine commandLineOf(int argc, const char* const* argv) {
+    CommandLine cl;
+    if (argc > 1 && argv[1])
+        cl.arg1 = windowsArgument(argv[1]);
+    if (argc > 2 && argv[2])
+        cl.arg2 = argv[2];
+    return cl;
+}
+
+} // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/file_manager_actions.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+class DialogService;
+class RegistryStore;
+} // namespace platform
+
+// Switching the two file-manager verbs on and off: the registry keys with their command lines,
+// then the actions the Linux file managers read.
+namespace app {
+
+using StatusFn = std::function<void(const std::string&)>;
+
+// The registry steps of switching on: both verbs, each left alone when already there.
+void registerVerbs(platform::RegistryStore& registry, const std::string& programdir,
+                   platform::DialogService& dialogs, const StatusFn& status);
+// The registry steps of switching off: both verbs, each only when there.
+void unregisterVerbs(platform::RegistryStore& registry, platform::DialogService& dialogs,
+                     const StatusFn& status);
+
+// Publishes (on) or withdraws (off) the file-manager actions; the problems met are shown in
+// one error box.
+void switchFileManagerActions(bool on, const platform::FileManagerPlaces& places,
+                              const std::string& programHostPath, platform::DialogService& dialogs);
+
+// At start: publishes the actions when the verbs are on but the actions are not all there.
+void ensureFileManagerActions(const platform::FileManagerPlaces& places,
+                              const std::string& programHostPath, platform::DialogService& dialogs);
+
+} // namespace app

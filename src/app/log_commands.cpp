@@ -1,0 +1,79 @@
+#include "log_commands.h"
+
+#include "platform/dialog_service.h"
+#include "platform/file_system.h"
+#include "toolkit/myfiletools.h"
+#include "toolkit/piece_copy.h"
+
+namespace app {
+
+std::string logFilePath(const std::string& loglocation) { return loglocation + "\\" + LogFileName; }
+
+std::vector<std::string> textLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        line += c;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+void viewLog(const std::string& loglocation) { toolkit::shellopen(logFilePath(loglocation)); }
+
+void emptyLog(const std::string& loglocation, platform::DialogService& dialogs) {
+    const std::string path = logFilePath(loglocation);
+    if (!platform::succeeded(platform::createEmptyFile(path))) {
+        toolkit::errormsg(dialogs, "Cannot create file " + path);
+        return;
+    }
+    dialogs.plain("Log file emptied");
+}
+
+void cropLog(const std::string& loglocation, platform::DialogService& dialogs) {
+    const std::string path = logFilePath(loglocation);
+    if (!platform::fileExists(path)) {
+        dialogs.plain("There is no log-file yet.");
+        return;
+    }
+    std::string bytes;
+    if (!platform::succeeded(platform::readWholeFile(path, bytes))) {
+        toolkit::errormsg(dialogs, "Cannot open file " + path);
+        return;
+    }
+    const std::vector<std::string> lines = textLines(bytes);
+    std::size_t last = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("Start time") != std::string::npos)
+            last = i;
+    if (last == lines.size()) {
+        toolkit::errormsg(dialogs, "Error: invalid log file! Exit...");
+        return;
+    }
+
+    std::string cropped;
+    for (std::size_t i = last; i < lines.size(); ++i)
+        cropped += lines[i] + "\r\n";
+    const std::string temp = loglocation + "\\" + CropTempName;
+    if (!platform::succeeded(platform::replaceFileAtomically(temp, cropped))) {
+        toolkit::errormsg(dialogs, "Cannot create file " + temp);
+        if (platform::fileExists(temp))
+            (void)platform::deleteFile(temp);
+        return;
+    }
+    if (!toolkit::fcopykeepage(dialogs, temp, path))
+        toolkit::errormsg(dialogs, "Unable to crop the log file " + path + ". It is left as it was.");
+    if (!platform::succeeded(platform::deleteFile(temp)))
+        dialogs.plain("was unable to delete temporary file " + temp + " Please do it manually");
+}
+
+} // namespace app

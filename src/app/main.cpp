@@ -1,0 +1,68 @@
+// Vekador: the program's entry.
+#include "command_line.h"
+#include "main_window.h"
+#include "platform/desktop.h"
+#include "platform/dialog_service.h"
+#include "platform/drive_map.h"
+#include "run/run_loader.h"
+#include "ui/escape_key_state.h"
+#include "ui/qt_dialog_service.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The settings file beside the program: its host path with the extension replaced by ".ini".
+std::string settingsHostPathOf(const std::string& programHost) {
+    const auto slash = programHost.find_last_of('/');
+    const auto dot = programHost.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return programHost.substr(0, dot) + ".ini";
+    return programHost + ".ini";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    platform::setBeepHandler([] { QApplication::beep(); });
+
+    const std::string programHost = platform::programFileHostPath();
+    platform::installDriveMap(platform::DriveMap::forProgram(settingsHostPathOf(programHost)));
+
+    ui::QtDialogService dialogs;
+    const auto programFile = platform::toWindowsPath(programHost);
+    if (!programFile) {
+        dialogs.message(platform::MsgKind::Error,
+                        "The program's folder " + programHost + " lies on no drive. Check the [Drives] section.");
+        return 1;
+    }
+    ui::EscapeKeyState escapeKeys;
+
+    app::MainDeps deps;
+    deps.dialogs = &dialogs;
+    deps.programFile = *programFile;
+    deps.programHostPath = programHost;
+    deps.openrunform = [&escapeKeys](run::MainWindowLink& link, const std::string& file) {
+        link.escapeKeys = &escapeKeys;
+        run::openrunform(link, file);
+    };
+    deps.openpasterun = [&escapeKeys](run::MainWindowLink& link, const std::string& source, const std::string& target) {
+        link.escapeKeys = &escapeKeys;
+        return run::openpasterun(link, source, target);
+    };
+    deps.openprojedit = [&dialogs](const std::string&) {
+        dialogs.plain("The project editor is not part of this build yet.");
+    };
+
+    TMainF mainF(std::move(deps));
+    const app::CommandLine commandLine = app::commandLineOf(argc, argv);
+    if (!mainF.dispatch(commandLine))
+        return mainF.logic().exitCode();
+    mainF.showMain();
+    return application.exec();
+}

@@ -1,0 +1,262 @@
+#include "main_logic.h"
+
+#include "background_picture.h"
+#include "custom_history.h"
+#include "explorer_verbs.h"
+#include "log_commands.h"
+#include "paste_prep.h"
+#include "platform/dialog_service.h"
+#include "platform/file_system.h"
+#include "run/run_state.h"
+#include "stored/project_file.h"
+#include "stored/settings.h"
+#include "toolkit/myfiletools.h"
+
+#include <QImage>
+
+namespace app {
+
+MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& editH, TMYcustomhistory& runH)
+    : m_deps(std::move(deps)), m_port(port), m_editH(editH), m_runH(runH), m_ccTXT(*m_deps.dialogs),
+      m_registry(m_deps.registryFile) {
+    m_iniPath = stored::settingsPathOf(m_deps.programFile);
+    m_ccTXT.Nm = RememberedSourceName;
+    m_link.dialogs = m_deps.dialogs;
+    m_link.showMain = [this] {
+        if (!m_ended)
+            m_port.showMain();
+    };
+    m_link.hideMain = [this] { m_port.hideMain(); };
+    m_link.closeMain = [this] { closeMain(); };
+    m_link.helpContents = [this] { Contents1Click(); };
+    m_link.viewLog = [this] { View1Click(); };
+}
+
+void MainLogic::FormCreate() {
+    TSettings.programdir = stored::programDirOf(m_deps.programFile);
+    m_editH.programFolder = TSettings.programdir;
+    m_runH.programFolder = TSettings.programdir;
+    m_editH.loadhistory();
+    m_runH.loadhistory();
+    m_ccTXT.Loc.clear();
+    m_ccTXT.init(TSettings.programdir);
+    m_port.setExitShortcutEsc();
+    stored::readSettings(TSettings, m_deps.programFile, m_iniPath);
+    applySettings();
+    if (TSettings.explorerenabled)
+        ensureFileManagerActions(m_deps.places, m_deps.programHostPath, dialogs());
+}
+
+void MainLogic::applySettings() {
+    m_port.setChecked(MenuCheck::ExpEnable, TSettings.explorerenabled);
+    m_port.setChecked(MenuCheck::Autoclose, TSettings.autoclose);
+    m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);
+    m_openDialogFolder = TSettings.projectlocation + "\\";
+    const std::string picture = TSettings.backgroundpicture;
+    if (picture.empty())
+        return;
+    if (!platform::fileExists(picture)) {
+        dialogs().plain("The file " + picture + " does not exist anymore! Probably moved." + " Unable to load...");
+        return;
+    }
+    QImage image;
+    if (loadPicture(picture, image)) {
+        m_port.showPicture(image);
+        return;
+    }
+    toolkit::errormsg(dialogs(), "ERROR: unable to load the file. " + picture);
+    dialogs().plain("Probably file type not supported! Never edit ini-file.");
+    m_port.setStatus("Background picture not loaded!");
+}
+
+bool MainLogic::dispatch(const CommandLine& commandLine) {
+    m_args = commandLine;
+    runwide.pastemode = false;
+    if (m_ended || commandLine.arg1.empty())
+        return !m_ended;
+    if (commandLine.arg2 == "copy") {
+        rememberSource(commandLine.arg1);
+        closeMain();
+        return false;
+    }
+    if (commandLine.arg2 == "paste" && TSettings.explorerenabled) {
+        runwide.pastemode = true;
+        const bool completed = openexprunform();
+        if (m_ended)
+            return false;
+        if (TSettings.autoclose) {
+            // A completed paste run closes the main window; anything else ends at once.
+            if (completed)
+                closeMain();
+            else
+                endAtOnce();
+            return false;
+        }
+        runwide.pastemode = false;
+    }
+    return !m_ended;
+}
+
+void MainLogic::FormClose() {
+    if (m_closeSequenceRan)
+        return;
+    m_closeSequenceRan = true;
+    if (!platform::succeeded(stored::writeSettings(TSettings, m_iniPath)))
+        toolkit::errormsg(dialogs(), "Unable to write to " + m_iniPath);
+    if (!TSettings.remembersource && m_args.arg2 != "copy")
+        m_ccTXT.emptyfile();
+}
+
+void MainLogic::closeMain() {
+    if (m_ended)
+        return;
+    FormClose();
+    m_ended = true;
+    m_exitCode = 0;
+    m_port.quitProgram(0);
+}
+
+void MainLogic::endAtOnce(int code) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_exitCode = code;
+    m_port.quitProgram(code);
+}
+
+void MainLogic::rememberSource(const std::string& folder) {
+    m_ccTXT.emptyfile();
+    m_ccTXT.writeline(folder);
+}
+
+bool MainLogic::openexprunform() {
+    const PastePlan plan = preparePaste(m_ccTXT.readline(), m_args.arg1, dialogs());
+    switch (plan.outcome) {
+    case PastePlan::Outcome::GiveUp:
+        closeMain();
+        return false;
+    case PastePlan::Outcome::Return:
+        return false;
+    case PastePlan::Outcome::Run:
+        break;
+    }
+    if (!m_deps.openpasterun)
+        return false;
+    return m_deps.openpasterun(m_link, plan.source, plan.target);
+}
+
+void MainLogic::openProject(bool forEdit, const std::string& file) {
+    if (forEdit) {
+        if (m_deps.openprojedit)
+            m_deps.openprojedit(file);
+    } else if (m_deps.openrunform) {
+        m_deps.openrunform(m_link, file);
+    }
+}
+
+void MainLogic::New1Click() { openProject(true, {}); }
+
+void MainLogic::browse(bool forEdit) {
+    const auto file = dialogs().openFile(forEdit ? "Select VEK-file to edit" : "Select VEK-file to run",
+                                         ProjectFilter, m_openDialogFolder);
+    if (!file)
+        return;
+    stored::ProjectFile project;
+    if (!platform::succeeded(stored::ProjectFile::read(*file, project))) {
+        toolkit::errormsg(dialogs(), "Cannot open file " + *file);
+        return;
+    }
+    if (!project.isProject()) {
+        dialogs().plain("Invalid vek-project!");
+        return;
+    }
+    openProject(forEdit, *file);
+    if (m_ended)
+        return;
+    m_editH.additem(*file);
+    m_runH.additem(*file);
+}
+
+void MainLogic::editbrowseClick() { browse(true); }
+void MainLogic::runbrowseClick() { browse(false); }
+
+void MainLogic::MYeditHitemclicked(const std::string& text) {
+    m_editH.additem(text);
+    m_runH.additem(text);
+    openProject(true, text);
+}
+
+void MainLogic::MYrunHitemclicked(const std::string& text) {
+    m_editH.additem(text);
+    m_runH.additem(text);
+    openProject(false, text);
+}
+
+void MainLogic::ExpEnableMIClick() {
+    TSettings.explorerenabled = !TSettings.explorerenabled;
+    m_port.setChecked(MenuCheck::ExpEnable, TSettings.explorerenabled);
+    const StatusFn status = [this](const std::string& text) { m_port.setStatus(text); };
+    if (TSettings.explorerenabled)
+        registerVerbs(m_registry, TSettings.programdir, dialogs(), status);
+    else
+        unregisterVerbs(m_registry, dialogs(), status);
+    switchFileManagerActions(TSettings.explorerenabled, m_deps.places, m_deps.programHostPath, dialogs());
+}
+
+void MainLogic::AutocloseMIClick() {
+    TSettings.autoclose = !TSettings.autoclose;
+    m_port.setChecked(MenuCheck::Autoclose, TSettings.autoclose);
+    m_port.setStatus(TSettings.autoclose ? "Auto close enabled" : "Auto close disabled");
+}
+
+void MainLogic::memsrcMIClick() {
+    TSettings.remembersource = !TSettings.remembersource;
+    m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);
+    m_port.setStatus(TSettings.remembersource ? "Remember source enabled" : "Remember source disabled");
+}
+
+std::string MainLogic::logStatusText() const {
+    return "Log file: " + TSettings.loglocation + "\\" + LogFileName + "...";
+}
+
+void MainLogic::View1Click() { viewLog(TSettings.loglocation); }
+void MainLogic::Empty1Click() { emptyLog(TSettings.loglocation, dialogs()); }
+void MainLogic::Croplastrun1Click() { cropLog(TSettings.loglocation, dialogs()); }
+
+void MainLogic::Contents1Click() { toolkit::shellopen(TSettings.programdir + "\\" + HelpFileName); }
+
+void MainLogic::textversionClick() {
+    dialogs().plain("All the basic info is also available in txt-files (included in zip-package) which you can "
+                    "open with simple programs like Notepad.");
+}
+
+void MainLogic::Website1Click() { toolkit::shellopen(TSettings.website); }
+
+void MainLogic::chooseImage() {
+    const auto file = dialogs().openFile("", PictureFilter, "");
+    if (!file) {
+        m_port.setStatus("No image selected!");
+        return;
+    }
+    QImage image;
+    if (loadPicture(*file, image)) {
+        m_port.showPicture(image);
+        TSettings.backgroundpicture = *file;
+        return;
+    }
+    toolkit::errormsg(dialogs(), "ERROR: unable to load the file. " + *file);
+    dialogs().plain("Probably file type not supported! Never edit ini-file");
+    m_port.setStatus("Picture neither loaded nor saved to ini-file!");
+}
+
+void MainLogic::removeImage() {
+    m_port.clearPicture();
+    TSettings.backgroundpicture.clear();
+}
+
+void MainLogic::setProjectLocation(const std::string& folder) {
+    TSettings.projectlocation = folder;
+    m_openDialogFolder = folder + "\\";
+}
+
+} // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+namespace platform {
+class DialogService;
+}
+namespace stored {
+struct Settings;
+}
+
+// What the Ok buttons of the two option dialogs decide, apart from their windows.
+namespace app {
+
+struct LocationAnswer {
+    bool close = false;  // the dialog closes with OK
+    std::string result;  // the accepted location; empty: nothing accepted
+};
+
+// The location chooser's Ok with the text of its edit.
+LocationAnswer locationAccept(const std::string& text, platform::DialogService& dialogs);
+
+// The allowed-drive dialog's Ok with the text of its box: stores the setting and answers true
+// (the dialog closes), or answers false (it stays open).
+bool allowedDriveAccept(const std::string& text, stored::Settings& settings, platform::DialogService& dialogs);
+
+} // namespace app
