@@ -62,7 +62,7 @@ const FolderCase kFolders[] = {
 class LaunchTest : public ::testing::TestWithParam<Launch> {
 protected:
     void SetUp() override {
-        m_data = m_root.path() + "/data home 'q' $x \"d\"";
+        m_data = m_root.path() + "/data home 'q' $x \"d\" \\ `b`";
         m_config = m_root.path() + "/config `c` \\ home";
         m_program = m_root.path() + "/bin it's \"$HOME\" `x` \\ % & ;/vekador %f stand-in";
         m_record = m_root.path() + "/argv.bin";
