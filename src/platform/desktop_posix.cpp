@@ -27,7 +27,8 @@ bool isAddress(const std::string& target) {
     if (target.compare(0, 7, "mailto:") == 0)
         return true;
     const auto colon = target.find("://");
-    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(target[0])))
+    if (colon == std::string::npos || colon < 2 ||
+        !std::isalpha(static_cast<unsigned char>(target[0])))
         return false;
     for (std::size_t i = 1; i < colon; ++i) {
         const char c = target[i];

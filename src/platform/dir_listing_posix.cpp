@@ -44,7 +44,9 @@ DirListing::DirListing(const std::string& winFolder, ListDetail detail) {
 
 DirListing::~DirListing() = default;
 
-bool DirListing::isOpen() const { return m_impl != nullptr; }
+bool DirListing::isOpen() const {
+    return m_impl != nullptr;
+}
 
 bool DirListing::next(DirEntry& entry) {
     if (!m_impl)
@@ -97,7 +99,8 @@ bool DirListing::next(DirEntry& entry) {
             a |= attr::Hidden;
         entry.attributes = a;
         entry.size = link || entry.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
-        entry.size32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.size & 0xFFFFFFFF));
+        entry.size32 =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.size & 0xFFFFFFFF));
         entry.lastWrite = detail::fileTimeOf(st.st_mtim);
         return true;
     }

@@ -60,7 +60,8 @@ std::string unescapeMountField(const std::string& field) {
 
 bool isVolumeMountPoint(const std::string& mountPoint) {
     auto below = [&](const std::string& base) {
-        return mountPoint.size() > base.size() + 1 && mountPoint.compare(0, base.size() + 1, base + "/") == 0;
+        return mountPoint.size() > base.size() + 1 &&
+               mountPoint.compare(0, base.size() + 1, base + "/") == 0;
     };
     return below("/media") || below("/run/media") || mountPoint == "/mnt" || below("/mnt");
 }
@@ -99,7 +100,8 @@ std::string hostWorkingFolder() {
 
 std::string currentFolderWindows() {
     const std::string cwd = hostWorkingFolder();
-    return cwd.empty() ? std::string() : installedMapConst().windowsPathOf(cwd).value_or(std::string());
+    return cwd.empty() ? std::string()
+                       : installedMapConst().windowsPathOf(cwd).value_or(std::string());
 }
 
 // The process-wide map; C: is the host root until the program installs its own.
@@ -112,7 +114,9 @@ DriveMap& installedMap() {
     return map;
 }
 
-const DriveMap& installedMapConst() { return installedMap(); }
+const DriveMap& installedMapConst() {
+    return installedMap();
+}
 
 } // namespace
 
@@ -213,16 +217,21 @@ std::optional<std::string> DriveMap::windowsPathOf(const std::string& hostPath) 
     }
     if (!best)
         return std::nullopt;
-    std::string rest = bestLength == 1 ? path.substr(1) : path.substr(std::min(path.size(), bestLength + 1));
+    std::string rest =
+        bestLength == 1 ? path.substr(1) : path.substr(std::min(path.size(), bestLength + 1));
     if (rest.find('\\') != std::string::npos)
         return std::nullopt; // a host name holding "\" cannot be named by a Windows path
     std::replace(rest.begin(), rest.end(), '/', '\\');
     return std::string(1, static_cast<char>('A' + *best)) + ":\\" + rest;
 }
 
-const DriveMap& drives() { return installedMap(); }
+const DriveMap& drives() {
+    return installedMap();
+}
 
-void installDriveMap(DriveMap map) { installedMap() = std::move(map); }
+void installDriveMap(DriveMap map) {
+    installedMap() = std::move(map);
+}
 
 std::optional<std::string> fullWindowsPath(const std::string& winPath) {
     if (winPath.empty() || winPath.find('\0') != std::string::npos)
@@ -233,8 +242,8 @@ std::optional<std::string> fullWindowsPath(const std::string& winPath) {
         return std::nullopt; // UNC and device paths name no mapped drive
 
     char drive = 0;
-    std::string rest;   // the part to resolve, relative to base
-    std::string base;   // the folder it is relative to, below the drive root, "\"-joined
+    std::string rest; // the part to resolve, relative to base
+    std::string base; // the folder it is relative to, below the drive root, "\"-joined
     if (path.size() >= 2 && path[1] == ':') {
         if (!letterIndex(path[0]))
             return std::nullopt;

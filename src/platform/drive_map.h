@@ -10,7 +10,7 @@ namespace platform {
 // Invariant: every mapped root is an absolute host path without a trailing "/" (the host
 // root "/" itself excepted). Letters compare without regard to case.
 class DriveMap {
-public:
+  public:
     DriveMap() = default;
 
     void map(char letter, const std::string& hostRoot);
@@ -33,7 +33,7 @@ public:
     // A host path (absolute) to the Windows path of the drive with the longest matching root.
     [[nodiscard]] std::optional<std::string> windowsPathOf(const std::string& hostPath) const;
 
-private:
+  private:
     std::array<std::optional<std::string>, 26> m_roots;
 };
 

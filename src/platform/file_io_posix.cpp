@@ -72,7 +72,8 @@ WinError File::open(const std::string& winPath, Mode mode) {
         flags |= O_CREAT;
     const int fd = ::open(h.path.c_str(), flags, 0666);
     if (fd < 0)
-        return mode == Mode::CreateAlways && errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
+        return mode == Mode::CreateAlways && errno == ENOENT ? WinError::PathNotFound
+                                                             : errnoError(errno, h.path);
     if (auto e = checkOpened(fd, writing); e != WinError::Success) {
         ::close(fd);
         return e;
@@ -227,7 +228,8 @@ WinError replaceFileAtomically(const std::string& winPath, const std::string& by
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) + ".vek" +
-               std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd() % 100000);
+               std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+               std::to_string(rd() % 100000);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, temp);

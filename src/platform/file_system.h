@@ -55,8 +55,9 @@ enum class ListDetail { NamesAndKinds, Full };
 // order the host gives them. "." and ".." are yielded as Windows yields them for a non-root
 // folder. Names holding a "\" are left out. One open listing holds one host handle.
 class DirListing {
-public:
-    explicit DirListing(const std::string& winFolder, ListDetail detail = ListDetail::NamesAndKinds);
+  public:
+    explicit DirListing(const std::string& winFolder,
+                        ListDetail detail = ListDetail::NamesAndKinds);
     ~DirListing();
     DirListing(const DirListing&) = delete;
     DirListing& operator=(const DirListing&) = delete;
@@ -66,7 +67,7 @@ public:
     // The next entry; false at the end (error() stays Success) or on an error (error() tells).
     [[nodiscard]] bool next(DirEntry& entry);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     WinError m_error = WinError::Success;
@@ -107,7 +108,7 @@ bool folderExists(const std::string& winPath); // exists and is a folder
 
 // An open file, for the block I/O of the piecewise copy.
 class File {
-public:
+  public:
     enum class Mode { Read, ReadWrite, CreateAlways };
     File() = default;
     ~File();
@@ -123,7 +124,7 @@ public:
     [[nodiscard]] std::int64_t size() const;
     [[nodiscard]] WinError close();
 
-private:
+  private:
     int m_fd = -1;
     std::string m_host;
 };
@@ -143,8 +144,19 @@ private:
 // Fault injection for tests: the hook sees each operation with its host path and may answer
 // an error, which the operation then reports instead of doing anything.
 // OpenWrite, Write and Rename of replaceFileAtomically see the target's host path.
-enum class FsOp { Attributes, List, CreateFolder, RemoveFolder, DeleteFile, OpenRead, OpenWrite, Write, Rename,
-                  SetAttributes, SetTime };
+enum class FsOp {
+    Attributes,
+    List,
+    CreateFolder,
+    RemoveFolder,
+    DeleteFile,
+    OpenRead,
+    OpenWrite,
+    Write,
+    Rename,
+    SetAttributes,
+    SetTime
+};
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
 void setFaultHook(FaultHook hook); // an empty hook removes it
 

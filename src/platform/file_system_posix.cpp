@@ -69,7 +69,8 @@ WinError fault(FsOp op, const std::string& hostPath) {
 
 FileTime fileTimeOf(const struct timespec& ts) {
     constexpr std::int64_t EpochDiff = 11644473600; // seconds from 1601 to 1970
-    const std::int64_t ticks = (static_cast<std::int64_t>(ts.tv_sec) + EpochDiff) * 10000000 + ts.tv_nsec / 100;
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(ts.tv_sec) + EpochDiff) * 10000000 + ts.tv_nsec / 100;
     return ticks < 0 ? 0 : static_cast<FileTime>(ticks);
 }
 
@@ -125,7 +126,8 @@ WinError setReadOnly(const std::string& winPath, bool readOnly) {
     struct stat st {};
     if (stat(h.path.c_str(), &st) != 0)
         return errnoError(errno, h.path);
-    const mode_t mode = readOnly ? (st.st_mode & 07777 & ~mode_t(0222)) : ((st.st_mode & 07777) | S_IWUSR);
+    const mode_t mode =
+        readOnly ? (st.st_mode & 07777 & ~mode_t(0222)) : ((st.st_mode & 07777) | S_IWUSR);
     if (chmod(h.path.c_str(), mode) != 0)
         return errnoError(errno, h.path);
     return WinError::Success;
@@ -191,7 +193,9 @@ WinError deleteFile(const std::string& winPath) {
     return WinError::Success;
 }
 
-std::string currentFolder() { return toWindowsPath(".").value_or(std::string()); }
+std::string currentFolder() {
+    return toWindowsPath(".").value_or(std::string());
+}
 
 WinError setCurrentFolder(const std::string& winPath) {
     HostPath h;
@@ -249,7 +253,8 @@ DosDateTime dosFromTime(std::time_t t) {
         return {static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31),
                 static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
     DosDateTime d;
-    d.date = static_cast<std::uint16_t>(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+    d.date =
+        static_cast<std::uint16_t>(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
     d.time = static_cast<std::uint16_t>((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
     return d;
 }
@@ -263,7 +268,8 @@ bool timeFromDos(DosDateTime d, std::time_t& out) {
     lt.tm_min = (d.time >> 5) & 0x3F;
     lt.tm_sec = (d.time & 0x1F) * 2;
     lt.tm_isdst = -1;
-    if (lt.tm_mon < 0 || lt.tm_mon > 11 || lt.tm_mday < 1 || lt.tm_hour > 23 || lt.tm_min > 59 || lt.tm_sec > 59)
+    if (lt.tm_mon < 0 || lt.tm_mon > 11 || lt.tm_mday < 1 || lt.tm_hour > 23 || lt.tm_min > 59 ||
+        lt.tm_sec > 59)
         return false;
     out = mktime(&lt);
     return out != static_cast<std::time_t>(-1);
@@ -310,6 +316,8 @@ bool fileExists(const std::string& winPath) {
     return r.exists() && !r.isDirectory();
 }
 
-bool folderExists(const std::string& winPath) { return getFileAttributes(winPath).isDirectory(); }
+bool folderExists(const std::string& winPath) {
+    return getFileAttributes(winPath).isDirectory();
+}
 
 } // namespace platform

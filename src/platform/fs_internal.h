@@ -25,7 +25,9 @@ WinError errnoError(int err, const std::string& hostPath);
 WinError fault(FsOp op, const std::string& hostPath);
 
 // The Windows read-only attribute: no write permission bit at all.
-inline bool isReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
+inline bool isReadOnlyMode(mode_t mode) {
+    return (mode & 0222) == 0;
+}
 
 FileTime fileTimeOf(const struct timespec& ts);
 

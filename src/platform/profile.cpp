@@ -13,7 +13,8 @@ namespace {
 
 bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -80,8 +81,8 @@ std::string capped(std::string s) {
 }
 
 // Every key=value of the first section named section (the one Windows reads and writes).
-std::vector<std::pair<std::string, std::string>> sectionOf(const std::vector<std::string>& lines,
-                                                           const std::string& section, bool allSections) {
+std::vector<std::pair<std::string, std::string>>
+sectionOf(const std::vector<std::string>& lines, const std::string& section, bool allSections) {
     std::vector<std::pair<std::string, std::string>> out;
     bool inside = false;
     bool seen = false;
@@ -99,7 +100,9 @@ std::vector<std::pair<std::string, std::string>> sectionOf(const std::vector<std
     return out;
 }
 
-bool hasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool hasLineBreakOrNul(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 
 } // namespace
 
@@ -124,7 +127,8 @@ WinError writePrivateProfileString(const std::string& section, const std::string
         return WinError::InvalidParameter;
 
     std::string text;
-    if (const auto e = readWholeFile(winPath, text); e != WinError::Success && e != WinError::FileNotFound)
+    if (const auto e = readWholeFile(winPath, text);
+        e != WinError::Success && e != WinError::FileNotFound)
         return e; // never overwrite a file that could not be read
     std::vector<std::string> lines = splitLines(text);
 
@@ -165,8 +169,8 @@ WinError writePrivateProfileString(const std::string& section, const std::string
     return replaceFileAtomically(winPath, out);
 }
 
-std::vector<std::pair<std::string, std::string>> readProfileSectionHost(const std::string& hostPath,
-                                                                        const std::string& section) {
+std::vector<std::pair<std::string, std::string>>
+readProfileSectionHost(const std::string& hostPath, const std::string& section) {
     std::ifstream in(hostPath, std::ios::binary);
     if (!in)
         return {};

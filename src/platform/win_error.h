@@ -45,6 +45,8 @@ WinError winErrorFromErrno(int err, bool parentMissing = false);
 // The system's message text for an error ("The system cannot find the file specified.").
 std::string winErrorText(WinError error);
 
-inline bool succeeded(WinError e) { return e == WinError::Success; }
+inline bool succeeded(WinError e) {
+    return e == WinError::Success;
+}
 
 } // namespace platform

@@ -20,7 +20,7 @@ namespace {
 
 // D: holds a small tree with every kind of entry the attributes tell apart.
 class TreeOnD : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = drives.addDrive('D');
         drives.makeTree("D:\\", {"dir\\", "dir\\f.txt=abc", ".hidden=h", ".hdir\\", "ro.txt=r"});
@@ -91,32 +91,34 @@ TEST_P(ErrnoMapping, Table) {
     EXPECT_EQ(platform::winErrorFromErrno(c.err, c.parentMissing), c.expected) << "errno " << c.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ErrnoMapping,
-    ::testing::Values(ErrnoCase{ENOENT, false, WinError::FileNotFound},
-                      ErrnoCase{ENOENT, true, WinError::PathNotFound},
-                      ErrnoCase{ENOTDIR, false, WinError::PathNotFound},
-                      ErrnoCase{EACCES, false, WinError::AccessDenied},
-                      ErrnoCase{EPERM, false, WinError::AccessDenied},
-                      ErrnoCase{EISDIR, false, WinError::AccessDenied},
-                      ErrnoCase{ENOSPC, false, WinError::DiskFull},
-                      ErrnoCase{EDQUOT, false, WinError::DiskFull},
-                      ErrnoCase{EEXIST, false, WinError::AlreadyExists},
-                      ErrnoCase{ENOTEMPTY, false, WinError::DirNotEmpty},
-                      ErrnoCase{EROFS, false, WinError::WriteProtect},
-                      ErrnoCase{ENAMETOOLONG, false, WinError::FilenameTooLong},
-                      ErrnoCase{EIO, false, WinError::IoDevice},
-                      ErrnoCase{EBUSY, false, WinError::SharingViolation},
-                      ErrnoCase{EXDEV, false, WinError::NotSameDevice},
-                      ErrnoCase{EMFILE, false, WinError::TooManyOpenFiles},
-                      ErrnoCase{ELOOP, false, WinError::CantResolveFilename},
-                      ErrnoCase{EINVAL, false, WinError::InvalidParameter},
-                      ErrnoCase{EPROTO, false, WinError::GenFailure},
-                      ErrnoCase{0, false, WinError::Success}));
+INSTANTIATE_TEST_SUITE_P(Table, ErrnoMapping,
+                         ::testing::Values(ErrnoCase{ENOENT, false, WinError::FileNotFound},
+                                           ErrnoCase{ENOENT, true, WinError::PathNotFound},
+                                           ErrnoCase{ENOTDIR, false, WinError::PathNotFound},
+                                           ErrnoCase{EACCES, false, WinError::AccessDenied},
+                                           ErrnoCase{EPERM, false, WinError::AccessDenied},
+                                           ErrnoCase{EISDIR, false, WinError::AccessDenied},
+                                           ErrnoCase{ENOSPC, false, WinError::DiskFull},
+                                           ErrnoCase{EDQUOT, false, WinError::DiskFull},
+                                           ErrnoCase{EEXIST, false, WinError::AlreadyExists},
+                                           ErrnoCase{ENOTEMPTY, false, WinError::DirNotEmpty},
+                                           ErrnoCase{EROFS, false, WinError::WriteProtect},
+                                           ErrnoCase{ENAMETOOLONG, false,
+                                                     WinError::FilenameTooLong},
+                                           ErrnoCase{EIO, false, WinError::IoDevice},
+                                           ErrnoCase{EBUSY, false, WinError::SharingViolation},
+                                           ErrnoCase{EXDEV, false, WinError::NotSameDevice},
+                                           ErrnoCase{EMFILE, false, WinError::TooManyOpenFiles},
+                                           ErrnoCase{ELOOP, false, WinError::CantResolveFilename},
+                                           ErrnoCase{EINVAL, false, WinError::InvalidParameter},
+                                           ErrnoCase{EPROTO, false, WinError::GenFailure},
+                                           ErrnoCase{0, false, WinError::Success}));
 
 TEST(ErrnoMappingTexts, EveryMappedErrorHasItsOwnText) {
-    EXPECT_EQ(platform::winErrorText(WinError::FileNotFound), "The system cannot find the file specified.");
-    EXPECT_EQ(platform::winErrorText(WinError::PathNotFound), "The system cannot find the path specified.");
+    EXPECT_EQ(platform::winErrorText(WinError::FileNotFound),
+              "The system cannot find the file specified.");
+    EXPECT_EQ(platform::winErrorText(WinError::PathNotFound),
+              "The system cannot find the path specified.");
     EXPECT_EQ(platform::winErrorText(static_cast<WinError>(9999)), "Error 9999.");
 }
 
@@ -129,7 +131,8 @@ TEST_F(TreeOnD, EnoentLooksAtTheParentFolder) {
     EXPECT_EQ(errnoError(EACCES, root + "/dir/none"), WinError::AccessDenied);
 }
 
-std::map<std::string, platform::DirEntry> listAll(const std::string& folder, platform::ListDetail detail,
+std::map<std::string, platform::DirEntry> listAll(const std::string& folder,
+                                                  platform::ListDetail detail,
                                                   std::vector<std::string>* order = nullptr) {
     std::map<std::string, platform::DirEntry> out;
     platform::DirListing l(folder, detail);

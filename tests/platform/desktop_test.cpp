@@ -21,7 +21,7 @@ struct OpenCase {
 };
 
 class ShellOpen : public ::testing::TestWithParam<OpenCase> {
-protected:
+  protected:
     void SetUp() override { root = drives.addDrive('D'); }
     void TearDown() override { platform::setShellOpenHandler({}); }
     testsupport::TempDrives drives;
@@ -43,8 +43,9 @@ TEST_P(ShellOpen, HandsTheHostPathOrAddressToTheOpener) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShellOpen,
-    ::testing::Values(OpenCase{"D:\\help\\vekcopy.chm", "@/help/vekcopy.chm"}, OpenCase{"d:\\", "@"},
-                      OpenCase{"C:\\tmp", "/tmp"}, OpenCase{"https://example.org/a b?x=1", "https://example.org/a b?x=1"},
+    ::testing::Values(OpenCase{"D:\\help\\vekcopy.chm", "@/help/vekcopy.chm"},
+                      OpenCase{"d:\\", "@"}, OpenCase{"C:\\tmp", "/tmp"},
+                      OpenCase{"https://example.org/a b?x=1", "https://example.org/a b?x=1"},
                       OpenCase{"http://x", "http://x"}, OpenCase{"mailto:a@b.c", "mailto:a@b.c"},
                       OpenCase{"C://x", "/x"}, OpenCase{"Q:\\x", nullptr},
                       OpenCase{"\\\\server\\share\\x", nullptr}));
@@ -57,8 +58,8 @@ TEST(ShellOpenChild, TargetIsOneArgumentAndNoShellSeesIt) {
     const std::string out = root + "/args.txt";
     {
         std::ofstream script(bin + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << out << ".part\"\nmv \"" << out << ".part\" \"" << out
-               << "\"\n";
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << out << ".part\"\nmv \"" << out
+               << ".part\" \"" << out << "\"\n";
     }
     fs::permissions(bin + "/xdg-open", fs::perms(0755));
     const std::string name = "a b;$(touch pwned)`touch pwned2`.txt";

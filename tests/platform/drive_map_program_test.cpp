@@ -9,20 +9,23 @@
 namespace {
 
 class ProgramDriveMap : public ::testing::Test {
-protected:
+  protected:
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = drives.base() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::string root(const platform::DriveMap& m, char letter) { return m.hostRoot(letter).value_or("-"); }
+    std::string root(const platform::DriveMap& m, char letter) {
+        return m.hostRoot(letter).value_or("-");
+    }
 
     testsupport::TempDrives drives;
 };
 
 TEST_F(ProgramDriveMap, SectionFirstThenVolumesFromDInMountPointOrder) {
-    const auto ini = write("prog.ini", "[Other]\r\nD=/nope\r\n[drives]\r\nE = /srv/data\r\nc=/home/u\r\n"
-                                       "x:=relative\r\nF:=\"/media/named\"\r\nbad=/x\r\n");
+    const auto ini =
+        write("prog.ini", "[Other]\r\nD=/nope\r\n[drives]\r\nE = /srv/data\r\nc=/home/u\r\n"
+                          "x:=relative\r\nF:=\"/media/named\"\r\nbad=/x\r\n");
     const auto mounts = write("mounts", "/dev/sda1 / ext4 rw 0 0\n"
                                         "proc /proc proc rw 0 0\n"
                                         "/dev/sdd1 /run/media/u/CAM exfat rw 0 0\n"
@@ -50,7 +53,8 @@ TEST_F(ProgramDriveMap, WithoutSettingsCIsTheHostRoot) {
     const auto m = platform::DriveMap::forProgram(drives.base() + "/missing.ini", mounts);
     EXPECT_EQ(root(m, 'C'), "/");
     EXPECT_EQ(root(m, 'D'), "/media/usb");
-    const auto none = platform::DriveMap::forProgram(drives.base() + "/missing.ini", drives.base() + "/nomounts");
+    const auto none =
+        platform::DriveMap::forProgram(drives.base() + "/missing.ini", drives.base() + "/nomounts");
     EXPECT_EQ(root(none, 'C'), "/");
     EXPECT_EQ(root(none, 'D'), "-");
 }
@@ -59,7 +63,8 @@ TEST_F(ProgramDriveMap, VolumesStopAtZ) {
     std::string mounts;
     for (int i = 0; i < 30; ++i)
         mounts += "/dev/x /mnt/v" + std::to_string(100 + i) + " ext4 rw 0 0\n";
-    const auto m = platform::DriveMap::forProgram(drives.base() + "/missing.ini", write("mounts", mounts));
+    const auto m =
+        platform::DriveMap::forProgram(drives.base() + "/missing.ini", write("mounts", mounts));
     EXPECT_EQ(root(m, 'D'), "/mnt/v100");
     EXPECT_EQ(root(m, 'Z'), "/mnt/v122");
 }

@@ -18,7 +18,7 @@ using platform::WinError;
 namespace {
 
 class FileIo : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { root = drives.addDrive('D'); }
     // E: stands for the host's /dev, so that E:\full is a disk that is always full.
     void mapDevAsE() {
@@ -98,7 +98,8 @@ TEST_F(FileIo, AtomicReplaceNeverReplacesADevice) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(namesIn("/dev"), before) << "no temporary file is left behind";
     std::string text;
-    EXPECT_EQ(platform::readWholeFile("E:\\zero", text), WinError::AccessDenied) << "a device is not read whole";
+    EXPECT_EQ(platform::readWholeFile("E:\\zero", text), WinError::AccessDenied)
+        << "a device is not read whole";
 }
 
 TEST_F(FileIo, AtomicReplaceWritesNewAndKeepsMode) {
@@ -130,8 +131,12 @@ TEST_F(FileIo, ReplaceFileRenamesOver) {
     EXPECT_EQ(platform::replaceFile("D:\\b", "D:\\dir"), WinError::AccessDenied);
 }
 
-std::uint16_t dosDate(int y, int m, int d) { return static_cast<std::uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
-std::uint16_t dosTime(int h, int mi, int s) { return static_cast<std::uint16_t>((h << 11) | (mi << 5) | (s / 2)); }
+std::uint16_t dosDate(int y, int m, int d) {
+    return static_cast<std::uint16_t>(((y - 1980) << 9) | (m << 5) | d);
+}
+std::uint16_t dosTime(int h, int mi, int s) {
+    return static_cast<std::uint16_t>((h << 11) | (mi << 5) | (s / 2));
+}
 
 TEST_F(FileIo, DosTimesRoundTripInLocalTime) {
     drives.writeFile("D:\\t", "x");
@@ -169,7 +174,8 @@ TEST_F(FileIo, DosTimesKeepTwoSecondsAndHoldAtTheEnds) {
     ASSERT_EQ(platform::lastWriteDosTime("D:\\t", back), WinError::Success);
     EXPECT_EQ(back, (platform::DosDateTime{dosDate(1980, 1, 1), 0}));
 
-    EXPECT_EQ(platform::setLastWriteDosTime("D:\\t", {dosDate(2020, 13, 1), 0}), WinError::InvalidParameter);
+    EXPECT_EQ(platform::setLastWriteDosTime("D:\\t", {dosDate(2020, 13, 1), 0}),
+              WinError::InvalidParameter);
     EXPECT_EQ(platform::lastWriteDosTime("D:\\none", back), WinError::FileNotFound);
 }
 

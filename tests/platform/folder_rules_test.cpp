@@ -1,6 +1,6 @@
 // The Windows rules for creating, removing and deleting, which hold even for root.
-#include "platform/file_system.h"
 #include "case_name.h"
+#include "platform/file_system.h"
 #include "test_support/temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,11 @@ using platform::WinError;
 namespace {
 
 class Rules : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drives.addDrive('D');
-        drives.makeTree("D:\\", {"ro.txt=keep", "rodir\\", "full\\", "full\\f=1", "empty\\", "file=x"});
+        drives.makeTree("D:\\",
+                        {"ro.txt=keep", "rodir\\", "full\\", "full\\f=1", "empty\\", "file=x"});
         ASSERT_EQ(platform::setReadOnly("D:\\ro.txt", true), WinError::Success);
         ASSERT_EQ(platform::setReadOnly("D:\\rodir", true), WinError::Success);
     }
@@ -39,23 +40,29 @@ TEST_P(ReadOnlyRules, RefuseAndLeaveTheItem) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadOnlyRules,
     ::testing::Values(
-        RuleCase{"deleteFile", [] { return platform::deleteFile("D:\\ro.txt"); }, WinError::AccessDenied},
-        RuleCase{"removeFolder", [] { return platform::removeFolder("D:\\rodir"); }, WinError::AccessDenied},
+        RuleCase{"deleteFile", [] { return platform::deleteFile("D:\\ro.txt"); },
+                 WinError::AccessDenied},
+        RuleCase{"removeFolder", [] { return platform::removeFolder("D:\\rodir"); },
+                 WinError::AccessDenied},
         RuleCase{"open for writing",
                  [] {
                      platform::File f;
                      return f.open("D:\\ro.txt", platform::File::Mode::ReadWrite);
                  },
                  WinError::AccessDenied},
-        RuleCase{"create over", [] { return platform::createEmptyFile("D:\\ro.txt"); }, WinError::AccessDenied},
-        RuleCase{"append", [] { return platform::appendToFile("D:\\ro.txt", "more"); }, WinError::AccessDenied},
-        RuleCase{"replace atomically", [] { return platform::replaceFileAtomically("D:\\ro.txt", "new"); },
+        RuleCase{"create over", [] { return platform::createEmptyFile("D:\\ro.txt"); },
+                 WinError::AccessDenied},
+        RuleCase{"append", [] { return platform::appendToFile("D:\\ro.txt", "more"); },
+                 WinError::AccessDenied},
+        RuleCase{"replace atomically",
+                 [] { return platform::replaceFileAtomically("D:\\ro.txt", "new"); },
                  WinError::AccessDenied},
         RuleCase{"rename over", [] { return platform::replaceFile("D:\\file", "D:\\ro.txt"); },
                  WinError::AccessDenied},
         RuleCase{"set time",
                  [] {
-                     return platform::setLastWriteDosTime("D:\\ro.txt", {static_cast<std::uint16_t>((40 << 9) | (1 << 5) | 1), 0});
+                     return platform::setLastWriteDosTime(
+                         "D:\\ro.txt", {static_cast<std::uint16_t>((40 << 9) | (1 << 5) | 1), 0});
                  },
                  WinError::AccessDenied}),
     CaseName());
@@ -86,24 +93,41 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FolderOps,
     ::testing::Values(
         FolderCase{"create", [] { return platform::createFolder("D:\\new"); }, WinError::Success},
-        FolderCase{"create existing", [] { return platform::createFolder("D:\\empty"); }, WinError::AlreadyExists},
-        FolderCase{"create over file", [] { return platform::createFolder("D:\\file"); }, WinError::AlreadyExists},
-        FolderCase{"create missing parent", [] { return platform::createFolder("D:\\a\\b"); }, WinError::PathNotFound},
-        FolderCase{"create root", [] { return platform::createFolder("D:\\"); }, WinError::AlreadyExists},
-        FolderCase{"create unmapped", [] { return platform::createFolder("Q:\\x"); }, WinError::PathNotFound},
-        FolderCase{"create UNC", [] { return platform::createFolder("\\\\srv\\share\\x"); }, WinError::BadNetPath},
-        FolderCase{"remove empty", [] { return platform::removeFolder("D:\\empty\\"); }, WinError::Success},
-        FolderCase{"remove full", [] { return platform::removeFolder("D:\\full"); }, WinError::DirNotEmpty},
-        FolderCase{"remove file", [] { return platform::removeFolder("D:\\file"); }, WinError::DirectoryInvalid},
-        FolderCase{"remove missing", [] { return platform::removeFolder("D:\\none"); }, WinError::FileNotFound},
-        FolderCase{"remove drive root", [] { return platform::removeFolder("D:\\"); }, WinError::AccessDenied},
-        FolderCase{"remove root via dots", [] { return platform::removeFolder("D:\\empty\\..\\.."); },
+        FolderCase{"create existing", [] { return platform::createFolder("D:\\empty"); },
+                   WinError::AlreadyExists},
+        FolderCase{"create over file", [] { return platform::createFolder("D:\\file"); },
+                   WinError::AlreadyExists},
+        FolderCase{"create missing parent", [] { return platform::createFolder("D:\\a\\b"); },
+                   WinError::PathNotFound},
+        FolderCase{"create root", [] { return platform::createFolder("D:\\"); },
+                   WinError::AlreadyExists},
+        FolderCase{"create unmapped", [] { return platform::createFolder("Q:\\x"); },
+                   WinError::PathNotFound},
+        FolderCase{"create UNC", [] { return platform::createFolder("\\\\srv\\share\\x"); },
+                   WinError::BadNetPath},
+        FolderCase{"remove empty", [] { return platform::removeFolder("D:\\empty\\"); },
+                   WinError::Success},
+        FolderCase{"remove full", [] { return platform::removeFolder("D:\\full"); },
+                   WinError::DirNotEmpty},
+        FolderCase{"remove file", [] { return platform::removeFolder("D:\\file"); },
+                   WinError::DirectoryInvalid},
+        FolderCase{"remove missing", [] { return platform::removeFolder("D:\\none"); },
+                   WinError::FileNotFound},
+        FolderCase{"remove drive root", [] { return platform::removeFolder("D:\\"); },
                    WinError::AccessDenied},
-        FolderCase{"delete file", [] { return platform::deleteFile("D:\\file"); }, WinError::Success},
-        FolderCase{"delete folder", [] { return platform::deleteFile("D:\\empty"); }, WinError::AccessDenied},
-        FolderCase{"delete missing", [] { return platform::deleteFile("D:\\none"); }, WinError::FileNotFound},
-        FolderCase{"delete in missing", [] { return platform::deleteFile("D:\\no\\none"); }, WinError::PathNotFound},
-        FolderCase{"delete unmapped", [] { return platform::deleteFile("Q:\\x"); }, WinError::PathNotFound}),
+        FolderCase{"remove root via dots",
+                   [] { return platform::removeFolder("D:\\empty\\..\\.."); },
+                   WinError::AccessDenied},
+        FolderCase{"delete file", [] { return platform::deleteFile("D:\\file"); },
+                   WinError::Success},
+        FolderCase{"delete folder", [] { return platform::deleteFile("D:\\empty"); },
+                   WinError::AccessDenied},
+        FolderCase{"delete missing", [] { return platform::deleteFile("D:\\none"); },
+                   WinError::FileNotFound},
+        FolderCase{"delete in missing", [] { return platform::deleteFile("D:\\no\\none"); },
+                   WinError::PathNotFound},
+        FolderCase{"delete unmapped", [] { return platform::deleteFile("Q:\\x"); },
+                   WinError::PathNotFound}),
     CaseName());
 
 TEST_F(Rules, DriveRootSurvivesEveryRemoval) {

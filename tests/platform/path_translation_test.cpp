@@ -16,7 +16,7 @@ struct FullCase {
 
 // The current folder is D:\w\s for every case; C: is the host root.
 class FullWindowsPath : public ::testing::TestWithParam<FullCase> {
-protected:
+  protected:
     void SetUp() override {
         drives.addDrive('D');
         drives.makeTree("D:\\", {"w\\s\\"});
@@ -38,20 +38,19 @@ TEST_P(FullWindowsPath, ResolvesAsWindowsDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FullWindowsPath,
-    ::testing::Values(FullCase{"D:\\A\\b", "D:\\A\\b"}, FullCase{"d:\\a", "D:\\a"},
-                      FullCase{"D:\\", "D:\\"}, FullCase{"D:", "D:\\w\\s"},
-                      FullCase{"d:", "D:\\w\\s"}, FullCase{"D:x", "D:\\w\\s\\x"},
-                      FullCase{"C:x", "C:\\x"}, FullCase{"C:", "C:\\"}, FullCase{"x", "D:\\w\\s\\x"},
-                      FullCase{"x\\y\\", "D:\\w\\s\\x\\y"}, FullCase{".", "D:\\w\\s"},
-                      FullCase{"..", "D:\\w"}, FullCase{"..\\x", "D:\\w\\x"},
-                      FullCase{"..\\..\\..\\..\\x", "D:\\x"}, FullCase{"\\x", "D:\\x"},
-                      FullCase{"\\", "D:\\"}, FullCase{"D:\\a\\", "D:\\a"},
-                      FullCase{"D:\\a\\.\\b", "D:\\a\\b"}, FullCase{"D:\\a\\\\b", "D:\\a\\b"},
-                      FullCase{"D:/a/b", "D:\\a\\b"}, FullCase{"D:\\a\\..\\..\\..\\b", "D:\\b"},
-                      FullCase{"D:\\..", "D:\\"}, FullCase{"Q:\\x", "Q:\\x"},
-                      FullCase{"q:\\x\\..\\y", "Q:\\y"}, FullCase{"\\\\server\\share\\x", nullptr},
-                      FullCase{"//server/share", nullptr}, FullCase{"", nullptr},
-                      FullCase{"1:\\x", nullptr}, FullCase{"D:\\a b\\c.d.", "D:\\a b\\c.d."}));
+    ::testing::Values(
+        FullCase{"D:\\A\\b", "D:\\A\\b"}, FullCase{"d:\\a", "D:\\a"}, FullCase{"D:\\", "D:\\"},
+        FullCase{"D:", "D:\\w\\s"}, FullCase{"d:", "D:\\w\\s"}, FullCase{"D:x", "D:\\w\\s\\x"},
+        FullCase{"C:x", "C:\\x"}, FullCase{"C:", "C:\\"}, FullCase{"x", "D:\\w\\s\\x"},
+        FullCase{"x\\y\\", "D:\\w\\s\\x\\y"}, FullCase{".", "D:\\w\\s"}, FullCase{"..", "D:\\w"},
+        FullCase{"..\\x", "D:\\w\\x"}, FullCase{"..\\..\\..\\..\\x", "D:\\x"},
+        FullCase{"\\x", "D:\\x"}, FullCase{"\\", "D:\\"}, FullCase{"D:\\a\\", "D:\\a"},
+        FullCase{"D:\\a\\.\\b", "D:\\a\\b"}, FullCase{"D:\\a\\\\b", "D:\\a\\b"},
+        FullCase{"D:/a/b", "D:\\a\\b"}, FullCase{"D:\\a\\..\\..\\..\\b", "D:\\b"},
+        FullCase{"D:\\..", "D:\\"}, FullCase{"Q:\\x", "Q:\\x"}, FullCase{"q:\\x\\..\\y", "Q:\\y"},
+        FullCase{"\\\\server\\share\\x", nullptr}, FullCase{"//server/share", nullptr},
+        FullCase{"", nullptr}, FullCase{"1:\\x", nullptr},
+        FullCase{"D:\\a b\\c.d.", "D:\\a b\\c.d."}));
 
 struct HostCase {
     const char* input;
@@ -59,7 +58,7 @@ struct HostCase {
 };
 
 class ToHostPath : public ::testing::TestWithParam<HostCase> {
-protected:
+  protected:
     void SetUp() override {
         root = drives.addDrive('D');
         drives.makeTree("D:\\", {"w\\"});
@@ -80,13 +79,14 @@ TEST_P(ToHostPath, StaysInsideTheDriveFolder) {
     EXPECT_EQ(*got, root + c.relative) << c.input;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ToHostPath,
-    ::testing::Values(HostCase{"D:\\", ""}, HostCase{"d:", "/w"}, HostCase{"D:\\a\\b", "/a/b"},
-                      HostCase{"D:\\a\\b\\", "/a/b"}, HostCase{"f", "/w/f"},
-                      HostCase{"..\\..\\..\\etc\\passwd", "/etc/passwd"},
-                      HostCase{"D:\\..\\..\\x", "/x"}, HostCase{"\\x", "/x"},
-                      HostCase{"Q:\\x", nullptr}, HostCase{"\\\\srv\\share", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Forms, ToHostPath,
+                         ::testing::Values(HostCase{"D:\\", ""}, HostCase{"d:", "/w"},
+                                           HostCase{"D:\\a\\b", "/a/b"},
+                                           HostCase{"D:\\a\\b\\", "/a/b"}, HostCase{"f", "/w/f"},
+                                           HostCase{"..\\..\\..\\etc\\passwd", "/etc/passwd"},
+                                           HostCase{"D:\\..\\..\\x", "/x"}, HostCase{"\\x", "/x"},
+                                           HostCase{"Q:\\x", nullptr},
+                                           HostCase{"\\\\srv\\share", nullptr}));
 
 TEST(ToHostPathOfC, CIsTheHostRootUnlessMapped) {
     testsupport::TempDrives drives;
@@ -132,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
     Roots, WindowsPathOf,
     ::testing::Values(BackCase{"/media/usb/x", "D:\\x"}, BackCase{"/media/usb", "D:\\"},
                       BackCase{"/media/usb/", "D:\\"}, BackCase{"/media/usb2/a/b", "E:\\a\\b"},
-                      BackCase{"/media/usb2x", "C:\\media\\usb2x"},
-                      BackCase{"/data/a/b", "F:\\b"}, BackCase{"/data/ab", "C:\\data\\ab"},
-                      BackCase{"/", "C:\\"}, BackCase{"/etc//passwd", "C:\\etc\\passwd"},
+                      BackCase{"/media/usb2x", "C:\\media\\usb2x"}, BackCase{"/data/a/b", "F:\\b"},
+                      BackCase{"/data/ab", "C:\\data\\ab"}, BackCase{"/", "C:\\"},
+                      BackCase{"/etc//passwd", "C:\\etc\\passwd"},
                       BackCase{"/x/../media/usb/y", "D:\\y"}, BackCase{"/tmp/a\\b", nullptr},
                       BackCase{"relative/x", nullptr}, BackCase{"", nullptr}));
 

@@ -1,8 +1,8 @@
 // GetPrivateProfileString / WritePrivateProfileString semantics on real files.
+#include "case_name.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/profile.h"
-#include "case_name.h"
 #include "test_support/temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ struct ReadCase {
 };
 
 class ProfileRead : public ::testing::TestWithParam<ReadCase> {
-protected:
+  protected:
     void SetUp() override { drives.addDrive('D'); }
     testsupport::TempDrives drives;
 };
@@ -32,35 +32,39 @@ protected:
 TEST_P(ProfileRead, Table) {
     const auto& c = GetParam();
     drives.writeFile(Ini, c.content);
-    EXPECT_EQ(platform::getPrivateProfileString(c.section, c.key, "DEF", Ini), c.expected) << c.name;
+    EXPECT_EQ(platform::getPrivateProfileString(c.section, c.key, "DEF", Ini), c.expected)
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileRead,
-    ::testing::Values(
-        ReadCase{"crlf", "[Sec]\r\nKey=Value\r\n", "Sec", "Key", "Value"},
-        ReadCase{"lf", "[Sec]\nKey=Value\n", "Sec", "Key", "Value"},
-        ReadCase{"no final line end", "[Sec]\r\nKey=Value", "Sec", "Key", "Value"},
-        ReadCase{"case of names", "[SEC]\r\nkEy=V\r\n", "sec", "KEY", "V"},
-        ReadCase{"blanks around", "  [ Sec ]  \r\n  Key  =   spaced value  \r\n", "Sec", "Key", "spaced value"},
-        ReadCase{"double quotes", "[S]\r\nk=\" in \"\r\n", "S", "k", " in "},
-        ReadCase{"single quotes", "[S]\r\nk='x'\r\n", "S", "k", "x"},
-        ReadCase{"unbalanced quote", "[S]\r\nk=\"x\r\n", "S", "k", "\"x"},
-        ReadCase{"present but empty", "[S]\r\nk=\r\n", "S", "k", ""},
-        ReadCase{"equals in value", "[S]\r\nk=a=b\r\n", "S", "k", "a=b"},
-        ReadCase{"missing key", "[S]\r\nother=1\r\n", "S", "k", "DEF"},
-        ReadCase{"missing section", "[T]\r\nk=1\r\n", "S", "k", "DEF"},
-        ReadCase{"key of another section", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "B", "k", "2"},
-        ReadCase{"first of two", "[S]\r\nk=1\r\nK=2\r\n", "S", "k", "1"},
-        ReadCase{"comment", "[S]\r\n;k=3\r\n", "S", "k", "DEF"},
-        ReadCase{"key before any section", "k=1\r\n[S]\r\n", "S", "k", "DEF"},
-        ReadCase{"empty file", "", "S", "k", "DEF"},
-        ReadCase{"two spellings", "[Destination]\r\nDefault location=X\r\n", "Destination", "Default Location", "X"},
-        ReadCase{"long value", "[S]\r\nk=" + std::string(3000, 'v') + "\r\n", "S", "k", std::string(2047, 'v')}),
+    ::testing::Values(ReadCase{"crlf", "[Sec]\r\nKey=Value\r\n", "Sec", "Key", "Value"},
+                      ReadCase{"lf", "[Sec]\nKey=Value\n", "Sec", "Key", "Value"},
+                      ReadCase{"no final line end", "[Sec]\r\nKey=Value", "Sec", "Key", "Value"},
+                      ReadCase{"case of names", "[SEC]\r\nkEy=V\r\n", "sec", "KEY", "V"},
+                      ReadCase{"blanks around", "  [ Sec ]  \r\n  Key  =   spaced value  \r\n",
+                               "Sec", "Key", "spaced value"},
+                      ReadCase{"double quotes", "[S]\r\nk=\" in \"\r\n", "S", "k", " in "},
+                      ReadCase{"single quotes", "[S]\r\nk='x'\r\n", "S", "k", "x"},
+                      ReadCase{"unbalanced quote", "[S]\r\nk=\"x\r\n", "S", "k", "\"x"},
+                      ReadCase{"present but empty", "[S]\r\nk=\r\n", "S", "k", ""},
+                      ReadCase{"equals in value", "[S]\r\nk=a=b\r\n", "S", "k", "a=b"},
+                      ReadCase{"missing key", "[S]\r\nother=1\r\n", "S", "k", "DEF"},
+                      ReadCase{"missing section", "[T]\r\nk=1\r\n", "S", "k", "DEF"},
+                      ReadCase{"key of another section", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "B", "k",
+                               "2"},
+                      ReadCase{"first of two", "[S]\r\nk=1\r\nK=2\r\n", "S", "k", "1"},
+                      ReadCase{"comment", "[S]\r\n;k=3\r\n", "S", "k", "DEF"},
+                      ReadCase{"key before any section", "k=1\r\n[S]\r\n", "S", "k", "DEF"},
+                      ReadCase{"empty file", "", "S", "k", "DEF"},
+                      ReadCase{"two spellings", "[Destination]\r\nDefault location=X\r\n",
+                               "Destination", "Default Location", "X"},
+                      ReadCase{"long value", "[S]\r\nk=" + std::string(3000, 'v') + "\r\n", "S",
+                               "k", std::string(2047, 'v')}),
     CaseName());
 
 class ProfileWrite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { root = drives.addDrive('D'); }
     std::vector<std::string> hostNames() {
         std::vector<std::string> out;
@@ -75,7 +79,8 @@ protected:
 
 TEST_F(ProfileWrite, MissingFileGivesTheDefaultAndIsCreatedByAWrite) {
     EXPECT_EQ(platform::getPrivateProfileString("S", "k", "DEF", Ini), "DEF");
-    EXPECT_EQ(platform::getPrivateProfileString("S", "k", std::string(3000, 'd'), Ini).size(), 2047u);
+    EXPECT_EQ(platform::getPrivateProfileString("S", "k", std::string(3000, 'd'), Ini).size(),
+              2047u);
     ASSERT_EQ(platform::writePrivateProfileString("S", "k", "v", Ini), WinError::Success);
     EXPECT_EQ(drives.readFile(Ini), "[S]\r\nk=v\r\n");
 }
@@ -85,13 +90,15 @@ TEST_F(ProfileWrite, KeepsEverythingElseAndWritesCrLf) {
     ASSERT_EQ(platform::writePrivateProfileString("a", "z", "3", Ini), WinError::Success);
     ASSERT_EQ(platform::writePrivateProfileString("B", "Y", "22", Ini), WinError::Success);
     ASSERT_EQ(platform::writePrivateProfileString("C", "w", " 4 ", Ini), WinError::Success);
-    EXPECT_EQ(drives.readFile(Ini), "; top comment\r\n[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\nY=22\r\n[C]\r\nw= 4 \r\n");
+    EXPECT_EQ(drives.readFile(Ini),
+              "; top comment\r\n[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\nY=22\r\n[C]\r\nw= 4 \r\n");
     EXPECT_EQ(platform::getPrivateProfileString("c", "W", "", Ini), "4");
 }
 
 TEST_F(ProfileWrite, TwoSpellingsOfOneKeyNameOneEntry) {
     drives.writeFile(Ini, "[Destination]\r\nDefault location=X\r\nAllowed drive=All\r\n");
-    ASSERT_EQ(platform::writePrivateProfileString("Destination", "Default Location", "Y", Ini), WinError::Success);
+    ASSERT_EQ(platform::writePrivateProfileString("Destination", "Default Location", "Y", Ini),
+              WinError::Success);
     EXPECT_EQ(platform::getPrivateProfileString("Destination", "Default location", "", Ini), "Y");
     EXPECT_EQ(platform::getPrivateProfileString("DESTINATION", "default location", "", Ini), "Y");
     EXPECT_EQ(drives.readFile(Ini), "[Destination]\r\nDefault Location=Y\r\nAllowed drive=All\r\n");
@@ -99,8 +106,10 @@ TEST_F(ProfileWrite, TwoSpellingsOfOneKeyNameOneEntry) {
 
 TEST_F(ProfileWrite, ValuesThatWouldBreakTheFileAreRefused) {
     drives.writeFile(Ini, "[S]\r\nk=old\r\n");
-    EXPECT_EQ(platform::writePrivateProfileString("S", "k", "a\r\n[Evil]\r\nx=1", Ini), WinError::InvalidParameter);
-    EXPECT_EQ(platform::writePrivateProfileString("S", "a=b", "v", Ini), WinError::InvalidParameter);
+    EXPECT_EQ(platform::writePrivateProfileString("S", "k", "a\r\n[Evil]\r\nx=1", Ini),
+              WinError::InvalidParameter);
+    EXPECT_EQ(platform::writePrivateProfileString("S", "a=b", "v", Ini),
+              WinError::InvalidParameter);
     EXPECT_EQ(platform::writePrivateProfileString("S]", "k", "v", Ini), WinError::InvalidParameter);
     EXPECT_EQ(platform::writePrivateProfileString("", "k", "v", Ini), WinError::InvalidParameter);
     EXPECT_EQ(drives.readFile(Ini), "[S]\r\nk=old\r\n");
@@ -109,7 +118,8 @@ TEST_F(ProfileWrite, ValuesThatWouldBreakTheFileAreRefused) {
 TEST_F(ProfileWrite, FailedWritesAreReportedAndLeaveTheOldFile) {
     drives.writeFile(Ini, "[S]\r\nk=old\r\n");
     const auto before = hostNames();
-    for (auto failing : {platform::FsOp::OpenWrite, platform::FsOp::Write, platform::FsOp::Rename}) {
+    for (auto failing :
+         {platform::FsOp::OpenWrite, platform::FsOp::Write, platform::FsOp::Rename}) {
         platform::setFaultHook([failing](platform::FsOp op, const std::string&) {
             return op == failing ? WinError::DiskFull : WinError::Success;
         });
@@ -120,8 +130,10 @@ TEST_F(ProfileWrite, FailedWritesAreReportedAndLeaveTheOldFile) {
     }
     ASSERT_EQ(platform::setReadOnly(Ini, true), WinError::Success);
     EXPECT_EQ(platform::writePrivateProfileString("S", "k", "new", Ini), WinError::AccessDenied);
-    EXPECT_EQ(platform::writePrivateProfileString("S", "k", "v", "D:\\nodir\\p.ini"), WinError::PathNotFound);
-    EXPECT_EQ(platform::writePrivateProfileString("S", "k", "v", "Q:\\p.ini"), WinError::PathNotFound);
+    EXPECT_EQ(platform::writePrivateProfileString("S", "k", "v", "D:\\nodir\\p.ini"),
+              WinError::PathNotFound);
+    EXPECT_EQ(platform::writePrivateProfileString("S", "k", "v", "Q:\\p.ini"),
+              WinError::PathNotFound);
 }
 
 TEST_F(ProfileWrite, DeviceThatIsAlwaysFullIsNeverWritten) {
