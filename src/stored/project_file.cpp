@@ -9,15 +9,19 @@ namespace stored {
 
 namespace {
 
-char lowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAZ(x) == lowerAZ(y); });
+char lowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool sameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAZ(x) == lowerAZ(y);
+           });
+}
+
+bool isDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Whether any "\"-separated component of text is "." or "..".
 bool hasDotComponent(const std::string& text) {
@@ -78,7 +82,9 @@ std::string ProjectFile::value(const std::string& key) const {
     return std::string();
 }
 
-bool ProjectFile::isProject() const { return value("vekproject") == "ok"; }
+bool ProjectFile::isProject() const {
+    return value("vekproject") == "ok";
+}
 
 std::vector<std::string> ProjectFile::items() const {
     std::vector<std::string> out;

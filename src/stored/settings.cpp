@@ -45,7 +45,9 @@ const FlagKey FlagKeys[] = {
 constexpr const char* HelpSection = "Help";
 constexpr const char* WebsiteKey = "Website";
 
-bool isDelimiter(char c) { return c == '\\' || c == ':'; }
+bool isDelimiter(char c) {
+    return c == '\\' || c == ':';
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -129,15 +131,16 @@ void readSettings(Settings& settings, const std::string& programFileWinPath,
         std::string fallback;
         if (k.field != &Settings::backgroundpicture)
             fallback = k.field == &Settings::alloweddrive ? "All" : settings.programdir;
-        settings.*k.field = platform::getPrivateProfileString(k.section, k.keyRead, fallback,
-                                                              iniWinPath);
+        settings.*k.field =
+            platform::getPrivateProfileString(k.section, k.keyRead, fallback, iniWinPath);
     }
     for (const FlagKey& k : FlagKeys) {
-        const std::string text = platform::getPrivateProfileString(k.section, k.key, "", iniWinPath);
+        const std::string text =
+            platform::getPrivateProfileString(k.section, k.key, "", iniWinPath);
         settings.*k.field = parseFlag(text, false);
     }
-    settings.website = platform::getPrivateProfileString(HelpSection, WebsiteKey,
-                                                         Settings{}.website, iniWinPath);
+    settings.website =
+        platform::getPrivateProfileString(HelpSection, WebsiteKey, Settings{}.website, iniWinPath);
 }
 
 platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {

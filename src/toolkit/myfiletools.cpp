@@ -12,9 +12,13 @@ namespace toolkit {
 
 namespace {
 
-bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
+bool isDotEntry(const std::string& name) {
+    return name == "." || name == "..";
+}
 
-char lowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The folder a walk lists: a bare drive ("C:") stands for its root here, as folder + "\*.*"
 // names the root on Windows.
@@ -23,9 +27,9 @@ std::string listingFolder(const std::string& path) {
 }
 
 bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAZ(x) == lowerAZ(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAZ(x) == lowerAZ(y);
+           });
 }
 
 } // namespace
@@ -39,7 +43,9 @@ char itemkind(const std::string& path) {
     return a.isDirectory() ? 'd' : 'f';
 }
 
-bool isfolder(const std::string& path) { return itemkind(path) == 'd'; }
+bool isfolder(const std::string& path) {
+    return itemkind(path) == 'd';
+}
 
 // ---- walks: one listing open per level, nothing gathered in memory --------------------------
 
@@ -143,7 +149,9 @@ bool makefolderpathImpl(std::string path, bool parentJustMade) {
 
 } // namespace
 
-bool makefolderpath(std::string path) { return makefolderpathImpl(std::move(path), false); }
+bool makefolderpath(std::string path) {
+    return makefolderpathImpl(std::move(path), false);
+}
 
 bool removefolder(std::string path) {
     stripbackslash(path);
@@ -266,7 +274,9 @@ std::size_t lastpos(const std::string& part, const std::string& text) {
     return text.size() - q - part.size() + 2;
 }
 
-std::string reversestr(const std::string& text) { return std::string(text.rbegin(), text.rend()); }
+std::string reversestr(const std::string& text) {
+    return std::string(text.rbegin(), text.rend());
+}
 
 std::string shortentext(const std::string& text, unsigned width) {
     const unsigned w16 = width & 0xFFFFu;
@@ -314,7 +324,9 @@ void warnmsg(platform::DialogService& dialogs, const std::string& text) {
     dialogs.message(platform::MsgKind::Warning, text);
 }
 
-void shellopen(const std::string& target) { platform::shellOpen(target); }
+void shellopen(const std::string& target) {
+    platform::shellOpen(target);
+}
 
 void beeps(int n) {
     for (int i = 0; i < n; ++i)

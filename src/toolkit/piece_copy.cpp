@@ -11,8 +11,8 @@ namespace toolkit {
 
 namespace {
 
-using platform::WinError;
 using platform::succeeded;
+using platform::WinError;
 
 // An I/O failure in the middle of a copy: the platform's text in an error box, as the
 // general error handler shows it, and both files closed.

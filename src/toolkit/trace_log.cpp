@@ -18,10 +18,16 @@ void appendTrace(const std::string& bytes) {
 
 } // namespace
 
-void tracewrite(const std::string& text) { appendTrace(text); }
+void tracewrite(const std::string& text) {
+    appendTrace(text);
+}
 
-void traceline(const std::string& text) { appendTrace(text + "\r\n"); }
+void traceline(const std::string& text) {
+    appendTrace(text + "\r\n");
+}
 
-void traceint(long long n) { traceline(std::to_string(n)); }
+void traceint(long long n) {
+    traceline(std::to_string(n));
+}
 
 } // namespace toolkit

@@ -34,7 +34,7 @@ TEST(MytxtInit, Paths) {
 }
 
 class Mytxt : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drives.addDrive('E');
         drives.makeTree("E:\\", {"prog\\"});
@@ -107,10 +107,10 @@ TEST_F(Mytxt, EmptyFileCreatesOrEmpties) {
 // Each failing operation shows exactly its one box and leaves the file as it was.
 struct FailCase {
     std::string name;
-    std::string loc;       // the file's folder
-    bool readOnly;         // the existing file is read-only
-    platform::FsOp fault;  // an injected fault on the file (Attributes: none)
-    int operation;         // 0 readline, 1 writeline, 2 emptyfile
+    std::string loc;      // the file's folder
+    bool readOnly;        // the existing file is read-only
+    platform::FsOp fault; // an injected fault on the file (Attributes: none)
+    int operation;        // 0 readline, 1 writeline, 2 emptyfile
     std::string message;
 };
 

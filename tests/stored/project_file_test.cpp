@@ -18,7 +18,9 @@ struct SplitCase {
 
 class SplitLines : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitLines, Splits) { EXPECT_EQ(splitLines(GetParam().bytes), GetParam().lines); }
+TEST_P(SplitLines, Splits) {
+    EXPECT_EQ(splitLines(GetParam().bytes), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, SplitLines,
@@ -28,8 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"Mixed", "a\r\nb\rc\nd", V{"a", "b", "c", "d"}},
                       SplitCase{"LfCrIsTwoEnds", "a\n\rb", V{"a", "", "b"}},
                       SplitCase{"BlankLines", "a\r\n\r\nb\r\n\r\n", V{"a", "", "b", ""}},
-                      SplitCase{"OnlyAnEnd", "\r\n", V{""}},
-                      SplitCase{"Empty", "", V{}},
+                      SplitCase{"OnlyAnEnd", "\r\n", V{""}}, SplitCase{"Empty", "", V{}},
                       SplitCase{"NulEndsTheText", std::string("a\r\nb\0c\r\nd", 10), V{"a", "b"}},
                       SplitCase{"NulFirst", std::string("\0a", 2), V{}},
                       SplitCase{"BlanksKept", " a = b \r\n", V{" a = b "}}),
@@ -76,15 +77,12 @@ TEST_P(Validity, VekprojectMustBeExactlyOk) {
         << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Validity,
-                         ::testing::Values(ValidCase{"vekproject=ok", true},
-                                           ValidCase{"VekProject=ok", true},
-                                           ValidCase{"VEKPROJECT=ok", true},
-                                           ValidCase{"vekproject=OK", false},
-                                           ValidCase{"vekproject= ok", false},
-                                           ValidCase{"vekproject=ok ", false},
-                                           ValidCase{"vekproject=", false},
-                                           ValidCase{"nothing", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Validity,
+    ::testing::Values(ValidCase{"vekproject=ok", true}, ValidCase{"VekProject=ok", true},
+                      ValidCase{"VEKPROJECT=ok", true}, ValidCase{"vekproject=OK", false},
+                      ValidCase{"vekproject= ok", false}, ValidCase{"vekproject=ok ", false},
+                      ValidCase{"vekproject=", false}, ValidCase{"nothing", false}));
 
 TEST(ProjectItems, StopAtTheFirstGap) {
     const struct {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"-", true, true}, FlagCase{"x1", true, true}));
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { drives.addDrive('E'); }
 
     // The lines of the written file that are not empty, and whether every line ends in CR LF.

@@ -31,21 +31,19 @@ TEST_P(PathShape, ParentLastNameAndStrip) {
 
 INSTANTIATE_TEST_SUITE_P(
     RootForms, PathShape,
-    ::testing::Values(
-        PathCase{"C:\\x", "C:\\", "C:", "x", "C:\\x"},
-        PathCase{"C:\\a\\b", "C:\\a", "C:\\a", "b", "C:\\a\\b"},
-        PathCase{"C:\\a\\b\\", "C:\\a\\b", "C:\\a\\b", "b", "C:\\a\\b"},
-        PathCase{"C:\\", "C:\\", "C:", "", "C:"},
-        PathCase{"C:", "C:", "C:", "", "C:"},
-        PathCase{"C:\\a\\\\", "C:\\a\\", "C:\\a\\", "", "C:\\a\\"},
-        PathCase{"\\\\server\\share\\", "\\\\server\\share", "\\\\server\\share", "share",
-                 "\\\\server\\share"},
-        PathCase{"\\\\server\\share\\d", "\\\\server\\share", "\\\\server\\share", "d",
-                 "\\\\server\\share\\d"},
-        PathCase{"rel\\dir", "rel", "rel", "dir", "rel\\dir"},
-        PathCase{"name", "name", "name", "", "name"},
-        PathCase{"ab\\c", "ab\\", "ab", "c", "ab\\c"},
-        PathCase{"", "", "", "", ""}));
+    ::testing::Values(PathCase{"C:\\x", "C:\\", "C:", "x", "C:\\x"},
+                      PathCase{"C:\\a\\b", "C:\\a", "C:\\a", "b", "C:\\a\\b"},
+                      PathCase{"C:\\a\\b\\", "C:\\a\\b", "C:\\a\\b", "b", "C:\\a\\b"},
+                      PathCase{"C:\\", "C:\\", "C:", "", "C:"},
+                      PathCase{"C:", "C:", "C:", "", "C:"},
+                      PathCase{"C:\\a\\\\", "C:\\a\\", "C:\\a\\", "", "C:\\a\\"},
+                      PathCase{"\\\\server\\share\\", "\\\\server\\share", "\\\\server\\share",
+                               "share", "\\\\server\\share"},
+                      PathCase{"\\\\server\\share\\d", "\\\\server\\share", "\\\\server\\share",
+                               "d", "\\\\server\\share\\d"},
+                      PathCase{"rel\\dir", "rel", "rel", "dir", "rel\\dir"},
+                      PathCase{"name", "name", "name", "", "name"},
+                      PathCase{"ab\\c", "ab\\", "ab", "c", "ab\\c"}, PathCase{"", "", "", "", ""}));
 
 struct SubCase {
     std::string parent;
@@ -77,15 +75,16 @@ struct NameCase {
 
 class NameNoExt : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(NameNoExt, Answers) { EXPECT_EQ(namenoext(GetParam().path), GetParam().name); }
+TEST_P(NameNoExt, Answers) {
+    EXPECT_EQ(namenoext(GetParam().path), GetParam().name);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameNoExt,
-    ::testing::Values(NameCase{"C:\\p\\My.Project.vek", "My.Project"},
-                      NameCase{"C:\\p\\.vek", ""}, NameCase{"C:\\p\\Name", "Name"},
-                      NameCase{"C:Proj.vek", "Proj"}, NameCase{"Proj.vek", "Proj"},
-                      NameCase{"C:\\p.d\\name", "name"}, NameCase{"C:\\p\\a.", "a"},
-                      NameCase{"C:\\p\\", ""}, NameCase{"", ""}));
+    ::testing::Values(NameCase{"C:\\p\\My.Project.vek", "My.Project"}, NameCase{"C:\\p\\.vek", ""},
+                      NameCase{"C:\\p\\Name", "Name"}, NameCase{"C:Proj.vek", "Proj"},
+                      NameCase{"Proj.vek", "Proj"}, NameCase{"C:\\p.d\\name", "name"},
+                      NameCase{"C:\\p\\a.", "a"}, NameCase{"C:\\p\\", ""}, NameCase{"", ""}));
 
 struct LastPosCase {
     std::string part;
@@ -100,13 +99,14 @@ TEST_P(LastPos, Answers) {
         << GetParam().part << " in " << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LastPos,
-    ::testing::Values(LastPosCase{"\\", "C:\\a\\b", 5}, LastPosCase{"\\", "C:\\x", 3},
-                      LastPosCase{"\\", "abc", 0}, LastPosCase{"ab", "abxab", 4},
-                      LastPosCase{"aa", "aaa", 2}, LastPosCase{"abc", "ab", 0},
-                      LastPosCase{"", "abc", 0}, LastPosCase{"x", "", 0},
-                      LastPosCase{".", ".vek", 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, LastPos,
+                         ::testing::Values(LastPosCase{"\\", "C:\\a\\b", 5},
+                                           LastPosCase{"\\", "C:\\x", 3},
+                                           LastPosCase{"\\", "abc", 0},
+                                           LastPosCase{"ab", "abxab", 4},
+                                           LastPosCase{"aa", "aaa", 2}, LastPosCase{"abc", "ab", 0},
+                                           LastPosCase{"", "abc", 0}, LastPosCase{"x", "", 0},
+                                           LastPosCase{".", ".vek", 1}));
 
 TEST(ReverseStr, Texts) {
     EXPECT_EQ(reversestr("abc"), "cba");
@@ -126,16 +126,17 @@ TEST_P(ShortenText, Answers) {
     EXPECT_EQ(shortentext(GetParam().text, GetParam().width), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShortenText,
-    ::testing::Values(ShortenCase{"0123456789", 8, "...56789"},
-                      ShortenCase{"0123456789", 10, "0123456789"},
-                      ShortenCase{"0123456789", 11, "0123456789"},
-                      ShortenCase{"0123456789", 3, "..."}, ShortenCase{"0123456789", 2, "..."},
-                      ShortenCase{"0123456789", 0, "..."}, ShortenCase{"", 0, ""},
-                      ShortenCase{"0123456789", 4, "...9"},
-                      // width is taken as a 16-bit number: 65536 + 8 acts as 8
-                      ShortenCase{"0123456789", 65536u + 8u, "...56789"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ShortenText,
+                         ::testing::Values(ShortenCase{"0123456789", 8, "...56789"},
+                                           ShortenCase{"0123456789", 10, "0123456789"},
+                                           ShortenCase{"0123456789", 11, "0123456789"},
+                                           ShortenCase{"0123456789", 3, "..."},
+                                           ShortenCase{"0123456789", 2, "..."},
+                                           ShortenCase{"0123456789", 0, "..."},
+                                           ShortenCase{"", 0, ""},
+                                           ShortenCase{"0123456789", 4, "...9"},
+                                           // width is taken as a 16-bit number: 65536 + 8 acts as 8
+                                           ShortenCase{"0123456789", 65536u + 8u, "...56789"}));
 
 struct GroupCase {
     std::string in;
@@ -144,7 +145,9 @@ struct GroupCase {
 
 class GroupDigits : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(GroupDigits, Answers) { EXPECT_EQ(groupdigits(GetParam().in), GetParam().out); }
+TEST_P(GroupDigits, Answers) {
+    EXPECT_EQ(groupdigits(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupDigits,
                          ::testing::Values(GroupCase{"1234567", "1.234.567"},
@@ -158,8 +161,8 @@ TEST(DriveNumber, LettersOfBothCasesAndOthers) {
     const struct {
         char c;
         int n;
-    } cases[] = {{'A', 1}, {'a', 1}, {'B', 2}, {'b', 2}, {'Z', 26}, {'z', 26},
-                 {'1', 0}, {'\\', 0}, {'@', 0}, {'[', 0}, {'`', 0}, {'{', 0}};
+    } cases[] = {{'A', 1}, {'a', 1},  {'B', 2}, {'b', 2}, {'Z', 26}, {'z', 26},
+                 {'1', 0}, {'\\', 0}, {'@', 0}, {'[', 0}, {'`', 0},  {'{', 0}};
     for (const auto& c : cases)
         EXPECT_EQ(drivenumber(c.c), c.n) << c.c;
 }

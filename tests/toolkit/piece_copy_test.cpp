@@ -39,10 +39,10 @@ TEST_P(PieceApp, AppendsExactlyTheRange) {
     EXPECT_TRUE(fpieceapp(dialogs, "E:\\s.bin", c.first, c.last, "E:\\d.bin"));
 
     const std::int64_t end = std::min<std::int64_t>(c.last, static_cast<std::int64_t>(src.size()));
-    const std::string piece =
-        end >= c.first ? src.substr(static_cast<std::size_t>(c.first - 1),
-                                    static_cast<std::size_t>(end - c.first + 1))
-                       : std::string();
+    const std::string piece = end >= c.first
+                                  ? src.substr(static_cast<std::size_t>(c.first - 1),
+                                               static_cast<std::size_t>(end - c.first + 1))
+                                  : std::string();
     const std::string before = c.destBefore == "-" ? std::string() : c.destBefore;
     EXPECT_EQ(drives->readFile("E:\\d.bin"), before + piece);
     EXPECT_EQ(beepCount, c.beeps);
@@ -52,8 +52,7 @@ TEST_P(PieceApp, AppendsExactlyTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PieceApp,
-    ::testing::Values(PieceCase{"Empty", 0, 1, 0, "-", 0},
-                      PieceCase{"OneByte", 1, 1, 1, "-", 0},
+    ::testing::Values(PieceCase{"Empty", 0, 1, 0, "-", 0}, PieceCase{"OneByte", 1, 1, 1, "-", 0},
                       PieceCase{"ExactlyOneBlock", 8191, 1, 8191, "-", 0},
                       PieceCase{"OneBlockAndOneByte", 8192, 1, 8192, "-", 0},
                       PieceCase{"ExactlyTwoBlocks", 16382, 1, 16382, "-", 0},
@@ -70,16 +69,17 @@ TEST_F(ToolkitTest, PieceAppTraceLines) {
     drives->writeFile("E:\\s.bin", pattern(50));
     ASSERT_TRUE(fpieceapp(dialogs, "E:\\s.bin", 5, 10, "E:\\d.bin"));
     ASSERT_TRUE(fpieceapp(dialogs, "E:\\s.bin", 1, 3, "E:\\d.bin"));
-    EXPECT_EQ(traceLines(), (std::vector<std::string>{
-                                "bufsize rij 13: 8191", "positie in fromf: 4",
-                                "E:\\d.bin created in fpieceapp", "file E:\\d.bin closed",
-                                "bufsize rij 13: 8191", "positie in fromf: 0",
-                                "file E:\\d.bin closed"}));
+    EXPECT_EQ(traceLines(),
+              (std::vector<std::string>{"bufsize rij 13: 8191", "positie in fromf: 4",
+                                        "E:\\d.bin created in fpieceapp", "file E:\\d.bin closed",
+                                        "bufsize rij 13: 8191", "positie in fromf: 0",
+                                        "file E:\\d.bin closed"}));
 }
 
 TEST_F(ToolkitTest, PieceAppMissingSource) {
     EXPECT_FALSE(fpieceapp(dialogs, "E:\\none.bin", 1, 10, "E:\\d.bin"));
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Error: file does not exist: E:\\none.bin"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Error: file does not exist: E:\\none.bin"}));
     EXPECT_EQ(dialogs.shown()[0].kind, platform::MsgKind::Error);
     EXPECT_EQ(platform::getFileAttributes("E:\\d.bin").exists(), false);
     EXPECT_TRUE(traceLines().empty());
@@ -94,9 +94,9 @@ TEST_F(ToolkitTest, PieceAppSourceThatCannotBeOpened) {
                   "Fatal error! Could not open file for reading: E:\\s.bin. Please close the "
                   "program causing this or check network settings with your system "
                   "administrator!"}));
-    EXPECT_EQ(traceLines(), (std::vector<std::string>{
-                                "bufsize rij 13: 8191",
-                                "fatal error with E:\\s.bin in fpieceapp, ioerror: 32"}));
+    EXPECT_EQ(traceLines(),
+              (std::vector<std::string>{"bufsize rij 13: 8191",
+                                        "fatal error with E:\\s.bin in fpieceapp, ioerror: 32"}));
     EXPECT_FALSE(platform::getFileAttributes("E:\\d.bin").exists());
 }
 
@@ -127,7 +127,7 @@ constexpr platform::DosDateTime OldStamp{static_cast<std::uint16_t>((21 << 9) | 
                                          static_cast<std::uint16_t>((4 << 11) | (5 << 5) | 3)};
 
 class CopyKeepAge : public ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         source = pattern(20000);

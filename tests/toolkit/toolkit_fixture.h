@@ -12,7 +12,7 @@
 // Drive E: as a temporary folder, D: with the trace log's folder d:\hulp, scripted boxes and
 // a beep counter; fault hook and beep handler are cleared afterwards.
 class ToolkitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -18,9 +18,9 @@ TEST_F(WalkTest, CountFoldersAtAllDepthsButNotTheFolderItself) {
         std::string path;
         int count;
     } cases[] = {
-        {"E:\\t", 5},         {"E:\\t\\", 5},      {"e:\\t", 5}, // drive letter case
-        {"E:\\only", 0},      {"E:\\t\\f.txt", 0}, {"E:\\missing", 0},
-        {"Q:\\t", 0},         {"\\\\server\\share", 0},
+        {"E:\\t", 5},    {"E:\\t\\", 5},           {"e:\\t", 5}, // drive letter case
+        {"E:\\only", 0}, {"E:\\t\\f.txt", 0},      {"E:\\missing", 0},
+        {"Q:\\t", 0},    {"\\\\server\\share", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(countfolders(c.path), c.count) << c.path;
@@ -41,12 +41,12 @@ TEST_F(WalkTest, UnlistableFolderCountsAsEmpty) {
 }
 
 TEST_F(WalkTest, FolderSizeCountsHiddenFilesAndEmptyFilesGiveZero) {
-    drives->makeTree("E:\\", {"t\\a.txt=12345", "t\\.hid=abc", "t\\s\\b.bin=0123456789",
-                              "z\\e1", "z\\sub\\e2", "z\\sub\\deeper\\"});
+    drives->makeTree("E:\\", {"t\\a.txt=12345", "t\\.hid=abc", "t\\s\\b.bin=0123456789", "z\\e1",
+                              "z\\sub\\e2", "z\\sub\\deeper\\"});
     const struct {
         std::string path;
         std::int64_t size;
-    } cases[] = {{"E:\\t", 18}, {"E:\\t\\", 18}, {"E:\\t\\s", 10}, {"E:\\z", 0},
+    } cases[] = {{"E:\\t", 18},       {"E:\\t\\", 18},    {"E:\\t\\s", 10}, {"E:\\z", 0},
                  {"E:\\t\\a.txt", 0}, {"E:\\nothing", 0}, {"Q:\\", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(foldersize(c.path), c.size) << c.path;
@@ -68,8 +68,13 @@ TEST_F(WalkTest, FileSizeOf) {
     const struct {
         std::string path;
         std::int64_t size;
-    } cases[] = {{"E:\\d\\f.txt", 5}, {"E:\\d\\empty", 0}, {"E:\\d\\sub", 0},
-                 {"E:\\d\\none", 0},  {"E:\\root.txt", 2}, {"Q:\\f.txt", 0}, {"", 0}};
+    } cases[] = {{"E:\\d\\f.txt", 5},
+                 {"E:\\d\\empty", 0},
+                 {"E:\\d\\sub", 0},
+                 {"E:\\d\\none", 0},
+                 {"E:\\root.txt", 2},
+                 {"Q:\\f.txt", 0},
+                 {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(filesizeof(c.path), c.size) << c.path;
 }
@@ -81,9 +86,15 @@ TEST_F(WalkTest, ItemKinds) {
     const struct {
         std::string path;
         char kind;
-    } cases[] = {{"E:\\dir", 'd'},         {"E:\\dir\\", 'd'},   {"E:\\dir\\f.txt", 'f'},
-                 {"E:\\nothing", 'n'},     {"Q:\\dir", 'n'},     {"\\\\server\\share", 'n'},
-                 {"E:\\", 'd'},            {"E:\\dirlink", 'd'}, {"E:\\dangling", 'f'}, // the link itself
+    } cases[] = {{"E:\\dir", 'd'},
+                 {"E:\\dir\\", 'd'},
+                 {"E:\\dir\\f.txt", 'f'},
+                 {"E:\\nothing", 'n'},
+                 {"Q:\\dir", 'n'},
+                 {"\\\\server\\share", 'n'},
+                 {"E:\\", 'd'},
+                 {"E:\\dirlink", 'd'},
+                 {"E:\\dangling", 'f'}, // the link itself
                  {"E:\\dir\\f.txt\\x", 'n'}};
     for (const auto& c : cases) {
         EXPECT_EQ(itemkind(c.path), c.kind) << c.path;
@@ -156,8 +167,8 @@ TEST_F(WalkTest, RemoveTreeOfAMissingFolderTracesAndAnswersFalse) {
         EXPECT_FALSE(removetree(path)) << path;
         EXPECT_EQ(beepCount, 2) << path;
     }
-    EXPECT_EQ(traceLines(), std::vector<std::string>(
-                                3, "Fatal Error: trying to delete non existing dir. Exit!"));
+    EXPECT_EQ(traceLines(),
+              std::vector<std::string>(3, "Fatal Error: trying to delete non existing dir. Exit!"));
     EXPECT_EQ(drives->readFile("E:\\file.txt"), "x");
 }
 
