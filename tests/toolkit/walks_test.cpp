@@ -142,6 +142,15 @@ TEST_F(WalkTest, RemoveTreeKeepsAReadOnlyFileAndTheFoldersAboveIt) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(WalkTest, RemoveTreeGoesOnPastAFolderItCannotList) {
+    drives->makeTree("E:\\", {"t\\a\\x.txt", "t\\a\\y\\", "t\\b\\z.txt", "t\\c.txt"});
+    failOn(platform::FsOp::List, "E:\\t\\a");
+    EXPECT_FALSE(removetree("E:\\t"));
+    EXPECT_EQ(drives->listTree("E:\\t"), (std::vector<std::string>{"a\\", "a\\x.txt", "a\\y\\"}));
+    EXPECT_TRUE(traceHas("Error E:\\t\\a not deleted"));
+    EXPECT_TRUE(traceHas("Error: empty E:\\t not deleted with removedir"));
+}
+
 TEST_F(WalkTest, RemoveTreeTracesTheCurrentFolder) {
     drives->makeTree("E:\\", {"t\\", "work\\"});
     ASSERT_EQ(platform::setCurrentFolder("E:\\work"), platform::WinError::Success);
