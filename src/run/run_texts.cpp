@@ -7,7 +7,6 @@
 #include <QLocale>
 
 #include <cctype>
-#include <cmath>
 #include <filesystem>
 
 namespace run {
@@ -54,14 +53,17 @@ std::string dateTimeText(const QDateTime& when) {
 }
 
 std::string elapsedText(std::int64_t milliseconds) {
-    const double h = static_cast<double>(milliseconds) / 3600000.0;
-    const double hours = std::trunc(h);
-    const double m = (h - hours) * 60.0;
-    const double minutes = std::trunc(m);
-    const double seconds = std::nearbyint((m - minutes) * 60.0); // default mode: halves to even
-    return "Elapsed time: " + std::to_string(static_cast<long long>(hours)) + " hours, " +
-           std::to_string(static_cast<long long>(minutes)) + " minutes and " +
-           std::to_string(static_cast<long long>(seconds)) + " seconds.";
+    // Whole milliseconds keep exact halves exact, where a fraction of a day would not.
+    const std::int64_t hours = milliseconds / 3600000;
+    const std::int64_t rest = milliseconds % 3600000;
+    const std::int64_t minutes = rest / 60000;
+    const std::int64_t ms = rest % 60000;
+    std::int64_t seconds = ms / 1000;
+    const std::int64_t fraction = ms % 1000;
+    if (fraction > 500 || (fraction == 500 && seconds % 2 != 0))
+        ++seconds;
+    return "Elapsed time: " + std::to_string(hours) + " hours, " + std::to_string(minutes) + " minutes and " +
+           std::to_string(seconds) + " seconds.";
 }
 
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest) {

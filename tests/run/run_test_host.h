@@ -1,0 +1,97 @@
+#pragma once
+#include "run/run_engine.h"
+#include "run/run_host.h"
+#include "run/run_state.h"
+#include "run/run_texts.h"
+#include "test_support/scripted_dialogs.h"
+#include "stored/project_file.h"
+#include "stored/settings.h"
+#include "test_support/temp_drives.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runtest {
+
+// A run host that records what a window would show and answers by script.
+class ScriptHost : public run::RunHost {
+public:
+    testsupport::ScriptedDialogs boxes;
+    std::vector<std::string> lines;
+    std::vector<std::string> statuses;
+    std::vector<run::ButtonState> buttons;
+    std::vector<int> selected;
+    std::optional<run::WindowResult> ended;
+    bool mainClosed = false;
+    run::Volume vol = run::Volume::Normal;
+    bool log = true;
+    bool escape = false;
+    std::function<void()> onInput; // called whenever the window would handle its input
+    int inputCalls = 0;
+
+    platform::DialogService& dialogs() override { return boxes; }
+    void addReportLine(const std::string& text) override { lines.push_back(text); }
+    void setStatusText(const std::string& text) override { statuses.push_back(text); }
+    void handleWaitingInput() override {
+        ++inputCalls;
+        if (onInput)
+            onInput();
+    }
+    bool escapeHeld() override { return escape; }
+    void escapeConsumed() override { escape = false; }
+    run::Volume volume() const override { return vol; }
+    bool logTicked() const override { return log; }
+    void untickLog() override { log = false; }
+    void setButtons(run::ButtonState s) override { buttons.push_back(s); }
+    void selectLine(int j) override { selected.push_back(j); }
+    void endWindow(run::WindowResult r) override { ended = r; }
+    void closeMainWindow() override { mainClosed = true; }
+
+    [[nodiscard]] bool hasLine(const std::string& text) const {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    [[nodiscard]] bool hasLineStartingWith(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+};
+
+// Drives S: (sources), E: (destinations), L: (log and project files), X: (elsewhere),
+// settings that allow every drive, and a clean run-wide state.
+class RunFixture : public ::testing::Test {
+protected:
+    testsupport::TempDrives drives;
+    ScriptHost host;
+    run::RunEngine engine{host};
+
+    void SetUp() override {
+        for (char letter : {'S', 'E', 'L', 'X'})
+            drives.addDrive(letter);
+        TSettings = stored::Settings{};
+        TSettings.loglocation = "L:";
+        TSettings.alloweddrive = "All";
+        TSettings.defaultdest = "E:\\Backup";
+        runwide = RunWideState{};
+    }
+    void TearDown() override { runwide = RunWideState{}; }
+
+    // Writes L:\p.vek and runs it with the destinations its loader would give.
+    run::RunOutcome runProject(const std::vector<std::string>& items, const std::string& destdrive = "e:",
+                               const std::string& destkind = "HD") {
+        drives.writeFile(projectPath(), stored::ProjectFile::compose(destdrive, destkind, items));
+        std::vector<std::string> destinations;
+        for (const auto& item : items)
+            destinations.push_back(stored::destpathof(item, run::effectiveDestdrive(destdrive, TSettings.defaultdest),
+                                                      TSettings.defaultdest)
+                                       .value_or(""));
+        return engine.run(projectPath(), items, destinations);
+    }
+    static std::string projectPath() { return "L:\\p.vek"; }
+    std::string logText() const { return drives.readFile("L:\\Veklogtmp.txt"); }
+};
+
+} // namespace runtest

@@ -1,0 +1,362 @@
+// The run window offscreen: its controls, states, volume filter, report rows and keys.
+#include "platform/file_system.h"
+#include "run/run_loader.h"
+#include "run/run_state.h"
+#include "run/run_window.h"
+#include "test_support/scripted_dialogs.h"
+#include "stored/project_file.h"
+#include "stored/settings.h"
+#include "test_support/temp_drives.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Dest = "e:\\VEKcopy_drive_S\\data";
+
+class RunWindow : public ::testing::Test {
+protected:
+    testsupport::TempDrives drives;
+    testsupport::ScriptedDialogs boxes;
+    run::MainWindowLink link;
+    int shown = 0;
+    int hidden = 0;
+    int closed = 0;
+
+    void SetUp() override {
+        for (char letter : {'S', 'E', 'L'})
+            drives.addDrive(letter);
+        TSettings = stored::Settings{};
+        TSettings.loglocation = "L:";
+        TSettings.alloweddrive = "All";
+        runwide = RunWideState{};
+        link.dialogs = &boxes;
+        link.showMain = [this] { ++shown; };
+        link.hideMain = [this] { ++hidden; };
+        link.closeMain = [this] { ++closed; };
+        drives.makeTree("S:\\", {"data\\a\\b\\", "data\\c\\", "f.txt"});
+    }
+    void TearDown() override { runwide = RunWideState{}; }
+
+    std::string writeProject(const std::vector<std::string>& items, const std::string& destdrive = "e:") {
+        drives.writeFile("L:\\p.vek", stored::ProjectFile::compose(destdrive, "HD", items));
+        return "L:\\p.vek";
+    }
+    // A window filled as the loader fills it.
+    std::unique_ptr<TRunF> window(const std::vector<std::string>& items, const std::string& destdrive = "e:") {
+        auto w = std::make_unique<TRunF>(link);
+        w->setInputInterval(std::chrono::milliseconds(0));
+        for (const auto& item : items)
+            w->addItem(item, stored::destpathof(item, destdrive, "").value_or(""));
+        w->setProjectLabel(writeProject(items, destdrive));
+        return w;
+    }
+    static std::vector<std::string> memoLines(TRunF& w) {
+        std::vector<std::string> out;
+        for (QTextBlock b = w.RunM->document()->firstBlock(); b.isValid(); b = b.next())
+            out.push_back(b.text().toStdString());
+        return out;
+    }
+    static bool memoHas(TRunF& w, const std::string& line) {
+        const auto lines = memoLines(w);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+template <typename T>
+T* control(QWidget& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+TEST_F(RunWindow, HasEveryControlUnderItsName) {
+    TRunF w(link);
+    for (const char* name : {"srcLB", "destLB", "RunM", "RunB", "cancelB", "LogCB", "RadioB1", "RadioB2", "RadioB3",
+                             "HelpB", "StatusBar1", "vekfnL", "sourceL", "destL", "repL"})
+        EXPECT_NE(control<QWidget>(w, name), nullptr) << name;
+    EXPECT_EQ(w.windowTitle(), "Run");
+    EXPECT_EQ(control<QPushButton>(w, "RunB")->text(), "Run");
+    EXPECT_EQ(control<QPushButton>(w, "cancelB")->text(), "Cancel");
+    EXPECT_TRUE(control<QCheckBox>(w, "LogCB")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(w, "RadioB2")->isChecked());
+    EXPECT_TRUE(control<QPlainTextEdit>(w, "RunM")->isReadOnly());
+    EXPECT_FALSE(control<QLabel>(w, "vekfnL")->isVisibleTo(&w));
+    EXPECT_EQ(control<QLabel>(w, "sourceL")->palette().color(QPalette::WindowText), QColor(0, 170, 100));
+    EXPECT_EQ(control<QLabel>(w, "destL")->palette().color(QPalette::WindowText), QColor(170, 0, 0));
+    EXPECT_EQ(control<QLabel>(w, "repL")->palette().color(QPalette::WindowText), QColor(0, 0, 170));
+    EXPECT_EQ(control<QLabel>(w, "repL")->font().pixelSize(), 24);
+    EXPECT_GE(w.minimumWidth(), 582);
+}
+
+struct StateCase {
+    const char* name;
+    std::vector<std::string> items;
+    run::RunOutcome outcome;
+    bool runEnabled;
+    bool cancelVisible;
+    const char* cancelText;
+};
+
+class RunWindowStates : public RunWindow, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(RunWindowStates, AfterRun) {
+    const auto& c = GetParam();
+    auto w = window(c.items);
+    w->show();
+    w->RunBClick();
+    EXPECT_EQ(w->outcome(), c.outcome);
+    EXPECT_EQ(w->RunB->isEnabled(), c.runEnabled);
+    EXPECT_EQ(w->cancelB->isVisible(), c.cancelVisible);
+    EXPECT_EQ(w->cancelB->text().toStdString(), c.cancelText);
+    EXPECT_FALSE(runwide.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RunWindowStates,
+    ::testing::Values(StateCase{"completed", {"S:\\data"}, run::RunOutcome::Completed, false, true, "Close"},
+                      StateCase{"sourceMissingStaysLoaded", {"S:\\nope"}, run::RunOutcome::SourceMissing, true, true,
+                                "Cancel"},
+                      StateCase{"endedEarly", {"S:\\f.txt"}, run::RunOutcome::EndedEarly, false, true, "Cancel"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(RunWindow, CompletedRunReportsAndSelectsTheItem) {
+    auto w = window({"S:\\data"});
+    w->RunBClick();
+    EXPECT_TRUE(memoHas(*w, "dir a created in " + Dest));
+    EXPECT_EQ(w->srcLB->currentRow(), 0);
+    EXPECT_EQ(w->destLB->currentRow(), 0);
+    EXPECT_EQ(w->StatusBar1->currentMessage(), "Project run end");
+    EXPECT_TRUE(platform::folderExists(Dest + "\\a\\b"));
+}
+
+struct VolumeCase {
+    const char* button;
+    bool normal;
+    bool detail;
+};
+
+class RunWindowVolumes : public RunWindow, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(RunWindowVolumes, FilterTheReportWindow) {
+    auto w = window({"S:\\data"});
+    control<QRadioButton>(*w, GetParam().button)->setChecked(true);
+    w->RunBClick();
+    EXPECT_EQ(memoHas(*w, "dir a created in " + Dest), GetParam().normal);
+    EXPECT_EQ(memoHas(*w, "getting into dir a from " + Dest), GetParam().detail);
+    EXPECT_EQ(platform::fileExists("L:\\Veklogtmp.txt"), GetParam().normal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, RunWindowVolumes,
+                         ::testing::Values(VolumeCase{"RadioB1", false, false}, VolumeCase{"RadioB2", true, false},
+                                           VolumeCase{"RadioB3", true, true}));
+
+TEST_F(RunWindow, ReportWindowKeepsTheLast100Rows) {
+    TRunF w(link);
+    w.LogCB->setChecked(false);
+    for (int i = 1; i <= 150; ++i)
+        w.report("line " + std::to_string(i), 1);
+    EXPECT_EQ(w.reportRows(), 100);
+    const auto lines = memoLines(w);
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines.front(), "line 51");
+    EXPECT_EQ(lines.back(), "line 150");
+}
+
+TEST_F(RunWindow, WrappedLineCountsWithEachOfItsRows) {
+    TRunF w(link);
+    w.resize(700, 500);
+    w.show();
+    w.LogCB->setChecked(false);
+    for (int i = 1; i <= 99; ++i)
+        w.report("line " + std::to_string(i), 1);
+    std::string longLine;
+    for (int i = 0; i < 60; ++i)
+        longLine += "word" + std::to_string(i) + " ";
+    w.report(longLine, 1);
+    const int rows = w.reportRows();
+    EXPECT_EQ(rows, 100);
+    const auto lines = memoLines(w);
+    EXPECT_LT(lines.size(), 100u); // the long line took several rows, so older lines went
+    EXPECT_EQ(lines.back(), longLine);
+}
+
+TEST_F(RunWindow, NothingLoggedOnlyLogUntickedStatus) {
+    TRunF w(link);
+    w.LogCB->setChecked(false);
+    w.LogCBClick();
+    EXPECT_TRUE(w.StatusBar1->currentMessage().isEmpty());
+    w.LogCB->setChecked(true);
+    w.LogCBClick();
+    EXPECT_EQ(w.StatusBar1->currentMessage(), "Logfile: L:\\Veklogtmp.txt");
+}
+
+void pressEscape(QWidget& w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+}
+
+void releaseEscape(QWidget& w) {
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+}
+
+class EscapeDuringRun : public RunWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EscapeDuringRun, AsksAndStopsOnYes) {
+    auto w = window({"S:\\data"});
+    w->show();
+    const bool yes = GetParam();
+    if (yes)
+        boxes.answerYes();
+    bool pressed = false;
+    TRunF* win = w.get();
+    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
+        if (op == platform::FsOp::CreateFolder && !pressed) {
+            pressed = true;
+            pressEscape(*win); // while running the window keeps open; the walk sees the key
+        }
+        return platform::WinError::Success;
+    });
+    w->RunBClick();
+    platform::setFaultHook({});
+    releaseEscape(*w);
+    ASSERT_TRUE(boxes.wasShown("You really want to stop the execution of the project"));
+    EXPECT_EQ(boxes.shown().front().kind, platform::MsgKind::Warning);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->outcome(), yes ? run::RunOutcome::EndedEarly : run::RunOutcome::Completed);
+    EXPECT_EQ(memoHas(*w, "Emergency stop executed by user... project not completely finished!!"), yes);
+    EXPECT_TRUE(w->cancelB->isVisible());
+    EXPECT_FALSE(runwide.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EscapeDuringRun, ::testing::Bool());
+
+TEST_F(RunWindow, EscapeOutsideARunClosesTheWindow) {
+    auto w = window({"S:\\data"});
+    w->show();
+    pressEscape(*w->srcLB); // the window sees the key before its controls
+    releaseEscape(*w->srcLB);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(shown, 1); // closing a project run's window shows the main window
+}
+
+TEST_F(RunWindow, EscapeAfterAnEarlyEndClosesTheWindow) {
+    auto w = window({"S:\\f.txt"});
+    w->show();
+    w->RunBClick();
+    ASSERT_EQ(w->outcome(), run::RunOutcome::EndedEarly);
+    pressEscape(*w);
+    releaseEscape(*w);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(RunWindow, CloseRequestDuringARunTakesEffectAfterIt) {
+    auto w = window({"S:\\data"});
+    w->show();
+    TRunF* win = w.get();
+    bool asked = false;
+    bool visibleDuringRun = false;
+    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
+        if (op == platform::FsOp::CreateFolder && !asked) {
+            asked = true;
+            win->close();
+            visibleDuringRun = win->isVisible();
+        }
+        return platform::WinError::Success;
+    });
+    w->RunBClick();
+    platform::setFaultHook({});
+    EXPECT_TRUE(visibleDuringRun);
+    EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(platform::folderExists(Dest + "\\a\\b"));
+}
+
+TEST_F(RunWindow, ForbiddenDriveClosesTheWindow) {
+    TSettings.alloweddrive = "f";
+    auto w = window({"S:\\data"});
+    w->show();
+    w->RunBClick();
+    EXPECT_EQ(w->outcome(), run::RunOutcome::Forbidden);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+// --- the loaders ---
+
+struct LoaderCase {
+    const char* name;
+    const char* file; // empty: no file
+    const char* box;  // empty: the window is shown
+};
+
+class Loader : public RunWindow, public ::testing::WithParamInterface<LoaderCase> {};
+
+TEST_P(Loader, RefusesOrShowsTheWindow) {
+    const auto& c = GetParam();
+    if (*c.file)
+        drives.writeFile("L:\\my.proj.vek", c.file);
+    std::string caption;
+    std::vector<std::string> sources;
+    std::vector<std::string> destinations;
+    std::string label;
+    link.beforeShow = [&](TRunF& w) {
+        caption = w.windowTitle().toStdString();
+        for (int i = 0; i < w.srcLB->count(); ++i) {
+            sources.push_back(w.srcLB->item(i)->text().toStdString());
+            destinations.push_back(w.destLB->item(i)->text().toStdString());
+        }
+        label = w.vekfnL->text().toStdString();
+        QTimer::singleShot(0, &w, [&w] { w.cancelBClick(); });
+    };
+    run::openrunform(link, "L:\\my.proj.vek");
+    if (*c.box) {
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.box});
+        EXPECT_TRUE(caption.empty());
+        return;
+    }
+    EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.texts());
+    EXPECT_EQ(caption, "Running: my.proj");
+    EXPECT_EQ(sources, (std::vector<std::string>{"S:\\data", "s:\\data\\a\\"}));
+    EXPECT_EQ(destinations, (std::vector<std::string>{"e:\\VEKcopy_drive_S\\data", "e:\\VEKcopy_drive_s\\data\\a"}));
+    EXPECT_EQ(label, "L:\\my.proj.vek");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Loader,
+    ::testing::Values(
+        LoaderCase{"missing", "", "L:\\my.proj.vek does not exist!! Unable to run project."},
+        LoaderCase{"noProject", "vekproject=OK\r\n", "L:\\my.proj.vek Invalid VEK-project file!! Unable to run project."},
+        LoaderCase{"itemWithoutDrive", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\data\r\nitem2=\\\\srv\\x\r\n",
+                   "Fatal error: Incorrect source path!"},
+        LoaderCase{"shown", "vekproject=ok\r\ndestdrive=e\r\nitem1=S:\\data\r\nitem2=s:\\data\\a\\\r\n", ""}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(RunWindow, PasteRunCompletesAndClosesTheMainWindowWithAutoClose) {
+    runwide.pastemode = true;
+    TSettings.autoclose = true;
+    link.beforeShow = [](TRunF& w) {
+        QTimer::singleShot(0, &w, [&w] {
+            w.RunBClick();
+            w.cancelBClick();
+        });
+    };
+    EXPECT_TRUE(run::openpasterun(link, "S:\\data", "E:\\pasted"));
+    EXPECT_TRUE(platform::folderExists("E:\\pasted\\a\\b"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(shown, 0); // a paste run's window does not show the main window
+}
+
+} // namespace
