@@ -223,7 +223,10 @@ void MainLogic::View1Click() { viewLog(TSettings.loglocation); }
 void MainLogic::Empty1Click() { emptyLog(TSettings.loglocation, dialogs()); }
 void MainLogic::Croplastrun1Click() { cropLog(TSettings.loglocation, dialogs()); }
 
-void MainLogic::Contents1Click() { toolkit::shellopen(TSettings.programdir + "\\" + HelpFileName); }
+void MainLogic::Contents1Click() {
+    const std::string& dir = TSettings.programdir;
+    toolkit::shellopen(dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + HelpFileName);
+}
 
 void MainLogic::textversionClick() {
     dialogs().plain("All the basic info is also available in txt-files (included in zip-package) which you can "

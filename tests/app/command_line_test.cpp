@@ -1,0 +1,51 @@
+#include "app/command_line.h"
+#include "test_support/temp_drives.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ArgCase {
+    const char* name;
+    std::string given; // "@E" stands for the host root of drive E
+    std::string expected;
+};
+
+class WindowsArgumentTest : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(WindowsArgumentTest, HostPathsBecomeWindowsPaths) {
+    testsupport::TempDrives drives;
+    const std::string root = drives.addDrive('E');
+    std::string given = GetParam().given;
+    if (given.rfind("@E", 0) == 0)
+        given = root + given.substr(2);
+    if (given.rfind("file://@E", 0) == 0)
+        given = "file://" + root + given.substr(9);
+    EXPECT_EQ(app::windowsArgument(given), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsArgumentTest,
+    ::testing::Values(ArgCase{"windowsPath", "D:\\Data", "D:\\Data"},
+                      ArgCase{"windowsRoot", "E:\\", "E:\\"},
+                      ArgCase{"hostFolder", "@E/Data/Photos", "E:\\Data\\Photos"},
+                      ArgCase{"hostFolderTrailingSlash", "@E/Data/", "E:\\Data"},
+                      ArgCase{"hostDriveRoot", "@E", "E:\\"},
+                      ArgCase{"fileUri", "file://@E/My%20Data", "E:\\My Data"},
+                      ArgCase{"hostOutsideAnyDrive", "/definitely/not/mapped", "C:\\definitely\\not\\mapped"},
+                      ArgCase{"verbWord", "copy", "copy"},
+                      ArgCase{"empty", "", ""}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(CommandLineTest, TakesTheFirstTwoArgumentsAndOnlyExactVerbs) {
+    const char* copyArgs[] = {"Vekador", "D:\\Data", "copy"};
+    const auto copy = app::commandLineOf(3, copyArgs);
+    EXPECT_EQ(copy.arg1, "D:\\Data");
+    EXPECT_TRUE(copy.isCopy());
+    const char* caseArgs[] = {"Vekador", "D:\\Data", "Copy"};
+    EXPECT_FALSE(app::commandLineOf(3, caseArgs).isCopy());
+    const char* none[] = {"Vekador"};
+    EXPECT_TRUE(app::commandLineOf(1, none).arg1.empty());
+}
+
+} // namespace

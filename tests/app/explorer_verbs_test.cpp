@@ -1,0 +1,128 @@
+#include "app_fixture.h"
+#include "platform/registry_store.h"
+#include "stored/settings.h"
+
+namespace apptest {
+namespace {
+
+using platform::regkeys::CopyCommand;
+using platform::regkeys::PasteCommand;
+
+enum class Reg { None, Both, CopyOnly, Unwritable };
+
+struct VerbCase {
+    const char* name;
+    Reg registry;
+    bool enabledBefore;
+    std::vector<std::string> messages;
+    std::vector<std::string> statuses;
+    bool copyAfter;
+    bool pasteAfter;
+};
+
+const std::string CopyLine = "\"P:\\\\Vekador.exe\" \"%1\" \"copy\"";
+const std::string PasteLine = "\"P:\\\\Vekador.exe\" \"%1\" \"paste\"";
+
+class ExplorerVerbsTest : public AppFixture, public ::testing::WithParamInterface<VerbCase> {};
+
+TEST_P(ExplorerVerbsTest, SwitchesTheVerbsWithItsMessages) {
+    const auto& c = GetParam();
+    if (c.registry == Reg::Unwritable)
+        registryFile = "/dev/null/vekador/registry.txt";
+    platform::RegistryStore store(registryFile);
+    platform::OpenedKey opened;
+    if (c.registry == Reg::Both || c.registry == Reg::CopyOnly) {
+        ASSERT_EQ(store.openOrCreateKey(CopyCommand, opened), platform::WinError::Success);
+        ASSERT_EQ(store.setDefaultValue(CopyCommand, "old copy"), platform::WinError::Success);
+    }
+    if (c.registry == Reg::Both) {
+        ASSERT_EQ(store.openOrCreateKey(PasteCommand, opened), platform::WinError::Success);
+    }
+    drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nEnable=") + (c.enabledBefore ? "1" : "0") + "\r\n");
+    startLogic();
+    dialogs.clear();
+
+    logic->ExpEnableMIClick();
+
+    EXPECT_EQ(TSettings.explorerenabled, !c.enabledBefore);
+    EXPECT_EQ(port.checks[static_cast<int>(app::MenuCheck::ExpEnable)], !c.enabledBefore);
+    EXPECT_EQ(dialogs.texts(), c.messages);
+    EXPECT_EQ(port.statuses, c.statuses);
+    EXPECT_EQ(store.keyExists(CopyCommand), c.copyAfter);
+    EXPECT_EQ(store.keyExists(platform::regkeys::CopyVerb), c.copyAfter);
+    EXPECT_EQ(store.keyExists(PasteCommand), c.pasteAfter);
+    EXPECT_EQ(store.keyExists(platform::regkeys::PasteVerb), c.pasteAfter);
+    if (c.registry == Reg::None && !c.enabledBefore) {
+        EXPECT_EQ(store.defaultValue(CopyCommand), CopyLine);
+        EXPECT_EQ(store.defaultValue(PasteCommand), PasteLine);
+    }
+    if (c.registry == Reg::Both && !c.enabledBefore) {
+        EXPECT_EQ(store.defaultValue(CopyCommand), "old copy"); // left alone
+    }
+    // The file-manager actions follow the switch.
+    if (c.registry != Reg::Unwritable) {
+        EXPECT_EQ(platform::FileManagerActions(places).allPublished(deps().programHostPath), !c.enabledBefore);
+    }
+}
+
+const std::string Already = "Explorer was disabled already";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplorerVerbsTest,
+    ::testing::Values(
+        VerbCase{"enableFresh", Reg::None, false, {}, {"key created", "paste key created", "Explorer enabled"}, true, true},
+        VerbCase{"enableBothThere",
+                 Reg::Both,
+                 false,
+                 {"copy was enabled already in explorer!! EXIT", "paste was enabled already in explorer!! EXIT"},
+                 {},
+                 true,
+                 true},
+        VerbCase{"enableCopyThere",
+                 Reg::CopyOnly,
+                 false,
+                 {"copy was enabled already in explorer!! EXIT"},
+                 {"paste key created", "Explorer enabled"},
+                 true,
+                 true},
+        VerbCase{"disableBoth", Reg::Both, true, {}, {"Explorer disabled"}, false, false},
+        VerbCase{"disableNone", Reg::None, true, {Already, Already}, {}, false, false},
+        VerbCase{"disableCopyOnly", Reg::CopyOnly, true, {Already}, {}, false, false},
+        VerbCase{"enableUnwritable",
+                 Reg::Unwritable,
+                 false,
+                 {"Could not enable explorer!", "copy keyname not current???", "Could not enable explorer!",
+                  "paste keyname not current???"},
+                 {},
+                 false,
+                 false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(ExplorerVerbsTest, StartPublishesMissingActionsWhenTheVerbsAreOn) {
+    drives.writeFile("P:\\Vekador.ini", "[Explorer]\r\nEnable=1\r\n");
+    startLogic();
+    EXPECT_TRUE(platform::FileManagerActions(places).allPublished(deps().programHostPath));
+    EXPECT_EQ(dialogs.count(), 0u);
+}
+
+TEST_F(ExplorerVerbsTest, StartLeavesActionsAloneWhenTheVerbsAreOff) {
+    startLogic();
+    EXPECT_FALSE(platform::FileManagerActions(places).allPublished(deps().programHostPath));
+}
+
+TEST_F(ExplorerVerbsTest, AutoCloseAndRememberSourceFlipWithTheirStatus) {
+    startLogic();
+    logic->AutocloseMIClick();
+    logic->memsrcMIClick();
+    EXPECT_TRUE(TSettings.autoclose);
+    EXPECT_TRUE(TSettings.remembersource);
+    logic->AutocloseMIClick();
+    EXPECT_FALSE(TSettings.autoclose);
+    EXPECT_FALSE(port.checks[static_cast<int>(app::MenuCheck::Autoclose)]);
+    EXPECT_TRUE(port.checks[static_cast<int>(app::MenuCheck::Memsrc)]);
+    EXPECT_EQ(port.statuses, (std::vector<std::string>{"Auto close enabled", "Remember source enabled",
+                                                        "Auto close disabled"}));
+}
+
+} // namespace
+} // namespace apptest
