@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::DialogService& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::DialogService& dialogs,
+                                       QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_settings(settings), m_dialogs(dialogs) {
     setObjectName("alloweddestdriveF");
     setWindowTitle("Limitation backup drives");
@@ -55,7 +57,8 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
 }
 
 void TalloweddestdriveF::setDriveText(const std::string& text) {
-    alloweddestdriveC->setCurrentText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    alloweddestdriveC->setCurrentText(
+        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TalloweddestdriveF::ask() {
@@ -64,11 +67,14 @@ void TalloweddestdriveF::ask() {
 }
 
 void TalloweddestdriveF::okBClick() {
-    if (app::allowedDriveAccept(alloweddestdriveC->currentText().toLocal8Bit().toStdString(), m_settings, m_dialogs))
+    if (app::allowedDriveAccept(alloweddestdriveC->currentText().toLocal8Bit().toStdString(),
+                                m_settings, m_dialogs))
         accept();
 }
 
-void TalloweddestdriveF::CancelBClick() { reject(); }
+void TalloweddestdriveF::CancelBClick() {
+    reject();
+}
 
 void TalloweddestdriveF::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

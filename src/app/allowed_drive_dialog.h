@@ -17,8 +17,9 @@ struct Settings;
 // setting itself when Ok accepts the text.
 class TalloweddestdriveF : public QDialog {
     Q_OBJECT
-public:
-    TalloweddestdriveF(stored::Settings& settings, platform::DialogService& dialogs, QWidget* parent = nullptr);
+  public:
+    TalloweddestdriveF(stored::Settings& settings, platform::DialogService& dialogs,
+                       QWidget* parent = nullptr);
 
     // Presets the box with the setting and shows the dialog modally.
     void ask();
@@ -27,10 +28,10 @@ public:
     void okBClick();
     void CancelBClick();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     stored::Settings& m_settings;
     platform::DialogService& m_dialogs;
     QComboBox* alloweddestdriveC;

@@ -38,7 +38,8 @@ bool loadPicture(const std::string& winPath, QImage& out) {
     const auto host = platform::toHostPath(winPath);
     if (!host)
         return false;
-    QImageReader reader(QString::fromLocal8Bit(host->data(), static_cast<qsizetype>(host->size())), format);
+    QImageReader reader(QString::fromLocal8Bit(host->data(), static_cast<qsizetype>(host->size())),
+                        format);
     reader.setDecideFormatFromContent(false);
     QImage image = reader.read();
     if (image.isNull())

@@ -31,7 +31,8 @@ bool parseWholeNumber(const std::string& text, int& out) {
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -71,11 +72,14 @@ std::vector<std::string> fileLines(const std::string& bytes) {
 
 // Menu captions show "&" as it is written.
 QString caption(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())).replace("&", "&&");
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()))
+        .replace("&", "&&");
 }
 
 // Widths are 16-bit unsigned numbers: below zero they wrap to large ones.
-unsigned width16(int w) { return static_cast<unsigned>(w) & 0xFFFFu; }
+unsigned width16(int w) {
+    return static_cast<unsigned>(w) & 0xFFFFu;
+}
 
 } // namespace
 
@@ -121,7 +125,8 @@ void TMYcustomhistory::loadhistory() {
         connect(m_historymenu->addAction("Set ma&x. length per item"), &QAction::triggered, this,
                 [this] { setmaxitemlen(); });
         m_historymenu->addSeparator();
-        connect(m_historymenu->addAction("Remove ALL history"), &QAction::triggered, this, [this] { removeall(); });
+        connect(m_historymenu->addAction("Remove ALL history"), &QAction::triggered, this,
+                [this] { removeall(); });
         m_lastFixed = m_historymenu->addSeparator();
         Menuitem->addMenu(m_historymenu);
     }
@@ -175,11 +180,12 @@ void TMYcustomhistory::refreshmenu() {
                 break;
             }
             const int pos = static_cast<int>(i);
-            QAction* entry = Menuitem->addAction(caption(toolkit::shortentext(items[i], width16(maxitemlen))));
+            QAction* entry =
+                Menuitem->addAction(caption(toolkit::shortentext(items[i], width16(maxitemlen))));
             entry->setData(pos);
             connect(entry, &QAction::triggered, this, [this, pos] { itemclick(pos); });
-            QAction* remove =
-                m_historymenu->addAction(caption("remove " + toolkit::shortentext(items[i], width16(maxitemlen - 7))));
+            QAction* remove = m_historymenu->addAction(
+                caption("remove " + toolkit::shortentext(items[i], width16(maxitemlen - 7))));
             remove->setData(pos);
             connect(remove, &QAction::triggered, this, [this, pos] { removeitem(pos); });
             ++made;
@@ -232,7 +238,8 @@ void TMYcustomhistory::removeall() {
         m_dialogs.plain("History is already empty!");
         return;
     }
-    if (m_dialogs.askYesNo(platform::MsgKind::Warning, "Really want to remove all history items??")) {
+    if (m_dialogs.askYesNo(platform::MsgKind::Warning,
+                           "Really want to remove all history items??")) {
         items.clear();
         refreshmenu();
     }
@@ -241,11 +248,12 @@ void TMYcustomhistory::removeall() {
 void TMYcustomhistory::writeLimit(const std::string& name, int value) {
     const std::string path = filePath(name);
     if (!platform::succeeded(platform::replaceFileAtomically(path, std::to_string(value) + "\r\n")))
-        m_dialogs.message(platform::MsgKind::Error, "Unable to save max history file " + path + "!!");
+        m_dialogs.message(platform::MsgKind::Error,
+                          "Unable to save max history file " + path + "!!");
 }
 
-void TMYcustomhistory::setLimit(const std::string& title, const std::string& prompt, int upper, int& limit,
-                                const std::string& fileName, bool alwaysRefresh) {
+void TMYcustomhistory::setLimit(const std::string& title, const std::string& prompt, int upper,
+                                int& limit, const std::string& fileName, bool alwaysRefresh) {
     const auto answer = m_dialogs.inputBox(title, prompt, std::to_string(limit));
     if (!answer)
         return;
@@ -255,7 +263,8 @@ void TMYcustomhistory::setLimit(const std::string& title, const std::string& pro
         return;
     }
     if (value < 0 || value > upper) {
-        m_dialogs.message(platform::MsgKind::Error, "Number must be between 0 and " + std::to_string(upper));
+        m_dialogs.message(platform::MsgKind::Error,
+                          "Number must be between 0 and " + std::to_string(upper));
         return;
     }
     limit = value;
@@ -270,12 +279,13 @@ void TMYcustomhistory::setLimit(const std::string& title, const std::string& pro
 
 void TMYcustomhistory::setmaxhist() {
     setLimit("Set maximum history items",
-             "Give maximum history items (max. " + std::to_string(MaxHistLimit) + ")", MaxHistLimit, maxhist,
-             maxhistname, false);
+             "Give maximum history items (max. " + std::to_string(MaxHistLimit) + ")", MaxHistLimit,
+             maxhist, maxhistname, false);
 }
 
 void TMYcustomhistory::setmaxitemlen() {
     setLimit("Set maximum length of one history item",
-             "Give maximum length of one history item (max. " + std::to_string(MaxItemLenLimit) + ")",
+             "Give maximum length of one history item (max. " + std::to_string(MaxItemLenLimit) +
+                 ")",
              MaxItemLenLimit, maxitemlen, maxitemlenname, true);
 }

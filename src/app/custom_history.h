@@ -17,8 +17,9 @@ class DialogService;
 // small files in the program's folder; the list file is rewritten whole after every change.
 class TMYcustomhistory : public QObject {
     Q_OBJECT
-public:
-    using Tnotifyevent_and_s = std::function<void(TMYcustomhistory* sender, const std::string& text)>;
+  public:
+    using Tnotifyevent_and_s =
+        std::function<void(TMYcustomhistory* sender, const std::string& text)>;
 
     static constexpr int MaxHistLimit = 100;
     static constexpr int MaxItemLenLimit = 10000;
@@ -49,7 +50,7 @@ public:
 
     [[nodiscard]] std::string filePath(const std::string& name) const;
 
-private:
+  private:
     // Reads a limit file; false when it exists but cannot be read (the error is shown).
     bool readLimit(const std::string& name, int& limit, int fallback);
     void writeLimit(const std::string& name, int value);

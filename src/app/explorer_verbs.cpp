@@ -19,11 +19,15 @@ struct Verb {
     const char* notCurrentText;
 };
 
-const Verb CopyVerb{platform::regkeys::CopyVerb, platform::regkeys::CopyCommand, platform::regkeys::CopyTail,
-                    "copy was enabled already in explorer!! EXIT", "key created", "copy keyname not current???"};
-const Verb PasteVerb{platform::regkeys::PasteVerb, platform::regkeys::PasteCommand, platform::regkeys::PasteTail,
-                     "paste was enabled already in explorer!! EXIT", "paste key created",
-                     "paste keyname not current???"};
+const Verb CopyVerb{platform::regkeys::CopyVerb,
+                    platform::regkeys::CopyCommand,
+                    platform::regkeys::CopyTail,
+                    "copy was enabled already in explorer!! EXIT",
+                    "key created",
+                    "copy keyname not current???"};
+const Verb PasteVerb{platform::regkeys::PasteVerb, platform::regkeys::PasteCommand,
+                     platform::regkeys::PasteTail, "paste was enabled already in explorer!! EXIT",
+                     "paste key created",          "paste keyname not current???"};
 
 // Answers whether the command line was written.
 bool registerOne(const Verb& verb, platform::RegistryStore& registry, const std::string& programdir,
@@ -41,7 +45,8 @@ bool registerOne(const Verb& verb, platform::RegistryStore& registry, const std:
         toolkit::errormsg(dialogs, verb.notCurrentText);
         return false;
     }
-    if (!platform::succeeded(registry.setDefaultValue(verb.commandKey, "\"" + programdir + verb.tail))) {
+    if (!platform::succeeded(
+            registry.setDefaultValue(verb.commandKey, "\"" + programdir + verb.tail))) {
         toolkit::errormsg(dialogs, "Could not enable explorer!");
         return false;
     }
@@ -49,8 +54,8 @@ bool registerOne(const Verb& verb, platform::RegistryStore& registry, const std:
 }
 
 // Answers false when a key was there but could not be removed.
-bool unregisterOne(const Verb& verb, platform::RegistryStore& registry, platform::DialogService& dialogs,
-                   bool& wasThere) {
+bool unregisterOne(const Verb& verb, platform::RegistryStore& registry,
+                   platform::DialogService& dialogs, bool& wasThere) {
     wasThere = registry.keyExists(verb.commandKey);
     if (!wasThere) {
         dialogs.plain("Explorer was disabled already");
@@ -84,9 +89,11 @@ void unregisterVerbs(platform::RegistryStore& registry, platform::DialogService&
 }
 
 void switchFileManagerActions(bool on, const platform::FileManagerPlaces& places,
-                              const std::string& programHostPath, platform::DialogService& dialogs) {
+                              const std::string& programHostPath,
+                              platform::DialogService& dialogs) {
     platform::FileManagerActions actions(places);
-    const std::vector<std::string> problems = on ? actions.publish(programHostPath) : actions.withdraw();
+    const std::vector<std::string> problems =
+        on ? actions.publish(programHostPath) : actions.withdraw();
     if (problems.empty())
         return;
     std::string text;
@@ -96,7 +103,8 @@ void switchFileManagerActions(bool on, const platform::FileManagerPlaces& places
 }
 
 void ensureFileManagerActions(const platform::FileManagerPlaces& places,
-                              const std::string& programHostPath, platform::DialogService& dialogs) {
+                              const std::string& programHostPath,
+                              platform::DialogService& dialogs) {
     platform::FileManagerActions actions(places);
     if (!actions.allPublished(programHostPath))
         switchFileManagerActions(true, places, programHostPath, dialogs);

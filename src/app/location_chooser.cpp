@@ -17,14 +17,21 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s8(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string s8(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
 
-std::string driveRoot(char letter) { return std::string(1, letter) + ":\\"; }
+std::string driveRoot(char letter) {
+    return std::string(1, letter) + ":\\";
+}
 
 } // namespace
 
-TVekLocxxxF::TVekLocxxxF(platform::DialogService& dialogs, QWidget* parent) : QDialog(parent), m_dialogs(dialogs) {
+TVekLocxxxF::TVekLocxxxF(platform::DialogService& dialogs, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs) {
     setObjectName("VekLocxxxF");
     setWindowTitle("Search Location ");
     resize(489, 233);
@@ -61,7 +68,8 @@ TVekLocxxxF::TVekLocxxxF(platform::DialogService& dialogs, QWidget* parent) : QD
 
     connect(SavelocB, &QPushButton::clicked, this, [this] { SavelocBClick(); });
     connect(CancelB, &QPushButton::clicked, this, [this] { CancelBClick(); });
-    connect(DirectoryListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { folderClicked(i); });
+    connect(DirectoryListBox1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* i) { folderClicked(i); });
     connect(DriveComboBox1, &QComboBox::activated, this, [this](int index) {
         const QString text = DriveComboBox1->itemText(index);
         if (!text.isEmpty())
@@ -81,6 +89,12 @@ void TVekLocxxxF::fillDrives() {
     for (char c = 'A'; c <= 'Z'; ++c)
         if (platform::drives().isMapped(c))
             DriveComboBox1->addItem(QString("%1:").arg(QChar(c).toLower()));
+    if (!m_folder.empty()) {
+        const int index =
+            DriveComboBox1->findText(QString("%1:").arg(QChar(m_folder[0]).toLower()));
+        if (index >= 0)
+            DriveComboBox1->setCurrentIndex(index);
+    }
 }
 
 void TVekLocxxxF::fillFolders() {
@@ -89,7 +103,8 @@ void TVekLocxxxF::fillFolders() {
         return;
     // The way down from the drive root to the folder, then the folders in it.
     std::vector<std::string> chain{m_folder.substr(0, 3)};
-    for (std::size_t i = m_folder.find('\\', 3); i != std::string::npos; i = m_folder.find('\\', i + 1))
+    for (std::size_t i = m_folder.find('\\', 3); i != std::string::npos;
+         i = m_folder.find('\\', i + 1))
         chain.push_back(m_folder.substr(0, i));
     if (m_folder.size() > 3)
         chain.push_back(m_folder);
@@ -133,11 +148,17 @@ void TVekLocxxxF::folderClicked(QListWidgetItem* item) {
         changeFolder(folder);
 }
 
-void TVekLocxxxF::DirectoryListBox1Change() { locxxxE->setText(q(m_folder)); }
+void TVekLocxxxF::DirectoryListBox1Change() {
+    locxxxE->setText(q(m_folder));
+}
 
-void TVekLocxxxF::setLocationText(const std::string& text) { locxxxE->setText(q(text)); }
+void TVekLocxxxF::setLocationText(const std::string& text) {
+    locxxxE->setText(q(text));
+}
 
-std::string TVekLocxxxF::result() const { return s8(resultL->text()); }
+std::string TVekLocxxxF::result() const {
+    return s8(resultL->text());
+}
 
 std::string TVekLocxxxF::askLocation(const std::string& caption, const std::string& preset) {
     setWindowTitle(q(caption));
@@ -157,7 +178,9 @@ void TVekLocxxxF::SavelocBClick() {
     accept();
 }
 
-void TVekLocxxxF::CancelBClick() { reject(); }
+void TVekLocxxxF::CancelBClick() {
+    reject();
+}
 
 void TVekLocxxxF::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

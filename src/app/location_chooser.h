@@ -19,7 +19,7 @@ class DialogService;
 // After an OK close, resultL holds the accepted location (empty: none).
 class TVekLocxxxF : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TVekLocxxxF(platform::DialogService& dialogs, QWidget* parent = nullptr);
 
     void setLocationText(const std::string& text);
@@ -36,10 +36,10 @@ public:
     void SavelocBClick();
     void CancelBClick();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void fillDrives();
     void fillFolders();
     void DirectoryListBox1Change();

@@ -7,7 +7,9 @@
 
 namespace app {
 
-std::string logFilePath(const std::string& loglocation) { return loglocation + "\\" + LogFileName; }
+std::string logFilePath(const std::string& loglocation) {
+    return loglocation + "\\" + LogFileName;
+}
 
 std::vector<std::string> textLines(const std::string& bytes) {
     std::vector<std::string> lines;
@@ -28,7 +30,9 @@ std::vector<std::string> textLines(const std::string& bytes) {
     return lines;
 }
 
-void viewLog(const std::string& loglocation) { toolkit::shellopen(logFilePath(loglocation)); }
+void viewLog(const std::string& loglocation) {
+    toolkit::shellopen(logFilePath(loglocation));
+}
 
 void emptyLog(const std::string& loglocation, platform::DialogService& dialogs) {
     const std::string path = logFilePath(loglocation);
@@ -71,7 +75,8 @@ void cropLog(const std::string& loglocation, platform::DialogService& dialogs) {
         return;
     }
     if (!toolkit::fcopykeepage(dialogs, temp, path))
-        toolkit::errormsg(dialogs, "Unable to crop the log file " + path + ". It is left as it was.");
+        toolkit::errormsg(dialogs,
+                          "Unable to crop the log file " + path + ". It is left as it was.");
     if (!platform::succeeded(platform::deleteFile(temp)))
         dialogs.plain("was unable to delete temporary file " + temp + " Please do it manually");
 }

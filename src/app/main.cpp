@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     const auto programFile = platform::toWindowsPath(programHost);
     if (!programFile) {
         dialogs.message(platform::MsgKind::Error,
-                        "The program's folder " + programHost + " lies on no drive. Check the [Drives] section.");
+                        "The program's folder " + programHost +
+                            " lies on no drive. Check the [Drives] section.");
         return 1;
     }
     ui::EscapeKeyState escapeKeys;
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
         link.escapeKeys = &escapeKeys;
         run::openrunform(link, file);
     };
-    deps.openpasterun = [&escapeKeys](run::MainWindowLink& link, const std::string& source, const std::string& target) {
+    deps.openpasterun = [&escapeKeys](run::MainWindowLink& link, const std::string& source,
+                                      const std::string& target) {
         link.escapeKeys = &escapeKeys;
         return run::openpasterun(link, source, target);
     };

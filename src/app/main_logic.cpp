@@ -16,7 +16,8 @@
 
 namespace app {
 
-MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& editH, TMYcustomhistory& runH)
+MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& editH,
+                     TMYcustomhistory& runH)
     : m_deps(std::move(deps)), m_port(port), m_editH(editH), m_runH(runH), m_ccTXT(*m_deps.dialogs),
       m_registry(m_deps.registryFile) {
     m_iniPath = stored::settingsPathOf(m_deps.programFile);
@@ -56,7 +57,8 @@ void MainLogic::applySettings() {
     if (picture.empty())
         return;
     if (!platform::fileExists(picture)) {
-        dialogs().plain("The file " + picture + " does not exist anymore! Probably moved." + " Unable to load...");
+        dialogs().plain("The file " + picture + " does not exist anymore! Probably moved." +
+                        " Unable to load...");
         return;
     }
     QImage image;
@@ -154,11 +156,14 @@ void MainLogic::openProject(bool forEdit, const std::string& file) {
     }
 }
 
-void MainLogic::New1Click() { openProject(true, {}); }
+void MainLogic::New1Click() {
+    openProject(true, {});
+}
 
 void MainLogic::browse(bool forEdit) {
-    const auto file = dialogs().openFile(forEdit ? "Select VEK-file to edit" : "Select VEK-file to run",
-                                         ProjectFilter, m_openDialogFolder);
+    const auto file =
+        dialogs().openFile(forEdit ? "Select VEK-file to edit" : "Select VEK-file to run",
+                           ProjectFilter, m_openDialogFolder);
     if (!file)
         return;
     stored::ProjectFile project;
@@ -177,8 +182,12 @@ void MainLogic::browse(bool forEdit) {
     m_runH.additem(*file);
 }
 
-void MainLogic::editbrowseClick() { browse(true); }
-void MainLogic::runbrowseClick() { browse(false); }
+void MainLogic::editbrowseClick() {
+    browse(true);
+}
+void MainLogic::runbrowseClick() {
+    browse(false);
+}
 
 void MainLogic::MYeditHitemclicked(const std::string& text) {
     m_editH.additem(text);
@@ -200,7 +209,8 @@ void MainLogic::ExpEnableMIClick() {
         registerVerbs(m_registry, TSettings.programdir, dialogs(), status);
     else
         unregisterVerbs(m_registry, dialogs(), status);
-    switchFileManagerActions(TSettings.explorerenabled, m_deps.places, m_deps.programHostPath, dialogs());
+    switchFileManagerActions(TSettings.explorerenabled, m_deps.places, m_deps.programHostPath,
+                             dialogs());
 }
 
 void MainLogic::AutocloseMIClick() {
@@ -212,16 +222,23 @@ void MainLogic::AutocloseMIClick() {
 void MainLogic::memsrcMIClick() {
     TSettings.remembersource = !TSettings.remembersource;
     m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);
-    m_port.setStatus(TSettings.remembersource ? "Remember source enabled" : "Remember source disabled");
+    m_port.setStatus(TSettings.remembersource ? "Remember source enabled"
+                                              : "Remember source disabled");
 }
 
 std::string MainLogic::logStatusText() const {
     return "Log file: " + TSettings.loglocation + "\\" + LogFileName + "...";
 }
 
-void MainLogic::View1Click() { viewLog(TSettings.loglocation); }
-void MainLogic::Empty1Click() { emptyLog(TSettings.loglocation, dialogs()); }
-void MainLogic::Croplastrun1Click() { cropLog(TSettings.loglocation, dialogs()); }
+void MainLogic::View1Click() {
+    viewLog(TSettings.loglocation);
+}
+void MainLogic::Empty1Click() {
+    emptyLog(TSettings.loglocation, dialogs());
+}
+void MainLogic::Croplastrun1Click() {
+    cropLog(TSettings.loglocation, dialogs());
+}
 
 void MainLogic::Contents1Click() {
     const std::string& dir = TSettings.programdir;
@@ -229,11 +246,14 @@ void MainLogic::Contents1Click() {
 }
 
 void MainLogic::textversionClick() {
-    dialogs().plain("All the basic info is also available in txt-files (included in zip-package) which you can "
-                    "open with simple programs like Notepad.");
+    dialogs().plain(
+        "All the basic info is also available in txt-files (included in zip-package) which you can "
+        "open with simple programs like Notepad.");
 }
 
-void MainLogic::Website1Click() { toolkit::shellopen(TSettings.website); }
+void MainLogic::Website1Click() {
+    toolkit::shellopen(TSettings.website);
+}
 
 void MainLogic::chooseImage() {
     const auto file = dialogs().openFile("", PictureFilter, "");

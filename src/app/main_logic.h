@@ -25,7 +25,7 @@ enum class MenuCheck { ExpEnable, Autoclose, Memsrc };
 
 // What the main window's logic needs from the window.
 class MainWindowPort {
-public:
+  public:
     virtual ~MainWindowPort() = default;
     virtual void setStatus(const std::string& text) = 0;
     virtual void setChecked(MenuCheck item, bool checked) = 0;
@@ -47,14 +47,15 @@ struct MainDeps {
     std::string registryFile = platform::RegistryStore::defaultHostFile();
     platform::FileManagerPlaces places = platform::FileManagerPlaces::fromEnvironment();
     std::function<void(run::MainWindowLink&, const std::string&)> openrunform;
-    std::function<bool(run::MainWindowLink&, const std::string& source, const std::string& target)> openpasterun;
+    std::function<bool(run::MainWindowLink&, const std::string& source, const std::string& target)>
+        openpasterun;
     std::function<void(const std::string& file)> openprojedit; // empty file: a new project
 };
 
 // The main window's logic: start-up, command-line dispatch, close sequence and the commands of
 // the menu that need no dialog window of their own. Settings live in TSettings.
 class MainLogic {
-public:
+  public:
     MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& editH, TMYcustomhistory& runH);
 
     // The start-up steps of the window's creation.
@@ -99,7 +100,7 @@ public:
     // Paste preparation and the paste run; answers whether a run completed.
     bool openexprunform();
 
-private:
+  private:
     void FormClose();
     void applySettings();
     void browse(bool forEdit);

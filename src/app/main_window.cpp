@@ -18,7 +18,9 @@
 #include <QThread>
 
 namespace {
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+QString q(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
 } // namespace
 
 TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
@@ -50,12 +52,16 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
     m_editH->maxhistname = "editmax.his";
     m_editH->maxitemlenname = "editmaxlen.his";
     m_editH->Menuitem = EditMI;
-    m_editH->Onitemclicked = [this](TMYcustomhistory*, const std::string& text) { m_logic->MYeditHitemclicked(text); };
+    m_editH->Onitemclicked = [this](TMYcustomhistory*, const std::string& text) {
+        m_logic->MYeditHitemclicked(text);
+    };
     m_runH->histname = "runfiles.his";
     m_runH->maxhistname = "runmax.his";
     m_runH->maxitemlenname = "runmaxlen.his";
     m_runH->Menuitem = RunMI;
-    m_runH->Onitemclicked = [this](TMYcustomhistory*, const std::string& text) { m_logic->MYrunHitemclicked(text); };
+    m_runH->Onitemclicked = [this](TMYcustomhistory*, const std::string& text) {
+        m_logic->MYrunHitemclicked(text);
+    };
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -73,8 +79,8 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
 TMainF::~TMainF() = default;
 
-QAction* TMainF::item(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                      std::function<void()> handler) {
+QAction* TMainF::item(QMenu* menu, const char* name, const char* caption,
+                      const QKeySequence& shortcut, std::function<void()> handler) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     if (!shortcut.isEmpty())
@@ -83,11 +89,13 @@ QAction* TMainF::item(QMenu* menu, const char* name, const char* caption, const 
     return action;
 }
 
-QMenu* TMainF::topMenu(const char* name, const char* caption, std::function<std::string()> statusText) {
+QMenu* TMainF::topMenu(const char* name, const char* caption,
+                       std::function<std::string()> statusText) {
     QMenu* menu = menuBar()->addMenu(caption);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
-    connect(menu, &QMenu::aboutToShow, this, [this, statusText = std::move(statusText)] { setStatus(statusText()); });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, statusText = std::move(statusText)] { setStatus(statusText()); });
     return menu;
 }
 
@@ -100,21 +108,26 @@ void TMainF::buildMenu() {
     EditMI = project->addMenu("&Edit");
     EditMI->setObjectName("EditMI");
     EditMI->menuAction()->setObjectName("EditMI");
-    item(EditMI, "editbrowse", "&Browse...", QKeySequence("Ctrl+B"), [&logic] { logic.editbrowseClick(); });
+    item(EditMI, "editbrowse", "&Browse...", QKeySequence("Ctrl+B"),
+         [&logic] { logic.editbrowseClick(); });
     EditMI->addSeparator()->setObjectName("N2");
     RunMI = project->addMenu("&Run");
     RunMI->setObjectName("RunMI");
     RunMI->menuAction()->setObjectName("RunMI");
-    item(RunMI, "runbrowse", "&Browse...", QKeySequence("Ctrl+Alt+B"), [&logic] { logic.runbrowseClick(); });
+    item(RunMI, "runbrowse", "&Browse...", QKeySequence("Ctrl+Alt+B"),
+         [&logic] { logic.runbrowseClick(); });
     RunMI->addSeparator()->setObjectName("N3");
     project->addSeparator()->setObjectName("N1");
     ExitMI = item(project, "ExitMI", "E&xit", {}, [this] { close(); });
 
     QMenu* options = topMenu("Options1", "&Options", [] { return std::string("Options..."); });
     item(options, "Defdest1", "&Default destination", {}, [this] { Defdest1Click(); });
-    item(options, "defdestdriveM", "&Limitation of destination drives", {}, [this] { defdestdriveMClick(); });
-    item(options, "LocationProjects1", "Location of VEK-&projects", {}, [this] { LocationProjects1Click(); });
-    item(options, "Locationofreportfile1", "Location of Lo&g file", {}, [this] { Locationofreportfile1Click(); });
+    item(options, "defdestdriveM", "&Limitation of destination drives", {},
+         [this] { defdestdriveMClick(); });
+    item(options, "LocationProjects1", "Location of VEK-&projects", {},
+         [this] { LocationProjects1Click(); });
+    item(options, "Locationofreportfile1", "Location of Lo&g file", {},
+         [this] { Locationofreportfile1Click(); });
     QMenu* background = options->addMenu("Bac&kground...");
     background->setObjectName("Bigbackground1");
     background->menuAction()->setObjectName("Bigbackground1");
@@ -126,17 +139,20 @@ void TMainF::buildMenu() {
                        [&logic] { logic.ExpEnableMIClick(); });
     AutocloseMI = item(explorer, "AutocloseMI", "&Auto close Vekador", QKeySequence("Ctrl+A"),
                        [&logic] { logic.AutocloseMIClick(); });
-    memsrcMI = item(explorer, "memsrcMI", "&Remember source", QKeySequence("Ctrl+R"), [&logic] { logic.memsrcMIClick(); });
+    memsrcMI = item(explorer, "memsrcMI", "&Remember source", QKeySequence("Ctrl+R"),
+                    [&logic] { logic.memsrcMIClick(); });
     for (QAction* a : {ExpEnableMI, AutocloseMI, memsrcMI})
         a->setCheckable(true);
 
     QMenu* log = topMenu("Logfile1", "&Log file", [&logic] { return logic.logStatusText(); });
     item(log, "View1", "&View", QKeySequence("Ctrl+Alt+V"), [&logic] { logic.View1Click(); });
     item(log, "Empty1", "&Empty", QKeySequence("Ctrl+Alt+E"), [&logic] { logic.Empty1Click(); });
-    item(log, "Croplastrun1", "&Crop last run", QKeySequence("Ctrl+Alt+C"), [&logic] { logic.Croplastrun1Click(); });
+    item(log, "Croplastrun1", "&Crop last run", QKeySequence("Ctrl+Alt+C"),
+         [&logic] { logic.Croplastrun1Click(); });
 
     QMenu* help = topMenu("Help1", "&Help", [] { return std::string("Help..."); });
-    item(help, "Contents1", "&Contents", QKeySequence(Qt::Key_F1), [&logic] { logic.Contents1Click(); });
+    item(help, "Contents1", "&Contents", QKeySequence(Qt::Key_F1),
+         [&logic] { logic.Contents1Click(); });
     item(help, "textversion", "&Text Help", {}, [&logic] { logic.textversionClick(); });
     item(help, "Website1", "Go to &website", {}, [&logic] { logic.Website1Click(); });
     item(help, "About1", "&About", {}, [this] { About1Click(); });
@@ -144,35 +160,46 @@ void TMainF::buildMenu() {
 }
 
 void TMainF::Defdest1Click() {
-    const std::string r = m_locationChooser->askLocation("Give Default destination for empty folders", TSettings.defaultdest);
+    const std::string r = m_locationChooser->askLocation(
+        "Give Default destination for empty folders", TSettings.defaultdest);
     if (!r.empty())
         TSettings.defaultdest = r;
 }
 
 void TMainF::LocationProjects1Click() {
-    const std::string r = m_locationChooser->askLocation("Give location for VEK-project files", TSettings.projectlocation);
+    const std::string r = m_locationChooser->askLocation("Give location for VEK-project files",
+                                                         TSettings.projectlocation);
     if (!r.empty())
         m_logic->setProjectLocation(r);
 }
 
 void TMainF::Locationofreportfile1Click() {
-    const std::string r = m_locationChooser->askLocation("Give location for log-file", TSettings.loglocation);
+    const std::string r =
+        m_locationChooser->askLocation("Give location for log-file", TSettings.loglocation);
     if (!r.empty())
         TSettings.loglocation = r;
 }
 
-void TMainF::defdestdriveMClick() { m_allowedDrive->ask(); }
+void TMainF::defdestdriveMClick() {
+    m_allowedDrive->ask();
+}
 
 void TMainF::About1Click() {
     setStatus("About...");
     m_about->exec();
 }
 
-std::string TMainF::statusText() const { return StatusBar1->currentMessage().toLocal8Bit().toStdString(); }
+std::string TMainF::statusText() const {
+    return StatusBar1->currentMessage().toLocal8Bit().toStdString();
+}
 
-bool TMainF::hasPicture() const { return !m_picture.isNull(); }
+bool TMainF::hasPicture() const {
+    return !m_picture.isNull();
+}
 
-void TMainF::setStatus(const std::string& text) { StatusBar1->showMessage(q(text)); }
+void TMainF::setStatus(const std::string& text) {
+    StatusBar1->showMessage(q(text));
+}
 
 void TMainF::setChecked(app::MenuCheck which, bool checked) {
     switch (which) {
@@ -188,7 +215,9 @@ void TMainF::setChecked(app::MenuCheck which, bool checked) {
     }
 }
 
-void TMainF::setExitShortcutEsc() { ExitMI->setShortcut(QKeySequence(Qt::Key_Escape)); }
+void TMainF::setExitShortcutEsc() {
+    ExitMI->setShortcut(QKeySequence(Qt::Key_Escape));
+}
 
 void TMainF::showPicture(const QImage& picture) {
     m_picture = picture;
@@ -216,7 +245,9 @@ void TMainF::showMain() {
     }
 }
 
-void TMainF::hideMain() { hide(); }
+void TMainF::hideMain() {
+    hide();
+}
 
 void TMainF::quitProgram(int code) {
     hide();
@@ -246,7 +277,8 @@ bool TMainF::eventFilter(QObject* watched, QEvent* event) {
         if ((watched == StatusBar1 || watched == BackI) && mouse->button() == Qt::LeftButton)
             StatusBar1->clearMessage();
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         (watched == StatusBar1 || watched == BackI)) {
         close();
         return true;

@@ -18,12 +18,14 @@ class TVekLocxxxF;
 // is reached. Its handlers call MainLogic and the option dialogs; the window holds no file code.
 class TMainF : public QMainWindow, public app::MainWindowPort {
     Q_OBJECT
-public:
+  public:
     explicit TMainF(app::MainDeps deps, QWidget* parent = nullptr);
     ~TMainF() override;
 
     [[nodiscard]] app::MainLogic& logic() { return *m_logic; }
-    [[nodiscard]] bool dispatch(const app::CommandLine& commandLine) { return m_logic->dispatch(commandLine); }
+    [[nodiscard]] bool dispatch(const app::CommandLine& commandLine) {
+        return m_logic->dispatch(commandLine);
+    }
 
     [[nodiscard]] TMYcustomhistory& MYeditH() { return *m_editH; }
     [[nodiscard]] TMYcustomhistory& MYrunH() { return *m_runH; }
@@ -48,12 +50,12 @@ public:
     void hideMain() override;
     void quitProgram(int code) override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildMenu();
     QAction* item(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
                   std::function<void()> handler);

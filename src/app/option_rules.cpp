@@ -18,14 +18,16 @@ LocationAnswer locationAccept(const std::string& text, platform::DialogService& 
     // A drive root typed as "C:\" (or "C:x") stands for the drive, "C:".
     std::string candidate = text.size() <= 3 ? text.substr(0, 2) : text;
     if (toolkit::itemkind(candidate) != 'd') {
-        if (dialogs.askYesNo(platform::MsgKind::Warning,
-                             "Chosen location is invalid or does not exist. I try to create it??")) {
+        if (dialogs.askYesNo(
+                platform::MsgKind::Warning,
+                "Chosen location is invalid or does not exist. I try to create it??")) {
             if (toolkit::makefolderpath(candidate))
                 dialogs.plain("Creation succesfull");
             else
-                dialogs.message(platform::MsgKind::Error, "Unable to create " + candidate +
-                                                              ". Probably invalid drive or not writable!" +
-                                                              " accept it anyway??");
+                dialogs.message(platform::MsgKind::Error,
+                                "Unable to create " + candidate +
+                                    ". Probably invalid drive or not writable!" +
+                                    " accept it anyway??");
         } else if (!dialogs.askYesNo(platform::MsgKind::Warning, "Accept the path anyway??")) {
             return {false, {}};
         }
@@ -34,7 +36,8 @@ LocationAnswer locationAccept(const std::string& text, platform::DialogService& 
     return {true, candidate};
 }
 
-bool allowedDriveAccept(const std::string& text, stored::Settings& settings, platform::DialogService& dialogs) {
+bool allowedDriveAccept(const std::string& text, stored::Settings& settings,
+                        platform::DialogService& dialogs) {
     if (text.empty()) {
         toolkit::warnmsg(dialogs, "Nothing selected! Use cancel to exit.");
         return false;

@@ -12,8 +12,8 @@ struct Settings;
 namespace app {
 
 struct LocationAnswer {
-    bool close = false;  // the dialog closes with OK
-    std::string result;  // the accepted location; empty: nothing accepted
+    bool close = false; // the dialog closes with OK
+    std::string result; // the accepted location; empty: nothing accepted
 };
 
 // The location chooser's Ok with the text of its edit.
@@ -21,6 +21,7 @@ LocationAnswer locationAccept(const std::string& text, platform::DialogService& 
 
 // The allowed-drive dialog's Ok with the text of its box: stores the setting and answers true
 // (the dialog closes), or answers false (it stays open).
-bool allowedDriveAccept(const std::string& text, stored::Settings& settings, platform::DialogService& dialogs);
+bool allowedDriveAccept(const std::string& text, stored::Settings& settings,
+                        platform::DialogService& dialogs);
 
 } // namespace app

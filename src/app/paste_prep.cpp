@@ -24,8 +24,9 @@ PastePlan giveUp(platform::DialogService& dialogs, const std::string& text) {
 std::string pasteCopyName(const std::string& destination, const std::string& name) {
     // A file of the candidate name is passed over too: the run could not make a folder there.
     for (unsigned long n = 1;; ++n) {
-        const std::string candidate = n == 1 ? destination + "\\VekCopy of " + name
-                                             : destination + "\\VekCopy (" + std::to_string(n) + ") of " + name;
+        const std::string candidate =
+            n == 1 ? destination + "\\VekCopy of " + name
+                   : destination + "\\VekCopy (" + std::to_string(n) + ") of " + name;
         if (toolkit::itemkind(candidate) == 'n')
             return candidate;
     }
@@ -35,7 +36,8 @@ PastePlan preparePaste(const std::string& rememberedLine, const std::string& des
                        platform::DialogService& dialogs) {
     std::string source = rememberedLine;
     if (source.empty())
-        return giveUp(dialogs, "No source folder! Before pasting right-click on the folder to copy first, then choose Vekador.");
+        return giveUp(dialogs, "No source folder! Before pasting right-click on the folder to copy "
+                               "first, then choose Vekador.");
     toolkit::stripbackslash(source);
     if (!toolkit::isfolder(source))
         return giveUp(dialogs, "Invalid source folder: " + source + "!! Unable to paste.");
@@ -45,9 +47,11 @@ PastePlan preparePaste(const std::string& rememberedLine, const std::string& des
     if (!toolkit::isfolder(dest))
         return giveUp(dialogs, "Invalid destination folder: " + dest + "!! Unable to paste.");
     if (source == dest)
-        return giveUp(dialogs, "Cannot copy " + source + ": The destination folder is the same as the source folder.");
+        return giveUp(dialogs, "Cannot copy " + source +
+                                   ": The destination folder is the same as the source folder.");
     if (toolkit::issubpath(source, dest))
-        return giveUp(dialogs, "Cannot copy " + source + ": The destination folder is a subfolder of the source folder.");
+        return giveUp(dialogs, "Cannot copy " + source +
+                                   ": The destination folder is a subfolder of the source folder.");
 
     std::string name = toolkit::lastname(source);
     if (name.empty()) {

@@ -24,7 +24,9 @@ std::string lowerAZ(std::string s) {
     return s;
 }
 
-bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool hasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 // Every proper parent of a key path, shortest first.
 std::vector<std::string> parentsOf(const std::string& key) {
@@ -34,7 +36,8 @@ std::vector<std::string> parentsOf(const std::string& key) {
     return out;
 }
 
-bool hasSubkeys(const std::map<std::string, std::string>& lowerToName, const std::string& lowerKey) {
+bool hasSubkeys(const std::map<std::string, std::string>& lowerToName,
+                const std::string& lowerKey) {
     const std::string prefix = lowerKey + "\\";
     auto it = lowerToName.lower_bound(prefix);
     return it != lowerToName.end() && it->first.compare(0, prefix.size(), prefix) == 0;

@@ -31,7 +31,7 @@ struct OpenedKey {
 };
 
 class RegistryStore {
-public:
+  public:
     explicit RegistryStore(std::string hostFile);
 
     // $XDG_CONFIG_HOME (or ~/.config) + "/vekador/registry.txt".
@@ -54,7 +54,7 @@ public:
     // FileNotFound when it is missing).
     [[nodiscard]] WinError deleteKey(const std::string& key);
 
-private:
+  private:
     struct Key {
         std::string name; // as created
         std::optional<std::string> value;

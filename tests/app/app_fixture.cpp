@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
 #include "platform/desktop.h"
-#include "run/run_state.h"
 #include "platform/file_system.h"
+#include "run/run_state.h"
 #include "stored/settings.h"
 
 #include <filesystem>
@@ -27,7 +27,8 @@ void AppFixture::SetUp() {
     runH->histname = "runfiles.his";
     runH->maxhistname = "runmax.his";
     runH->maxitemlenname = "runmaxlen.his";
-    platform::setShellOpenHandler([this](const std::string& target) { shellOpened.push_back(target); });
+    platform::setShellOpenHandler(
+        [this](const std::string& target) { shellOpened.push_back(target); });
 }
 
 void AppFixture::TearDown() {
@@ -44,9 +45,12 @@ app::MainDeps AppFixture::deps() {
     d.programHostPath = programFolderHost() + "/Vekador";
     d.registryFile = registryFile;
     d.places = places;
-    d.openrunform = [this](run::MainWindowLink&, const std::string& file) { runsOpened.push_back(file); };
+    d.openrunform = [this](run::MainWindowLink&, const std::string& file) {
+        runsOpened.push_back(file);
+    };
     d.openprojedit = [this](const std::string& file) { editsOpened.push_back(file); };
-    d.openpasterun = [this](run::MainWindowLink& link, const std::string& source, const std::string& target) {
+    d.openpasterun = [this](run::MainWindowLink& link, const std::string& source,
+                            const std::string& target) {
         pastes.emplace_back(source, target);
         pastemodeDuringPaste = runwide.pastemode;
         if (pasteCompletes && runwide.pastemode && TSettings.autoclose && runWindowClosesMain)
@@ -58,8 +62,12 @@ app::MainDeps AppFixture::deps() {
 
 app::MainLogic& AppFixture::startLogic() {
     logic = std::make_unique<app::MainLogic>(deps(), port, *editH, *runH);
-    editH->Onitemclicked = [this](TMYcustomhistory*, const std::string& t) { logic->MYeditHitemclicked(t); };
-    runH->Onitemclicked = [this](TMYcustomhistory*, const std::string& t) { logic->MYrunHitemclicked(t); };
+    editH->Onitemclicked = [this](TMYcustomhistory*, const std::string& t) {
+        logic->MYeditHitemclicked(t);
+    };
+    runH->Onitemclicked = [this](TMYcustomhistory*, const std::string& t) {
+        logic->MYrunHitemclicked(t);
+    };
     logic->FormCreate();
     return *logic;
 }

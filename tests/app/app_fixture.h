@@ -17,9 +17,11 @@ namespace apptest {
 
 // The window as the logic sees it, recording what it was told.
 class FakePort : public app::MainWindowPort {
-public:
+  public:
     void setStatus(const std::string& text) override { statuses.push_back(text); }
-    void setChecked(app::MenuCheck item, bool checked) override { checks[static_cast<int>(item)] = checked; }
+    void setChecked(app::MenuCheck item, bool checked) override {
+        checks[static_cast<int>(item)] = checked;
+    }
     void setExitShortcutEsc() override { escOnExit = true; }
     void showPicture(const QImage& p) override { picture = p; }
     void clearPicture() override { picture = QImage(); }
@@ -39,7 +41,7 @@ public:
 // A program folder on drive P:, a data drive D:, the histories on their own menus, the
 // registry store and the file-manager places in the temporary tree, and recording windows.
 class AppFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -48,7 +50,9 @@ protected:
     app::MainDeps deps();
 
     [[nodiscard]] std::string programFolderHost() const { return drives.hostRoot('P'); }
-    [[nodiscard]] std::string readP(const std::string& name) const { return drives.readFile("P:\\" + name); }
+    [[nodiscard]] std::string readP(const std::string& name) const {
+        return drives.readFile("P:\\" + name);
+    }
     [[nodiscard]] bool existsP(const std::string& name) const;
 
     testsupport::TempDrives drives;
@@ -67,8 +71,8 @@ protected:
     std::vector<std::string> editsOpened;
     std::vector<std::pair<std::string, std::string>> pastes;
     bool pastemodeDuringPaste = false;
-    bool pasteCompletes = true;       // the paste run's outcome
-    bool runWindowClosesMain = true;  // a completed paste run with Auto close closes the main window
+    bool pasteCompletes = true;      // the paste run's outcome
+    bool runWindowClosesMain = true; // a completed paste run with Auto close closes the main window
     std::vector<std::string> shellOpened;
 };
 

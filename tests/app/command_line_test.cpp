@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"hostFolderTrailingSlash", "@E/Data/", "E:\\Data"},
                       ArgCase{"hostDriveRoot", "@E", "E:\\"},
                       ArgCase{"fileUri", "file://@E/My%20Data", "E:\\My Data"},
-                      ArgCase{"hostOutsideAnyDrive", "/definitely/not/mapped", "C:\\definitely\\not\\mapped"},
-                      ArgCase{"verbWord", "copy", "copy"},
-                      ArgCase{"empty", "", ""}),
+                      ArgCase{"hostOutsideAnyDrive", "/definitely/not/mapped",
+                              "C:\\definitely\\not\\mapped"},
+                      ArgCase{"verbWord", "copy", "copy"}, ArgCase{"empty", "", ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(CommandLineTest, TakesTheFirstTwoArgumentsAndOnlyExactVerbs) {

@@ -4,14 +4,14 @@
 #include "stored/settings.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QKeyEvent>
 
 namespace apptest {
 namespace {
 
 class DispatchTest : public AppFixture {
-protected:
+  protected:
     bool dispatch(const std::string& arg1, const std::string& arg2) {
         return logic->dispatch(app::CommandLine{arg1, arg2});
     }
@@ -28,9 +28,9 @@ TEST_F(DispatchTest, CopyStartRemembersExactlyTheFolderAndWritesTheSettings) {
     EXPECT_EQ(port.quitCodes, std::vector<int>{0});
     EXPECT_EQ(port.shown, 0);
     const std::string ini = readP("Vekador.ini");
-    for (const char* key : {"[Projects]", "Location=P:\\", "Default Location=P:\\", "Allowed drive=All",
-                            "Log location=P:\\", "Picture big background=", "Enable=0", "Autoclose=0",
-                            "Remember source=0"})
+    for (const char* key : {"[Projects]", "Location=P:\\", "Default Location=P:\\",
+                            "Allowed drive=All", "Log location=P:\\", "Picture big background=",
+                            "Enable=0", "Autoclose=0", "Remember source=0"})
         EXPECT_NE(ini.find(key), std::string::npos) << key;
     EXPECT_EQ(dialogs.count(), 0u);
 }
@@ -42,7 +42,8 @@ struct OrdinaryCase {
     bool explorerOn;
 };
 
-class OrdinaryStartTest : public DispatchTest, public ::testing::WithParamInterface<OrdinaryCase> {};
+class OrdinaryStartTest : public DispatchTest,
+                          public ::testing::WithParamInterface<OrdinaryCase> {};
 
 TEST_P(OrdinaryStartTest, OpensTheMainWindow) {
     const auto& c = GetParam();
@@ -58,14 +59,15 @@ TEST_P(OrdinaryStartTest, OpensTheMainWindow) {
     EXPECT_EQ(remembered(), "D:\\Data\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OrdinaryStartTest,
-                         ::testing::Values(OrdinaryCase{"noArguments", "", "", true},
-                                           OrdinaryCase{"folderOnly", "D:\\Backup", "", true},
-                                           OrdinaryCase{"CopyInOtherCase", "D:\\Backup", "Copy", true},
-                                           OrdinaryCase{"PASTEInOtherCase", "D:\\Backup", "PASTE", true},
-                                           OrdinaryCase{"pasteWithVerbsOff", "D:\\Backup", "paste", false},
-                                           OrdinaryCase{"verbWithoutFolder", "", "copy", true}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrdinaryStartTest,
+    ::testing::Values(OrdinaryCase{"noArguments", "", "", true},
+                      OrdinaryCase{"folderOnly", "D:\\Backup", "", true},
+                      OrdinaryCase{"CopyInOtherCase", "D:\\Backup", "Copy", true},
+                      OrdinaryCase{"PASTEInOtherCase", "D:\\Backup", "PASTE", true},
+                      OrdinaryCase{"pasteWithVerbsOff", "D:\\Backup", "paste", false},
+                      OrdinaryCase{"verbWithoutFolder", "", "copy", true}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 struct PasteStartCase {
     const char* name;
@@ -82,8 +84,9 @@ TEST_P(PasteStartTest, EndsAsAutoCloseAndTheRunDecide) {
     const auto& c = GetParam();
     drives.makeTree("D:\\", {"Data\\", "Backup\\"});
     drives.writeFile("P:\\copiedfolder.tmp", "D:\\Data\r\n");
-    drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nEnable=1\r\nAutoclose=") + (c.autoclose ? "1" : "0") +
-                                            "\r\nRemember source=" + (c.remembersource ? "1" : "0") + "\r\n");
+    drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nEnable=1\r\nAutoclose=") +
+                                            (c.autoclose ? "1" : "0") + "\r\nRemember source=" +
+                                            (c.remembersource ? "1" : "0") + "\r\n");
     pasteCompletes = c.completes;
     startLogic();
     const std::string iniBefore = readP("Vekador.ini");
@@ -102,7 +105,8 @@ TEST_P(PasteStartTest, EndsAsAutoCloseAndTheRunDecide) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasteStartTest,
     ::testing::Values(PasteStartCase{"autoCloseCompleted", true, false, true, false, true},
-                      PasteStartCase{"autoCloseCompletedKeepsSource", true, true, true, false, true},
+                      PasteStartCase{"autoCloseCompletedKeepsSource", true, true, true, false,
+                                     true},
                       PasteStartCase{"autoCloseCancelled", true, false, false, false, false},
                       PasteStartCase{"noAutoCloseCompleted", false, false, true, true, false},
                       PasteStartCase{"noAutoCloseCancelled", false, false, false, true, false}),
@@ -134,7 +138,8 @@ TEST_F(DispatchTest, AFailedPasteClosesTheMainWindowWithTheCloseSequence) {
 TEST_F(DispatchTest, CloseEmptiesTheRememberedSourceUnlessKept) {
     for (bool keep : {false, true}) {
         drives.writeFile("P:\\copiedfolder.tmp", "D:\\Data\r\n");
-        drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nRemember source=") + (keep ? "1" : "0") + "\r\n");
+        drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nRemember source=") +
+                                                (keep ? "1" : "0") + "\r\n");
         startLogic();
         ASSERT_TRUE(dispatch("", ""));
         logic->closeMain();
@@ -179,7 +184,8 @@ TEST_F(DispatchTest, BrowseChecksTheProjectAndFillsBothHistories) {
     EXPECT_EQ(editH->items, std::vector<std::string>{"D:\\Good.vek"});
     EXPECT_EQ(runH->items, std::vector<std::string>{"D:\\Good.vek"});
     ASSERT_GE(dialogs.filesAsked.size(), 4u);
-    EXPECT_EQ(dialogs.filesAsked[0], (std::vector<std::string>{"Select VEK-file to run", app::ProjectFilter, "P:\\\\"}));
+    EXPECT_EQ(dialogs.filesAsked[0],
+              (std::vector<std::string>{"Select VEK-file to run", app::ProjectFilter, "P:\\\\"}));
     EXPECT_EQ(dialogs.filesAsked[3][0], "Select VEK-file to edit");
 }
 
@@ -197,10 +203,29 @@ TEST_F(DispatchTest, TheWindowClosesOnEscAndWritesTheSettings) {
     TMainF window(deps());
     EXPECT_EQ(window.windowTitle(), "Vekador");
     ASSERT_TRUE(window.dispatch(app::CommandLine{}));
-    for (const char* name : {"New1", "editbrowse", "runbrowse", "ExitMI", "Defdest1", "defdestdriveM",
-                             "LocationProjects1", "Locationofreportfile1", "ChooseImage1", "Reset1", "ExpEnableMI",
-                             "AutocloseMI", "memsrcMI", "View1", "Empty1", "Croplastrun1", "Contents1",
-                             "textversion", "Website1", "About1", "Exit1", "Chooseimage2", "Removeimage1"})
+    for (const char* name : {"New1",
+                             "editbrowse",
+                             "runbrowse",
+                             "ExitMI",
+                             "Defdest1",
+                             "defdestdriveM",
+                             "LocationProjects1",
+                             "Locationofreportfile1",
+                             "ChooseImage1",
+                             "Reset1",
+                             "ExpEnableMI",
+                             "AutocloseMI",
+                             "memsrcMI",
+                             "View1",
+                             "Empty1",
+                             "Croplastrun1",
+                             "Contents1",
+                             "textversion",
+                             "Website1",
+                             "About1",
+                             "Exit1",
+                             "Chooseimage2",
+                             "Removeimage1"})
         EXPECT_NE(window.findChild<QAction*>(name), nullptr) << name;
     EXPECT_EQ(window.findChild<QAction*>("ExitMI")->shortcut(), QKeySequence(Qt::Key_Escape));
     EXPECT_EQ(window.findChild<QAction*>("runbrowse")->shortcut(), QKeySequence("Ctrl+Alt+B"));

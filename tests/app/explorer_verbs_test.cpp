@@ -38,7 +38,8 @@ TEST_P(ExplorerVerbsTest, SwitchesTheVerbsWithItsMessages) {
     if (c.registry == Reg::Both) {
         ASSERT_EQ(store.openOrCreateKey(PasteCommand, opened), platform::WinError::Success);
     }
-    drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nEnable=") + (c.enabledBefore ? "1" : "0") + "\r\n");
+    drives.writeFile("P:\\Vekador.ini",
+                     std::string("[Explorer]\r\nEnable=") + (c.enabledBefore ? "1" : "0") + "\r\n");
     startLogic();
     dialogs.clear();
 
@@ -61,7 +62,8 @@ TEST_P(ExplorerVerbsTest, SwitchesTheVerbsWithItsMessages) {
     }
     // The file-manager actions follow the switch.
     if (c.registry != Reg::Unwritable) {
-        EXPECT_EQ(platform::FileManagerActions(places).allPublished(deps().programHostPath), !c.enabledBefore);
+        EXPECT_EQ(platform::FileManagerActions(places).allPublished(deps().programHostPath),
+                  !c.enabledBefore);
     }
 }
 
@@ -70,11 +72,18 @@ const std::string Already = "Explorer was disabled already";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExplorerVerbsTest,
     ::testing::Values(
-        VerbCase{"enableFresh", Reg::None, false, {}, {"key created", "paste key created", "Explorer enabled"}, true, true},
+        VerbCase{"enableFresh",
+                 Reg::None,
+                 false,
+                 {},
+                 {"key created", "paste key created", "Explorer enabled"},
+                 true,
+                 true},
         VerbCase{"enableBothThere",
                  Reg::Both,
                  false,
-                 {"copy was enabled already in explorer!! EXIT", "paste was enabled already in explorer!! EXIT"},
+                 {"copy was enabled already in explorer!! EXIT",
+                  "paste was enabled already in explorer!! EXIT"},
                  {},
                  true,
                  true},
@@ -91,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerbCase{"enableUnwritable",
                  Reg::Unwritable,
                  false,
-                 {"Could not enable explorer!", "copy keyname not current???", "Could not enable explorer!",
-                  "paste keyname not current???"},
+                 {"Could not enable explorer!", "copy keyname not current???",
+                  "Could not enable explorer!", "paste keyname not current???"},
                  {},
                  false,
                  false}),
@@ -120,8 +129,9 @@ TEST_F(ExplorerVerbsTest, AutoCloseAndRememberSourceFlipWithTheirStatus) {
     EXPECT_FALSE(TSettings.autoclose);
     EXPECT_FALSE(port.checks[static_cast<int>(app::MenuCheck::Autoclose)]);
     EXPECT_TRUE(port.checks[static_cast<int>(app::MenuCheck::Memsrc)]);
-    EXPECT_EQ(port.statuses, (std::vector<std::string>{"Auto close enabled", "Remember source enabled",
-                                                        "Auto close disabled"}));
+    EXPECT_EQ(port.statuses,
+              (std::vector<std::string>{"Auto close enabled", "Remember source enabled",
+                                        "Auto close disabled"}));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 class HistoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drives.addDrive('P');
         drives.makeTree("P:\\", {"Prog\\"});
@@ -23,7 +23,9 @@ protected:
         history.maxitemlenname = "runmaxlen.his";
     }
     std::string file(const std::string& name) const { return drives.readFile("P:\\Prog\\" + name); }
-    void write(const std::string& name, const std::string& bytes) const { drives.writeFile("P:\\Prog\\" + name, bytes); }
+    void write(const std::string& name, const std::string& bytes) const {
+        drives.writeFile("P:\\Prog\\" + name, bytes);
+    }
 
     // The captions of the item entries (after ">>>") and of the remove entries.
     std::vector<std::string> entries() const {
@@ -68,7 +70,8 @@ TEST_F(HistoryTest, FirstStartCreatesTheListFileButNoLimitFiles) {
     for (QAction* a : history.historymenu()->actions())
         fixed.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     EXPECT_EQ(fixed, (std::vector<std::string>{"HISTORY MENU:", "-", "Set &max. history items", "-",
-                                               "Set ma&x. length per item", "-", "Remove ALL history", "-"}));
+                                               "Set ma&x. length per item", "-",
+                                               "Remove ALL history", "-"}));
     EXPECT_EQ(history.historymenu()->title(), ">>>");
     EXPECT_EQ(dialogs.count(), 0u);
 }
@@ -153,9 +156,10 @@ TEST_F(HistoryTest, RemovingEntriesAndAll) {
     EXPECT_TRUE(history.items.empty());
     EXPECT_EQ(file("runfiles.his"), "");
     history.removeall();
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Really want to remove all history items??",
-                                                         "Really want to remove all history items??",
-                                                         "History is already empty!"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Really want to remove all history items??",
+                                        "Really want to remove all history items??",
+                                        "History is already empty!"}));
 }
 
 struct LimitCase {
@@ -176,9 +180,11 @@ TEST_P(LimitDialogTest, AcceptsOnlyNumbersInRange) {
     const int limit = c.itemLength ? history.maxitemlen : history.maxhist;
     EXPECT_EQ(limit, c.limitAfter);
     ASSERT_EQ(dialogs.inputsAsked.size(), 1u);
-    EXPECT_EQ(dialogs.inputsAsked[0][0], c.itemLength ? "Set maximum length of one history item" : "Set maximum history items");
-    EXPECT_EQ(dialogs.inputsAsked[0][1], c.itemLength ? "Give maximum length of one history item (max. 10000)"
-                                                      : "Give maximum history items (max. 100)");
+    EXPECT_EQ(dialogs.inputsAsked[0][0], c.itemLength ? "Set maximum length of one history item"
+                                                      : "Set maximum history items");
+    EXPECT_EQ(dialogs.inputsAsked[0][1],
+              c.itemLength ? "Give maximum length of one history item (max. 10000)"
+                           : "Give maximum history items (max. 100)");
     const std::string limitFile = c.itemLength ? "runmaxlen.his" : "runmax.his";
     if (c.message.empty()) {
         EXPECT_EQ(dialogs.count(), 0u);
@@ -194,15 +200,17 @@ TEST_P(LimitDialogTest, AcceptsOnlyNumbersInRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitDialogTest,
-    ::testing::Values(LimitCase{"histOk", false, "3", "", 3}, LimitCase{"histZero", false, "0", "", 0},
-                      LimitCase{"histMax", false, "100", "", 100}, LimitCase{"histCancel", false, std::nullopt, "", 10},
-                      LimitCase{"histWord", false, "ten", "Invalid number!!", 10},
-                      LimitCase{"histEmpty", false, "", "Invalid number!!", 10},
-                      LimitCase{"histTooMany", false, "101", "Number must be between 0 and 100", 10},
-                      LimitCase{"histNegative", false, "-1", "Number must be between 0 and 100", 10},
-                      LimitCase{"lenOk", true, "10000", "", 10000},
-                      LimitCase{"lenTooLong", true, "10001", "Number must be between 0 and 10000", 2000},
-                      LimitCase{"lenTrailingText", true, "12x", "Invalid number!!", 2000}),
+    ::testing::Values(
+        LimitCase{"histOk", false, "3", "", 3}, LimitCase{"histZero", false, "0", "", 0},
+        LimitCase{"histMax", false, "100", "", 100},
+        LimitCase{"histCancel", false, std::nullopt, "", 10},
+        LimitCase{"histWord", false, "ten", "Invalid number!!", 10},
+        LimitCase{"histEmpty", false, "", "Invalid number!!", 10},
+        LimitCase{"histTooMany", false, "101", "Number must be between 0 and 100", 10},
+        LimitCase{"histNegative", false, "-1", "Number must be between 0 and 100", 10},
+        LimitCase{"lenOk", true, "10000", "", 10000},
+        LimitCase{"lenTooLong", true, "10001", "Number must be between 0 and 10000", 2000},
+        LimitCase{"lenTrailingText", true, "12x", "Invalid number!!", 2000}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(HistoryTest, LoweringTheLimitKeepsTheNewest) {
@@ -254,7 +262,8 @@ TEST_F(HistoryTest, ALimitFileThatCannotBeWrittenIsReportedAndTheLimitHolds) {
     history.setmaxhist();
     platform::setFaultHook({});
     EXPECT_EQ(history.maxhist, 4);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Unable to save max history file P:\\Prog\\runmax.his!!"});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Unable to save max history file P:\\Prog\\runmax.his!!"});
 }
 
 TEST_F(HistoryTest, AListFileThatCannotBeReadIsReportedAndKept) {
@@ -281,7 +290,8 @@ TEST_F(HistoryTest, AListFileWriteThatFailsLeavesTheOldFile) {
     });
     history.additem("C:\\B.vek");
     platform::setFaultHook({});
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Cannot create file P:\\Prog\\runfiles.his"});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Cannot create file P:\\Prog\\runfiles.his"});
     EXPECT_EQ(file("runfiles.his"), lines({"C:\\A.vek"}));
 }
 

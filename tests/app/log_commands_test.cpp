@@ -11,7 +11,7 @@ const std::string Log = "D:\\Logs\\Veklogtmp.txt";
 const std::string Temp = "D:\\Logs\\croplog.tmp";
 
 class LogCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drives.addDrive('D');
         drives.makeTree("D:\\", {"Logs\\"});
@@ -43,17 +43,22 @@ const std::string Run2 = "Start time: 02-02-2024 11:00:00\r\nFROM: C:\\B\r\nEnd\
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CropTest,
-    ::testing::Values(CropCase{"twoRuns", Run1 + Run2, Run2, {}},
-                      CropCase{"oneRun", Run1, Run1, {}},
-                      CropCase{"markerInsideALine", Run1 + "a note: Start time was late\r\nmore\r\n",
-                               "a note: Start time was late\r\nmore\r\n", {}},
-                      CropCase{"markerIsTheLastLineWithoutLineEnd", Run1 + "Start time: x",
-                               "Start time: x\r\n", {}},
-                      CropCase{"bareLineFeeds", "Start time: 1\nx\nStart time: 2\ny\n", "Start time: 2\r\ny\r\n", {}},
-                      CropCase{"markerInOtherCaseDoesNotCount", Run1 + "start time: 3\r\n",
-                               Run1 + "start time: 3\r\n", {}},
-                      CropCase{"emptyLog", "", "", {"Error: invalid log file! Exit..."}},
-                      CropCase{"noMarker", "line\r\n", "line\r\n", {"Error: invalid log file! Exit..."}}),
+    ::testing::Values(
+        CropCase{"twoRuns", Run1 + Run2, Run2, {}}, CropCase{"oneRun", Run1, Run1, {}},
+        CropCase{"markerInsideALine",
+                 Run1 + "a note: Start time was late\r\nmore\r\n",
+                 "a note: Start time was late\r\nmore\r\n",
+                 {}},
+        CropCase{
+            "markerIsTheLastLineWithoutLineEnd", Run1 + "Start time: x", "Start time: x\r\n", {}},
+        CropCase{
+            "bareLineFeeds", "Start time: 1\nx\nStart time: 2\ny\n", "Start time: 2\r\ny\r\n", {}},
+        CropCase{"markerInOtherCaseDoesNotCount",
+                 Run1 + "start time: 3\r\n",
+                 Run1 + "start time: 3\r\n",
+                 {}},
+        CropCase{"emptyLog", "", "", {"Error: invalid log file! Exit..."}},
+        CropCase{"noMarker", "line\r\n", "line\r\n", {"Error: invalid log file! Exit..."}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(LogCommandsTest, CropWithoutALogSaysSo) {
@@ -76,9 +81,11 @@ TEST_F(LogCommandsTest, ATemporaryFileThatCannotBeWrittenLeavesTheLog) {
     drives.writeFile(Log, Run1 + Run2);
     const std::string tempHost = drives.host(Temp);
     platform::setFaultHook([tempHost](platform::FsOp op, const std::string& host) {
-        const bool temp = host.rfind(tempHost, 0) == 0 || host.find("croplog.tmp") != std::string::npos;
-        return temp && (op == platform::FsOp::Write || op == platform::FsOp::OpenWrite) ? platform::WinError::DiskFull
-                                                                                        : platform::WinError::Success;
+        const bool temp =
+            host.rfind(tempHost, 0) == 0 || host.find("croplog.tmp") != std::string::npos;
+        return temp && (op == platform::FsOp::Write || op == platform::FsOp::OpenWrite)
+                   ? platform::WinError::DiskFull
+                   : platform::WinError::Success;
     });
     app::cropLog("D:\\Logs", dialogs);
     platform::setFaultHook({});
@@ -97,8 +104,8 @@ TEST_F(LogCommandsTest, ATemporaryFileThatStaysIsReported) {
     app::cropLog("D:\\Logs", dialogs);
     platform::setFaultHook({});
     EXPECT_EQ(drives.readFile(Log), Run2);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"was unable to delete temporary file " + Temp +
-                                                        " Please do it manually"});
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"was unable to delete temporary file " +
+                                                        Temp + " Please do it manually"});
 }
 
 TEST_F(LogCommandsTest, EmptyCreatesOrTruncatesTheLog) {
@@ -112,7 +119,8 @@ TEST_F(LogCommandsTest, EmptyCreatesOrTruncatesTheLog) {
 
 TEST_F(LogCommandsTest, EmptyInAMissingFolderReportsTheError) {
     app::emptyLog("D:\\NoSuchFolder", dialogs);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Cannot create file D:\\NoSuchFolder\\Veklogtmp.txt"});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Cannot create file D:\\NoSuchFolder\\Veklogtmp.txt"});
 }
 
 TEST(LogLines, SplitLikeTheLogIsRead) {

@@ -46,17 +46,39 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LocationRuleTest,
     ::testing::Values(
         LocationCase{"empty", "", {}, true, "", {"No directory selected!"}, ""},
-        LocationCase{"oneCharacter", "D", {}, false, "", {"Invalid, need at least 2 characters!"}, ""},
+        LocationCase{
+            "oneCharacter", "D", {}, false, "", {"Invalid, need at least 2 characters!"}, ""},
         LocationCase{"driveRoot", "D:\\", {}, true, "D:", {}, ""},
         LocationCase{"driveAndJunk", "D:x", {}, true, "D:", {}, ""},
         LocationCase{"folderWithBackslash", "D:\\Data\\", {}, true, "D:\\Data", {}, ""},
-        LocationCase{"createYes", "D:\\New\\Deep", {true}, true, "D:\\New\\Deep", {AskCreate, "Creation succesfull"},
+        LocationCase{"createYes",
+                     "D:\\New\\Deep",
+                     {true},
+                     true,
+                     "D:\\New\\Deep",
+                     {AskCreate, "Creation succesfull"},
                      "D:\\New\\Deep"},
-        LocationCase{"createNoThenYes", "D:\\Later", {false, true}, true, "D:\\Later",
-                     {AskCreate, "Accept the path anyway??"}, ""},
-        LocationCase{"createNoThenNo", "D:\\Later", {false, false}, false, "", {AskCreate, "Accept the path anyway??"}, ""},
-        LocationCase{"noSuchDrive", "Q:\\Data", {true}, true, "Q:\\Data",
-                     {AskCreate, "Unable to create Q:\\Data. Probably invalid drive or not writable! accept it anyway??"},
+        LocationCase{"createNoThenYes",
+                     "D:\\Later",
+                     {false, true},
+                     true,
+                     "D:\\Later",
+                     {AskCreate, "Accept the path anyway??"},
+                     ""},
+        LocationCase{"createNoThenNo",
+                     "D:\\Later",
+                     {false, false},
+                     false,
+                     "",
+                     {AskCreate, "Accept the path anyway??"},
+                     ""},
+        LocationCase{"noSuchDrive",
+                     "Q:\\Data",
+                     {true},
+                     true,
+                     "Q:\\Data",
+                     {AskCreate, "Unable to create Q:\\Data. Probably invalid drive or not "
+                                 "writable! accept it anyway??"},
                      ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
@@ -76,17 +98,19 @@ TEST_P(AllowedDriveRuleTest, TakesAllOrOneLetter) {
     settings.alloweddrive = "before";
     EXPECT_EQ(app::allowedDriveAccept(c.typed, settings, dialogs), c.closes);
     EXPECT_EQ(settings.alloweddrive, c.closes ? c.typed : "before");
-    EXPECT_EQ(dialogs.texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    EXPECT_EQ(dialogs.texts(),
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AllowedDriveRuleTest,
-                         ::testing::Values(DriveCase{"All", "All", true, ""}, DriveCase{"lower", "e", true, ""},
-                                           DriveCase{"upper", "E", true, ""},
-                                           DriveCase{"allLowerCase", "all", false, "Invalid!"},
-                                           DriveCase{"twoLetters", "ab", false, "Invalid!"},
-                                           DriveCase{"digit", "1", false, "Invalid!"},
-                                           DriveCase{"empty", "", false, "Nothing selected! Use cancel to exit."}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllowedDriveRuleTest,
+    ::testing::Values(DriveCase{"All", "All", true, ""}, DriveCase{"lower", "e", true, ""},
+                      DriveCase{"upper", "E", true, ""},
+                      DriveCase{"allLowerCase", "all", false, "Invalid!"},
+                      DriveCase{"twoLetters", "ab", false, "Invalid!"},
+                      DriveCase{"digit", "1", false, "Invalid!"},
+                      DriveCase{"empty", "", false, "Nothing selected! Use cancel to exit."}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(LocationChooser, TheFolderListFillsTheEditAndOkGivesTheResult) {
     testsupport::TempDrives drives;
@@ -115,7 +139,7 @@ TEST(LocationChooser, TheFolderListFillsTheEditAndOkGivesTheResult) {
 }
 
 class PictureTest : public AppFixture {
-protected:
+  protected:
     void writeImage(const std::string& winPath, const char* format) {
         QImage image(8, 6, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -153,8 +177,9 @@ TEST_F(PictureTest, ChoosingAPictureThatCannotLoadKeepsTheOldOne) {
     logic->chooseImage();
     EXPECT_EQ(TSettings.backgroundpicture, "D:\\a.bmp");
     EXPECT_FALSE(port.picture.isNull());
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"ERROR: unable to load the file. D:\\c.png",
-                                                         "Probably file type not supported! Never edit ini-file"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"ERROR: unable to load the file. D:\\c.png",
+                                        "Probably file type not supported! Never edit ini-file"}));
     EXPECT_EQ(port.statuses.back(), "Picture neither loaded nor saved to ini-file!");
     ASSERT_EQ(dialogs.filesAsked.size(), 2u);
     EXPECT_EQ(dialogs.filesAsked[0][1], app::PictureFilter);
@@ -174,13 +199,15 @@ struct StartPictureCase {
     std::string status;
 };
 
-class StartPictureTest : public PictureTest, public ::testing::WithParamInterface<StartPictureCase> {};
+class StartPictureTest : public PictureTest,
+                         public ::testing::WithParamInterface<StartPictureCase> {};
 
 TEST_P(StartPictureTest, TheSettingsPictureLoadsAtStart) {
     const auto& c = GetParam();
     writeImage("D:\\a.bmp", "BMP");
     writeImage("D:\\c.png", "PNG");
-    drives.writeFile("P:\\Vekador.ini", "[Environment]\r\nPicture big background=" + c.picture + "\r\n");
+    drives.writeFile("P:\\Vekador.ini",
+                     "[Environment]\r\nPicture big background=" + c.picture + "\r\n");
     startLogic();
     EXPECT_EQ(!port.picture.isNull(), c.shown);
     EXPECT_EQ(dialogs.texts(), c.messages);
@@ -190,18 +217,21 @@ TEST_P(StartPictureTest, TheSettingsPictureLoadsAtStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartPictureTest,
-    ::testing::Values(StartPictureCase{"none", "", false, {}, ""}, StartPictureCase{"bitmap", "D:\\a.bmp", true, {}, ""},
-                      StartPictureCase{"unsupported",
-                                       "D:\\c.png",
-                                       false,
-                                       {"ERROR: unable to load the file. D:\\c.png",
-                                        "Probably file type not supported! Never edit ini-file."},
-                                       "Background picture not loaded!"},
-                      StartPictureCase{"moved",
-                                       "D:\\gone.bmp",
-                                       false,
-                                       {"The file D:\\gone.bmp does not exist anymore! Probably moved. Unable to load..."},
-                                       ""}),
+    ::testing::Values(
+        StartPictureCase{"none", "", false, {}, ""},
+        StartPictureCase{"bitmap", "D:\\a.bmp", true, {}, ""},
+        StartPictureCase{"unsupported",
+                         "D:\\c.png",
+                         false,
+                         {"ERROR: unable to load the file. D:\\c.png",
+                          "Probably file type not supported! Never edit ini-file."},
+                         "Background picture not loaded!"},
+        StartPictureCase{
+            "moved",
+            "D:\\gone.bmp",
+            false,
+            {"The file D:\\gone.bmp does not exist anymore! Probably moved. Unable to load..."},
+            ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(PictureTest, ProjectLocationMovesTheProjectDialog) {

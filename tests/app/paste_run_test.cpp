@@ -20,7 +20,7 @@ struct PasteRunCase {
 };
 
 class PasteRunTest : public AppFixture, public ::testing::WithParamInterface<PasteRunCase> {
-protected:
+  protected:
     void TearDown() override {
         // Leaving the program's loops marks the thread as quitting; a short main loop clears it
         // for the tests that follow.
@@ -35,9 +35,11 @@ TEST_P(PasteRunTest, EndsAfterACompletedRunOnlyWithTheCloseSequence) {
     drives.addDrive('E');
     drives.makeTree("D:\\", {"Data\\a\\b\\", "Data\\f.txt", "Backup\\"});
     drives.writeFile("P:\\copiedfolder.tmp", "D:\\Data\r\n");
-    drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nEnable=1\r\nAutoclose=") + (c.autoclose ? "1" : "0") + "\r\n");
+    drives.writeFile("P:\\Vekador.ini", std::string("[Explorer]\r\nEnable=1\r\nAutoclose=") +
+                                            (c.autoclose ? "1" : "0") + "\r\n");
     app::MainDeps d = deps();
-    d.openpasterun = [&c](run::MainWindowLink& link, const std::string& source, const std::string& target) {
+    d.openpasterun = [&c](run::MainWindowLink& link, const std::string& source,
+                          const std::string& target) {
         link.beforeShow = [&c](TRunF& w) {
             QTimer::singleShot(0, &w, [&w, &c] {
                 if (c.pressRun)
@@ -59,11 +61,12 @@ TEST_P(PasteRunTest, EndsAfterACompletedRunOnlyWithTheCloseSequence) {
     EXPECT_FALSE(runwide.pastemode && c.windowStays);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PasteRunTest,
-                         ::testing::Values(PasteRunCase{"autoCloseCompleted", true, true, false, true},
-                                           PasteRunCase{"autoCloseClosedBeforeRun", true, false, false, false},
-                                           PasteRunCase{"completedWithoutAutoClose", false, true, true, false}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasteRunTest,
+    ::testing::Values(PasteRunCase{"autoCloseCompleted", true, true, false, true},
+                      PasteRunCase{"autoCloseClosedBeforeRun", true, false, false, false},
+                      PasteRunCase{"completedWithoutAutoClose", false, true, true, false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 } // namespace
 } // namespace apptest

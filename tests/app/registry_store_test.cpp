@@ -14,7 +14,7 @@ using platform::WinError;
 namespace {
 
 class RegistryStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "vekreg-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -40,7 +40,8 @@ TEST_F(RegistryStoreTest, CreatesKeysWithTheirParentsAndFindsThemInAnyCase) {
     platform::OpenedKey opened;
     ASSERT_EQ(store.openOrCreateKey("folder\\shell\\Vekador\\command", opened), WinError::Success);
     EXPECT_EQ(opened.path, "folder\\shell\\Vekador\\command");
-    for (const char* key : {"folder", "folder\\shell", "Folder\\Shell\\VEKADOR", "folder\\shell\\vekador\\COMMAND"}) {
+    for (const char* key :
+         {"folder", "folder\\shell", "Folder\\Shell\\VEKADOR", "folder\\shell\\vekador\\COMMAND"}) {
         EXPECT_TRUE(store.keyExists(key)) << key;
     }
     EXPECT_FALSE(store.keyExists("folder\\shell\\VekadorPaste"));
@@ -53,7 +54,8 @@ TEST_F(RegistryStoreTest, DefaultValueRoundTripsExactly) {
     RegistryStore store(file);
     platform::OpenedKey opened;
     ASSERT_EQ(store.openOrCreateKey(platform::regkeys::CopyCommand, opened), WinError::Success);
-    const std::string line = std::string("\"C:\\Program Files\\Vekador") + platform::regkeys::CopyTail;
+    const std::string line =
+        std::string("\"C:\\Program Files\\Vekador") + platform::regkeys::CopyTail;
     ASSERT_EQ(store.setDefaultValue(platform::regkeys::CopyCommand, line), WinError::Success);
     EXPECT_EQ(RegistryStore(file).defaultValue("FOLDER\\shell\\vekador\\command"), line);
     EXPECT_EQ(line, "\"C:\\Program Files\\Vekador\\Vekador.exe\" \"%1\" \"copy\"");
@@ -67,7 +69,8 @@ struct FailureCase {
     WinError deleteAnswer;
 };
 
-class RegistryDeleteTest : public RegistryStoreTest, public ::testing::WithParamInterface<FailureCase> {};
+class RegistryDeleteTest : public RegistryStoreTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(RegistryDeleteTest, DeletesOnlyKeysWithoutSubkeys) {
     const auto& c = GetParam();
@@ -77,7 +80,8 @@ TEST_P(RegistryDeleteTest, DeletesOnlyKeysWithoutSubkeys) {
         ASSERT_EQ(store.openOrCreateKey(c.key, opened), WinError::Success);
     }
     if (c.createChild) {
-        ASSERT_EQ(store.openOrCreateKey(std::string(c.key) + "\\command", opened), WinError::Success);
+        ASSERT_EQ(store.openOrCreateKey(std::string(c.key) + "\\command", opened),
+                  WinError::Success);
     }
     EXPECT_EQ(store.deleteKey(c.key), c.deleteAnswer);
     EXPECT_EQ(store.keyExists(c.key), c.createFirst && c.deleteAnswer != WinError::Success);
@@ -85,17 +89,19 @@ TEST_P(RegistryDeleteTest, DeletesOnlyKeysWithoutSubkeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryDeleteTest,
-    ::testing::Values(FailureCase{"leaf", "folder\\shell\\Vekador", true, false, WinError::Success},
-                      FailureCase{"withSubkey", "folder\\shell\\Vekador", true, true, WinError::AccessDenied},
-                      FailureCase{"missing", "folder\\shell\\Vekador", false, false, WinError::FileNotFound},
-                      FailureCase{"malformed", "folder\\\\shell", false, false, WinError::InvalidParameter}),
+    ::testing::Values(
+        FailureCase{"leaf", "folder\\shell\\Vekador", true, false, WinError::Success},
+        FailureCase{"withSubkey", "folder\\shell\\Vekador", true, true, WinError::AccessDenied},
+        FailureCase{"missing", "folder\\shell\\Vekador", false, false, WinError::FileNotFound},
+        FailureCase{"malformed", "folder\\\\shell", false, false, WinError::InvalidParameter}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(RegistryStoreTest, SharedPrefixNamesAreNotSubkeys) {
     RegistryStore store(file);
     platform::OpenedKey opened;
     ASSERT_EQ(store.openOrCreateKey("folder\\shell\\Vekador", opened), WinError::Success);
-    ASSERT_EQ(store.openOrCreateKey("folder\\shell\\VekadorPaste\\command", opened), WinError::Success);
+    ASSERT_EQ(store.openOrCreateKey("folder\\shell\\VekadorPaste\\command", opened),
+              WinError::Success);
     EXPECT_EQ(store.deleteKey("folder\\shell\\Vekador"), WinError::Success);
     EXPECT_TRUE(store.keyExists("folder\\shell\\VekadorPaste\\command"));
 }
