@@ -14,20 +14,29 @@ bool isNotThere(platform::WinError e) {
 } // namespace
 
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
+    cleanFolder(source, std::move(destination), nullptr);
+}
+
+// One folder of the cleaning. Below the item's folder the caller has just found the source to
+// be a folder and read the destination's attributes from its listing (knownDestination).
+void RunEngine::cleanFolder(const std::string& source, std::string destination,
+                            const platform::AttrResult* knownDestination) {
     using platform::MsgKind;
-    if (toolkit::itemkind(source) == 'n') {
+    if (!knownDestination && toolkit::itemkind(source) == 'n') {
         fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
         return;
     }
-    if (toolkit::itemkind(destination) == 'n') {
+    // One look at the destination tells both whether it is there and whether it is read-only.
+    const platform::AttrResult destAttr =
+        knownDestination ? *knownDestination : platform::getFileAttributes(destination);
+    if (!destAttr.exists()) {
         fatal("Fatal error: Item " + destination + " does not exist!",
               "FATAL ERROR: Item " + destination + " does not exist!");
         return;
     }
     toolkit::stripbackslash(destination);
 
-    const auto destAttr = platform::getFileAttributes(destination);
-    if (!destAttr.exists() || destAttr.isReadOnly()) {
+    if (destAttr.isReadOnly()) {
         report("ERROR: Nothing deleted in directory " + destination + " as it is READONLY!", 1);
         report("Please make every item on destination writable!!", 1);
         if (!m_host.dialogs().askYesNo(MsgKind::Error,
@@ -40,7 +49,9 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
         return;
     }
 
-    platform::DirListing listing(destination);
+    // The full listing gives each folder's attributes from the folder itself, without a
+    // lookup of its whole path.
+    platform::DirListing listing(destination, platform::ListDetail::Full);
     platform::DirEntry entry;
     while (listing.next(entry)) {
         processnoodstop();
@@ -56,7 +67,8 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
         const auto counterpart = platform::getFileAttributes(subSource);
         if (counterpart.isDirectory()) {
             report("getting into dir " + name + " from " + destination, 0);
-            deletesupr(subSource, subDestination);
+            const platform::AttrResult subAttr{entry.attributes, platform::WinError::Success};
+            cleanFolder(subSource, subDestination, &subAttr);
             continue;
         }
         if (!counterpart.exists()) {
@@ -78,7 +90,7 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
         }
 
         report("trying to delete directory " + subDestination + "...", 0);
-        if (platform::getFileAttributes(subDestination).isReadOnly()) {
+        if (entry.attributes & platform::attr::ReadOnly) {
             const std::string text = "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
             report(text, 1);
             report("Please make every item on destination writable!!", 1);

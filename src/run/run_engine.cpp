@@ -193,18 +193,18 @@ void RunEngine::report(const std::string& text, int level) {
 }
 
 void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
-    if (!platform::fileExists(logPath)) {
-        if (!platform::succeeded(platform::createEmptyFile(logPath)) && !platform::fileExists(logPath)) {
-            if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to create log-file " + logPath +
-                                                              "!!! Continue without log?"))
-                m_host.untickLog();
-            else
-                runwide.stoprequested = true;
-            return;
-        }
-    }
+    // The append creates a missing file; only when it fails is it worth telling a file that
+    // could not be created from one that could not be written.
     if (platform::succeeded(platform::appendToFile(logPath, text + "\r\n")))
         return;
+    if (!platform::fileExists(logPath)) {
+        if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to create log-file " + logPath +
+                                                          "!!! Continue without log?"))
+            m_host.untickLog();
+        else
+            runwide.stoprequested = true;
+        return;
+    }
     if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to write to log-file " + logPath +
                                                       ". Probably disk full. Continue without log?")) {
         m_host.untickLog();

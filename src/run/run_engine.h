@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/file_system.h"
 #include "run_host.h"
 
 #include <QDateTime>
@@ -39,6 +40,10 @@ public:
     static std::string logPath();
 
 private:
+    void copyFolder(std::string source, const std::string& destination,
+                    const platform::AttrResult* knownDestination);
+    void cleanFolder(const std::string& source, std::string destination,
+                     const platform::AttrResult* knownDestination);
     void endSummary();
     void endEarly();
     bool refuseNesting(const std::vector<std::string>& sources, const std::vector<std::string>& destinations);

@@ -8,17 +8,28 @@
 namespace run {
 
 void RunEngine::copyltor(std::string source, const std::string& destination) {
+    copyFolder(std::move(source), destination, nullptr);
+}
+
+// One folder of the walk. knownDestination is null for the item itself; below it, the caller
+// has just listed the source folder and looked at (or made) the destination folder, so their
+// kinds are not asked again: a source folder gone since shows when it cannot be listed.
+void RunEngine::copyFolder(std::string source, const std::string& destination,
+                           const platform::AttrResult* knownDestination) {
     processnoodstop();
     if (runwide.stoprequested)
         return;
-    if (toolkit::itemkind(source) == 'n') {
-        fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
-        return;
+    if (!knownDestination) {
+        if (toolkit::itemkind(source) == 'n') {
+            fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+            return;
+        }
+        toolkit::stripbackslash(source);
     }
-    toolkit::stripbackslash(source);
 
     // A destination whose attributes cannot be read counts as read-only.
-    const auto destAttr = platform::getFileAttributes(destination);
+    const platform::AttrResult destAttr =
+        knownDestination ? *knownDestination : platform::getFileAttributes(destination);
     if (!destAttr.exists() || destAttr.isReadOnly()) {
         report("ERROR: Nothing changed in directory " + destination + " as it is READONLY!", 1);
         report("Please make every item on destination writable!!", 1);
@@ -33,6 +44,12 @@ void RunEngine::copyltor(std::string source, const std::string& destination) {
     }
 
     platform::DirListing listing(source);
+    if (!listing.isOpen()) {
+        const auto e = listing.error();
+        if (knownDestination && (e == platform::WinError::PathNotFound || e == platform::WinError::FileNotFound))
+            fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+        return;
+    }
     platform::DirEntry entry;
     while (listing.next(entry)) {
         m_host.handleWaitingInput();
@@ -44,7 +61,7 @@ void RunEngine::copyltor(std::string source, const std::string& destination) {
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;
 
-        const auto subAttr = platform::getFileAttributes(subDestination);
+        platform::AttrResult subAttr = platform::getFileAttributes(subDestination);
         if (!subAttr.isDirectory()) {
             if (!platform::succeeded(platform::createFolder(subDestination))) {
                 report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
@@ -57,6 +74,7 @@ void RunEngine::copyltor(std::string source, const std::string& destination) {
             }
             report("dir " + name + " created in " + destination, 1);
             ++runwide.foldersadded;
+            subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
         } else if (subAttr.attributes & platform::attr::ReparsePoint) {
             // A link in the destination leads out of the item's destination folder: nothing is
             // created through it.
@@ -64,7 +82,7 @@ void RunEngine::copyltor(std::string source, const std::string& destination) {
             continue;
         }
         report("getting into dir " + name + " from " + destination, 0);
-        copyltor(subSource, subDestination);
+        copyFolder(subSource, subDestination, &subAttr);
     }
 }
 

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Times vekrun against rsync's directory-only mirror, and the run window (offscreen, Normal
+# volume) against vekrun, on a generated tree. Prints medians, ratios and peak memory.
+#
+#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-big] [--work DIR] [--build DIR]
+#
+# --top 20 gives 20,220 folders (10 files each); --big-top 100 gives 101,100 folders, used for
+# the memory growth check (first mirror only). Not part of the test suite.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build-bench"
+WORK="${TMPDIR:-/tmp}/vek-bench"
+REPEAT=5
+TOP=20
+BIG_TOP=100
+BIG=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --repeat) REPEAT="$2"; shift 2 ;;
+        --top) TOP="$2"; shift 2 ;;
+        --big-top) BIG_TOP="$2"; shift 2 ;;
+        --no-big) BIG=0; shift ;;
+        --work) WORK="$2"; shift 2 ;;
+        --build) BUILD="$2"; shift 2 ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+# rsync and GNU time are needed; install them when missing.
+missing=()
+command -v rsync >/dev/null || missing+=(rsync)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v python3 >/dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+if [ ! -x "$BUILD/src/run/vekrun" ] || [ ! -x "$BUILD/src/run/vek_run_window_bench" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEKADOR_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$BUILD" -j "$(nproc)" --target vekrun vek_run_window_bench >/dev/null
+VEKRUN="$BUILD/src/run/vekrun"
+WINDOW="$BUILD/src/run/vek_run_window_bench"
+export QT_QPA_PLATFORM=offscreen
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+WORK="$(cd "$WORK" && pwd)"
+
+# One timed command: wall time in microseconds into $T, peak memory in KiB into $M.
+measure() {
+    local t0 t1
+    t0=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$WORK/mem.txt" "$@" >/dev/null 2>"$WORK/err.txt" || {
+        echo "command failed: $*" >&2; cat "$WORK/err.txt" >&2; exit 1; }
+    t1=$(date +%s%N)
+    T=$(( (t1 - t0) / 1000 ))
+    M=$(tail -n 1 "$WORK/mem.txt")
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+maxof() { printf '%s\n' "$@" | sort -n | tail -n 1; }
+secs() { awk -v u="$1" 'BEGIN {printf "%.3f", u / 1e6}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# Settings for one run: S: holds "src", E: is the destination, the log goes to L:.
+write_ini() { # file source-parent destination
+    mkdir -p "$WORK/log"
+    printf '[Drives]\r\nS=%s\r\nE=%s\r\nL=%s\r\n[Reporting]\r\nLog location=L:\r\n[Destination]\r\nAllowed drive=All\r\n' \
+        "$2" "$3" "$WORK/log" > "$1"
+}
+printf 'vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\src\r\n' > "$WORK/p.vek"
+
+RSYNC_MIRROR=(rsync -a -f'+ */' -f'- *')
+RSYNC_CLEAN=(rsync -a --delete -f'+ */' -f'-p *')
+
+declare -A RESULT
+report_case() { # label vekrun-times rsync-times window-times ; uses V_MEM R_MEM W_MEM
+    local label="$1" v r w
+    v=$(median $2); r=$(median $3); w=$(median $4)
+    printf '%-22s vekrun %8ss  rsync %8ss  ratio %5s   window %8ss  window/vekrun %5s   peak MiB: vekrun %6s rsync %6s window %6s\n' \
+        "$label" "$(secs "$v")" "$(secs "$r")" "$(ratio "$v" "$r")" "$(secs "$w")" "$(ratio "$w" "$v")" \
+        "$(awk -v k="$V_MEM" 'BEGIN{printf "%.1f", k/1024}')" "$(awk -v k="$R_MEM" 'BEGIN{printf "%.1f", k/1024}')" \
+        "$(awk -v k="$W_MEM" 'BEGIN{printf "%.1f", k/1024}')"
+}
+
+bench_size() { # top label full(1)|first-mirror-only(0)
+    local top="$1" label="$2" full="$3"
+    local A="$WORK/A$top" B="$WORK/B$top"
+    echo "generating $label tree ($top top folders)..."
+    python3 "$ROOT/bench/make_tree.py" "$A/src" "$top"
+    echo "folders: $(find "$A/src" -type d | wc -l), files: $(find "$A/src" -type f | wc -l)"
+
+    local vt=() rt=() wt=() vm=() rm_=() wm=()
+    # 1. First mirror into an empty destination.
+    for _ in $(seq "$REPEAT"); do
+        rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"; mkdir -p "$WORK/dv" "$WORK/dr" "$WORK/dw"
+        write_ini "$WORK/v.ini" "$A" "$WORK/dv"
+        measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
+        measure "${RSYNC_MIRROR[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
+        if [ "$full" = 1 ]; then
+            write_ini "$WORK/w.ini" "$A" "$WORK/dw"
+            measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
+        else
+            wt+=(0); wm+=(0)
+        fi
+    done
+    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
+    report_case "$label first mirror" "${vt[*]}" "${rt[*]}" "${wt[*]}"
+    RESULT["$label.mem"]=$V_MEM
+    [ "$full" = 1 ] || return 0
+
+    # 2. Re-run with nothing to do.
+    vt=(); rt=(); wt=(); vm=(); rm_=(); wm=()
+    for _ in $(seq "$REPEAT"); do
+        write_ini "$WORK/v.ini" "$A" "$WORK/dv"
+        measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
+        measure "${RSYNC_CLEAN[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
+        write_ini "$WORK/w.ini" "$A" "$WORK/dw"
+        measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
+    done
+    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
+    report_case "$label nothing to do" "${vt[*]}" "${rt[*]}" "${wt[*]}"
+
+    # 3. Re-run after about 5% of the source folders were removed, renamed or added.
+    cp -a "$A" "$B"
+    python3 "$ROOT/bench/make_tree.py" "$B/src" "$top" --change
+    rm -rf "$WORK/mv" "$WORK/mr"
+    cp -a "$WORK/dv" "$WORK/mv"; cp -a "$WORK/dr" "$WORK/mr"
+    vt=(); rt=(); wt=(); vm=(); rm_=(); wm=()
+    for _ in $(seq "$REPEAT"); do
+        rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"
+        cp -a "$WORK/mv" "$WORK/dv"; cp -a "$WORK/mr" "$WORK/dr"; cp -a "$WORK/mv" "$WORK/dw"
+        write_ini "$WORK/v.ini" "$B" "$WORK/dv"
+        measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
+        measure "${RSYNC_CLEAN[@]}" "$B/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
+        write_ini "$WORK/w.ini" "$B" "$WORK/dw"
+        measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
+    done
+    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
+    report_case "$label 5% changed" "${vt[*]}" "${rt[*]}" "${wt[*]}"
+
+    # The mirrors must agree with each other and with the source's folders.
+    local want
+    want=$(cd "$B/src" && find . -type d | sort | md5sum)
+    for d in "$WORK/dv/VEKcopy_drive_S/src" "$WORK/dw/VEKcopy_drive_S/src" "$WORK/dr/src"; do
+        [ "$(cd "$d" && find . -type d | sort | md5sum)" = "$want" ] || { echo "MIRROR DIFFERS: $d" >&2; exit 1; }
+    done
+    echo "mirrors agree with the changed source"
+    rm -rf "$B" "$WORK/mv" "$WORK/mr"
+}
+
+echo "repeats per case: $REPEAT (medians shown; peak memory is the largest seen)"
+bench_size "$TOP" "small" 1
+if [ "$BIG" = 1 ]; then
+    rm -rf "$WORK/A$TOP"
+    REPEAT_SAVED=$REPEAT; REPEAT=$(( REPEAT < 3 ? REPEAT : 3 ))
+    bench_size "$BIG_TOP" "big" 0
+    REPEAT=$REPEAT_SAVED
+    echo "vekrun peak memory: $(awk -v k="${RESULT[small.mem]}" 'BEGIN{printf "%.1f", k/1024}') MiB at $TOP top folders," \
+         "$(awk -v k="${RESULT[big.mem]}" 'BEGIN{printf "%.1f", k/1024}') MiB at $BIG_TOP"
+fi
+rm -rf "$WORK"
