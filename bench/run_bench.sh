@@ -63,6 +63,7 @@ measure() {
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 maxof() { printf '%s\n' "$@" | sort -n | tail -n 1; }
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 secs() { awk -v u="$1" 'BEGIN {printf "%.3f", u / 1e6}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
@@ -80,11 +81,15 @@ RSYNC_CLEAN=(rsync -a --delete -f'+ */' -f'-p *')
 declare -A RESULT
 report_case() { # label vekrun-times rsync-times window-times ; uses V_MEM R_MEM W_MEM
     local label="$1" v r w
-    v=$(median $2); r=$(median $3); w=$(median $4)
-    printf '%-22s vekrun %8ss  rsync %8ss  ratio %5s   window %8ss  window/vekrun %5s   peak MiB: vekrun %6s rsync %6s window %6s\n' \
-        "$label" "$(secs "$v")" "$(secs "$r")" "$(ratio "$v" "$r")" "$(secs "$w")" "$(ratio "$w" "$v")" \
-        "$(awk -v k="$V_MEM" 'BEGIN{printf "%.1f", k/1024}')" "$(awk -v k="$R_MEM" 'BEGIN{printf "%.1f", k/1024}')" \
-        "$(awk -v k="$W_MEM" 'BEGIN{printf "%.1f", k/1024}')"
+    v=$(median $2); r=$(median $3)
+    printf '%-22s vekrun %7ss  rsync %7ss  vekrun/rsync %5s' "$label" "$(secs "$v")" "$(secs "$r")" "$(ratio "$v" "$r")"
+    if [ -n "$4" ]; then
+        w=$(median $4)
+        printf '   window %7ss  window/vekrun %5s' "$(secs "$w")" "$(ratio "$w" "$v")"
+    fi
+    printf '   peak MiB: vekrun %5s rsync %5s' "$(mib "$V_MEM")" "$(mib "$R_MEM")"
+    [ -z "$4" ] || printf ' window %5s' "$(mib "$W_MEM")"
+    printf '\n'
 }
 
 bench_size() { # top label full(1)|first-mirror-only(0)
@@ -98,18 +103,17 @@ bench_size() { # top label full(1)|first-mirror-only(0)
     # 1. First mirror into an empty destination.
     for _ in $(seq "$REPEAT"); do
         rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"; mkdir -p "$WORK/dv" "$WORK/dr" "$WORK/dw"
+        sync # no write-back of the removed trees during the timed runs
         write_ini "$WORK/v.ini" "$A" "$WORK/dv"
         measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
         measure "${RSYNC_MIRROR[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
         if [ "$full" = 1 ]; then
             write_ini "$WORK/w.ini" "$A" "$WORK/dw"
             measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
-        else
-            wt+=(0); wm+=(0)
         fi
     done
-    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
-    report_case "$label first mirror" "${vt[*]}" "${rt[*]}" "${wt[*]}"
+    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]:-0}")
+    report_case "$label first mirror" "${vt[*]}" "${rt[*]}" "${wt[*]:-}"
     RESULT["$label.mem"]=$V_MEM
     [ "$full" = 1 ] || return 0
 
@@ -134,6 +138,7 @@ bench_size() { # top label full(1)|first-mirror-only(0)
     for _ in $(seq "$REPEAT"); do
         rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"
         cp -a "$WORK/mv" "$WORK/dv"; cp -a "$WORK/mr" "$WORK/dr"; cp -a "$WORK/mv" "$WORK/dw"
+        sync # no write-back of the copies during the timed runs
         write_ini "$WORK/v.ini" "$B" "$WORK/dv"
         measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
         measure "${RSYNC_CLEAN[@]}" "$B/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
@@ -160,7 +165,6 @@ if [ "$BIG" = 1 ]; then
     REPEAT_SAVED=$REPEAT; REPEAT=$(( REPEAT < 3 ? REPEAT : 3 ))
     bench_size "$BIG_TOP" "big" 0
     REPEAT=$REPEAT_SAVED
-    echo "vekrun peak memory: $(awk -v k="${RESULT[small.mem]}" 'BEGIN{printf "%.1f", k/1024}') MiB at $TOP top folders," \
-         "$(awk -v k="${RESULT[big.mem]}" 'BEGIN{printf "%.1f", k/1024}') MiB at $BIG_TOP"
+    echo "vekrun peak memory: $(mib "${RESULT[small.mem]}") MiB at $TOP top folders, $(mib "${RESULT[big.mem]}") MiB at $BIG_TOP"
 fi
 rm -rf "$WORK"

@@ -41,7 +41,7 @@ public:
 
 private:
     void copyFolder(std::string source, const std::string& destination,
-                    const platform::AttrResult* knownDestination);
+                    const platform::AttrResult* knownDestination, bool freshDestination);
     void cleanFolder(const std::string& source, std::string destination,
                      const platform::AttrResult* knownDestination);
     void endSummary();

@@ -163,8 +163,10 @@ void TRunF::buildControls() {
             [this](const QPoint& at) { PopupMenuLog->popup(LogCB->mapToGlobal(at)); });
 
     // The window sees every key before its controls do.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!qobject_cast<QMenu*>(child)) // an open popup keeps its own Escape
+            child->installEventFilter(this);
+    }
 }
 
 void TRunF::addItem(const std::string& source, const std::string& destination) {

@@ -8,14 +8,15 @@
 namespace run {
 
 void RunEngine::copyltor(std::string source, const std::string& destination) {
-    copyFolder(std::move(source), destination, nullptr);
+    copyFolder(std::move(source), destination, nullptr, false);
 }
 
 // One folder of the walk. knownDestination is null for the item itself; below it, the caller
 // has just listed the source folder and looked at (or made) the destination folder, so their
 // kinds are not asked again: a source folder gone since shows when it cannot be listed.
+// freshDestination: this walk has just made the destination folder, so it is empty.
 void RunEngine::copyFolder(std::string source, const std::string& destination,
-                           const platform::AttrResult* knownDestination) {
+                           const platform::AttrResult* knownDestination, bool freshDestination) {
     processnoodstop();
     if (runwide.stoprequested)
         return;
@@ -61,9 +62,19 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;
 
-        platform::AttrResult subAttr = platform::getFileAttributes(subDestination);
-        if (!subAttr.isDirectory()) {
-            if (!platform::succeeded(platform::createFolder(subDestination))) {
+        // In a folder this walk has just made, nothing can be in the way: no need to look.
+        platform::AttrResult subAttr;
+        if (!freshDestination)
+            subAttr = platform::getFileAttributes(subDestination);
+        bool created = false;
+        if (freshDestination || !subAttr.isDirectory()) {
+            const platform::WinError made = platform::createFolder(subDestination);
+            created = platform::succeeded(made);
+            if (!created && freshDestination) {
+                // Someone else made it meanwhile: take it as it is now.
+                subAttr = platform::getFileAttributes(subDestination);
+            }
+            if (!created && !subAttr.isDirectory()) {
                 report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
                 toolkit::beeps(2);
                 toolkit::errormsg(m_host.dialogs(),
@@ -72,6 +83,8 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
                 runwide.stoprequested = true;
                 return;
             }
+        }
+        if (created) {
             report("dir " + name + " created in " + destination, 1);
             ++runwide.foldersadded;
             subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
@@ -82,7 +95,7 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
             continue;
         }
         report("getting into dir " + name + " from " + destination, 0);
-        copyFolder(subSource, subDestination, &subAttr);
+        copyFolder(subSource, subDestination, &subAttr, created);
     }
 }
 

@@ -114,3 +114,52 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Vekrun, NoArgumentsIsAUsageError) { EXPECT_EQ(runVekrun("").status, 2); }
 
 } // namespace
+
+// Ctrl+C in the console is the emergency stop, taken without a question.
+#include "run/console_host.h"
+#include "run/run_engine.h"
+#include "run/run_state.h"
+#include "stored/project_file.h"
+#include "stored/settings.h"
+
+#include <csignal>
+
+namespace {
+
+TEST(ConsoleInterrupt, StopsTheRunAtOnce) {
+    testsupport::TempDrives drives;
+    for (char letter : {'S', 'E', 'L'})
+        drives.addDrive(letter);
+    drives.makeTree("S:\\", {"data\\a\\b\\", "data\\c\\"});
+    drives.writeFile("L:\\p.vek", stored::ProjectFile::compose("e:", "HD", {"S:\\data"}));
+    TSettings = stored::Settings{};
+    TSettings.loglocation = "L:";
+    TSettings.alloweddrive = "All";
+    runwide = RunWideState{};
+
+    run::ConsoleDialogs dialogs(false);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    run::ConsoleHost::catchInterrupt();
+    std::raise(SIGINT);
+    ASSERT_TRUE(run::ConsoleHost::interrupted());
+    run::ConsoleHost host(dialogs, run::Volume::Normal, false, out);
+    run::RunEngine engine(host);
+    EXPECT_EQ(engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"}), run::RunOutcome::EndedEarly);
+    std::signal(SIGINT, SIG_DFL);
+
+    std::rewind(out);
+    std::string text;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        text.append(buffer, got);
+    std::fclose(out);
+    EXPECT_NE(text.find("Emergency stop executed by user... project not completely finished!!\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Elapsed time: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(drives.hostRoot('E') + "/VEKcopy_drive_S/data/a/b"));
+    runwide = RunWideState{};
+}
+
+} // namespace
