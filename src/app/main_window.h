@@ -54,6 +54,7 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void buildMenu();
