@@ -2,7 +2,8 @@
 # Times vekrun against rsync's directory-only mirror, and the run window (offscreen, Normal
 # volume) against vekrun, on a generated tree. Prints medians, ratios and peak memory.
 #
-#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-big] [--work DIR] [--build DIR]
+#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-big] [--settle SECONDS]
+#                      [--work DIR] [--build DIR]
 #
 # --top 20 gives 20,220 folders (10 files each); --big-top 100 gives 101,100 folders, used for
 # the memory growth check (first mirror only). Not part of the test suite.
@@ -12,6 +13,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-bench"
 WORK="${TMPDIR:-/tmp}/vek-bench"
 REPEAT=5
+SETTLE=2
 TOP=20
 BIG_TOP=100
 BIG=1
@@ -21,6 +23,7 @@ while [ $# -gt 0 ]; do
         --top) TOP="$2"; shift 2 ;;
         --big-top) BIG_TOP="$2"; shift 2 ;;
         --no-big) BIG=0; shift ;;
+        --settle) SETTLE="$2"; shift 2 ;;
         --work) WORK="$2"; shift 2 ;;
         --build) BUILD="$2"; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
@@ -50,9 +53,12 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 WORK="$(cd "$WORK" && pwd)"
 
-# One timed command: wall time in microseconds into $T, peak memory in KiB into $M.
+# One timed command: wall time in microseconds into $T, peak memory in KiB into $M. Each starts
+# after the file system has written back what earlier steps left (copies, removals, runs), so
+# that no tool pays for another's write-back.
 measure() {
     local t0 t1
+    sync; sleep "$SETTLE"
     t0=$(date +%s%N)
     /usr/bin/time -f "%M" -o "$WORK/mem.txt" "$@" >/dev/null 2>"$WORK/err.txt" || {
         echo "command failed: $*" >&2; cat "$WORK/err.txt" >&2; exit 1; }
@@ -103,7 +109,6 @@ bench_size() { # top label full(1)|first-mirror-only(0)
     # 1. First mirror into an empty destination.
     for _ in $(seq "$REPEAT"); do
         rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"; mkdir -p "$WORK/dv" "$WORK/dr" "$WORK/dw"
-        sync # no write-back of the removed trees during the timed runs
         write_ini "$WORK/v.ini" "$A" "$WORK/dv"
         measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
         measure "${RSYNC_MIRROR[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
@@ -129,19 +134,21 @@ bench_size() { # top label full(1)|first-mirror-only(0)
     V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
     report_case "$label nothing to do" "${vt[*]}" "${rt[*]}" "${wt[*]}"
 
-    # 3. Re-run after about 5% of the source folders were removed, renamed or added.
+    # 3. Re-run after about 5% of the source folders were removed, renamed or added. Before
+    # each timed run, each tool brings its own mirror back to the unchanged tree (untimed), as
+    # the previous day's run would have left it.
     cp -a "$A" "$B"
     python3 "$ROOT/bench/make_tree.py" "$B/src" "$top" --change
-    rm -rf "$WORK/mv" "$WORK/mr"
-    cp -a "$WORK/dv" "$WORK/mv"; cp -a "$WORK/dr" "$WORK/mr"
     vt=(); rt=(); wt=(); vm=(); rm_=(); wm=()
     for _ in $(seq "$REPEAT"); do
-        rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"
-        cp -a "$WORK/mv" "$WORK/dv"; cp -a "$WORK/mr" "$WORK/dr"; cp -a "$WORK/mv" "$WORK/dw"
-        sync # no write-back of the copies during the timed runs
+        write_ini "$WORK/v.ini" "$A" "$WORK/dv"
+        "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek" >/dev/null
         write_ini "$WORK/v.ini" "$B" "$WORK/dv"
         measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
+        "${RSYNC_CLEAN[@]}" "$A/src/" "$WORK/dr/src/"
         measure "${RSYNC_CLEAN[@]}" "$B/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
+        write_ini "$WORK/w.ini" "$A" "$WORK/dw"
+        "$VEKRUN" --ini "$WORK/w.ini" "$WORK/p.vek" >/dev/null
         write_ini "$WORK/w.ini" "$B" "$WORK/dw"
         measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
     done
@@ -155,7 +162,7 @@ bench_size() { # top label full(1)|first-mirror-only(0)
         [ "$(cd "$d" && find . -type d | sort | md5sum)" = "$want" ] || { echo "MIRROR DIFFERS: $d" >&2; exit 1; }
     done
     echo "mirrors agree with the changed source"
-    rm -rf "$B" "$WORK/mv" "$WORK/mr"
+    rm -rf "$B"
 }
 
 echo "repeats per case: $REPEAT (medians shown; peak memory is the largest seen)"
