@@ -38,8 +38,6 @@ DirListing::DirListing(const std::string& winFolder, ListDetail detail) {
     m_impl->dir = dir;
     m_impl->detail = detail;
     m_impl->dotsLeft = h.isDriveRoot ? 0 : 2;
-    if (fstat(dirfd(dir), &m_impl->self) != 0)
-        m_impl->self = {};
 }
 
 DirListing::~DirListing() = default;
@@ -58,6 +56,9 @@ bool DirListing::next(DirEntry& entry) {
         entry.name = d.dotsLeft == 2 ? "." : "..";
         entry.isDirectory = true;
         if (full) {
+            // The folder's own time is looked up only when a full listing asks for it.
+            if (d.dotsLeft == 2 && fstat(dirfd(d.dir), &d.self) != 0)
+                d.self = {};
             entry.attributes = attr::Directory;
             entry.lastWrite = detail::fileTimeOf(d.self.st_mtim);
         }

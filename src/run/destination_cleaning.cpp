@@ -49,9 +49,9 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
         return;
     }
 
-    // The full listing gives each folder's attributes from the folder itself, without a
-    // lookup of its whole path.
-    platform::DirListing listing(destination, platform::ListDetail::Full);
+    // Kinds come with the listing; attributes are looked up for folders only, so the files a
+    // user keeps in the mirror cost nothing.
+    platform::DirListing listing(destination);
     platform::DirEntry entry;
     while (listing.next(entry)) {
         processnoodstop();
@@ -67,7 +67,7 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
         const auto counterpart = platform::getFileAttributes(subSource);
         if (counterpart.isDirectory()) {
             report("getting into dir " + name + " from " + destination, 0);
-            const platform::AttrResult subAttr{entry.attributes, platform::WinError::Success};
+            const platform::AttrResult subAttr = platform::getFileAttributes(subDestination);
             cleanFolder(subSource, subDestination, &subAttr);
             continue;
         }
@@ -90,7 +90,7 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
         }
 
         report("trying to delete directory " + subDestination + "...", 0);
-        if (entry.attributes & platform::attr::ReadOnly) {
+        if (platform::getFileAttributes(subDestination).isReadOnly()) {
             const std::string text = "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
             report(text, 1);
             report("Please make every item on destination writable!!", 1);
