@@ -1,20 +1,11 @@
 #include "command_line.h"
+#include "platform/ascii_text.h"
 
 #include "platform/drive_map.h"
 
 namespace app {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "file:///a%20b" -> "/a b"; nothing for other texts.
 std::string pathOfFileUri(const std::string& uri) {
@@ -29,8 +20,8 @@ std::string pathOfFileUri(const std::string& uri) {
     std::string out;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '%' && i + 2 < rest.size()) {
-            const int hi = hexValue(rest[i + 1]);
-            const int lo = hexValue(rest[i + 2]);
+            const int hi = platform::hexDigitValue(rest[i + 1]);
+            const int lo = platform::hexDigitValue(rest[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;

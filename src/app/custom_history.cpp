@@ -1,4 +1,5 @@
 #include "custom_history.h"
+#include "platform/ascii_text.h"
 
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
@@ -11,12 +12,7 @@
 
 namespace {
 
-std::string lowerAZ(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using platform::lowerAZ;
 
 // A whole number as the form library reads one: optional blanks and sign, decimal digits or
 // "$"/"0x" and hex digits, nothing after.

@@ -1,4 +1,5 @@
 #include "paste_prep.h"
+#include "platform/ascii_text.h"
 
 #include "platform/dialog_service.h"
 #include "toolkit/myfiletools.h"
@@ -7,12 +8,7 @@ namespace app {
 
 namespace {
 
-std::string lowerAZ(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using platform::lowerAZ;
 
 PastePlan giveUp(platform::DialogService& dialogs, const std::string& text) {
     toolkit::errormsg(dialogs, text);

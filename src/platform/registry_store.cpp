@@ -1,4 +1,5 @@
 #include "registry_store.h"
+#include "ascii_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,13 +17,6 @@
 namespace platform {
 
 namespace {
-
-std::string lowerAZ(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool hasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;

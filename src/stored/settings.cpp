@@ -1,4 +1,5 @@
 #include "stored/settings.h"
+#include "platform/ascii_text.h"
 
 #include "platform/profile.h"
 
@@ -49,22 +50,12 @@ bool isDelimiter(char c) {
     return c == '\\' || c == ':';
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A 32-bit integer as the settings file holds it; false when the text is no number.
 bool parseInt32(const std::string& text, std::int64_t& out) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::uint64_t v = 0;
         for (std::size_t i = 2; i < text.size(); ++i) {
-            const int d = hexDigit(text[i]);
+            const int d = platform::hexDigitValue(text[i]);
             if (d < 0)
                 return false;
             v = v * 16 + static_cast<unsigned>(d);
