@@ -301,8 +301,10 @@ std::string groupdigits(const std::string& numberText) {
         return sign + digits;
     const std::string r = reversestr(digits);
     std::string grouped = r.substr(0, 3);
-    for (std::size_t i = 3; i < r.size(); i += 3)
-        grouped += "." + r.substr(i, 3);
+    for (std::size_t i = 3; i < r.size(); i += 3) {
+        grouped += '.';
+        grouped.append(r, i, 3);
+    }
     return sign + reversestr(grouped);
 }
 
