@@ -502,6 +502,32 @@ bool blankText(const std::string& text) {
     return true;
 }
 
+// The Thunar action file, read for an edit: where it really lies, its text, and (unless it is
+// missing or blank) the layout of its elements.
+struct UcaFile {
+    std::string target;
+    std::string text;
+    bool blank = true;
+    UcaLayout layout;
+};
+
+// Answers a problem, or fills file.
+std::string readUcaFile(const std::string& path, UcaFile& file) {
+    std::string problem;
+    if (!ucaTarget(path, file.target, problem))
+        return problem;
+    const ReadResult r = readWhole(file.target, file.text, problem);
+    if (r == ReadResult::failed)
+        return problem;
+    file.blank = r == ReadResult::missing || blankText(file.text);
+    if (file.blank)
+        return {};
+    std::string why;
+    if (!uca::readLayout(file.text, file.layout, why))
+        return unparsableProblem(file.target, why);
+    return {};
+}
+
 } // namespace
 
 // ---- public -------------------------------------------------------------------------------
@@ -614,28 +640,20 @@ std::vector<std::string> FileManagerActions::publish(const std::string& programH
 }
 
 std::string FileManagerActions::publishThunar(const std::string& program) const {
-    std::string target;
-    std::string problem;
-    if (!ucaTarget(thunarActionsPath(), target, problem))
+    UcaFile file;
+    if (std::string problem = readUcaFile(thunarActionsPath(), file); !problem.empty())
         return problem;
-    std::string text;
-    const ReadResult r = readWhole(target, text, problem);
-    if (r == ReadResult::failed)
-        return problem;
-    if (r == ReadResult::missing || blankText(text))
-        return writeAtomically(target, freshUca(program), existingMode(target, 0644));
-    UcaLayout layout;
-    std::string why;
-    if (!uca::readLayout(text, layout, why))
-        return unparsableProblem(target, why);
-    const std::string cleaned = withoutOurs(text, layout);
+    if (file.blank)
+        return writeAtomically(file.target, freshUca(program), existingMode(file.target, 0644));
+    const std::string cleaned = withoutOurs(file.text, file.layout);
     UcaLayout cleanedLayout;
+    std::string why;
     if (!uca::readLayout(cleaned, cleanedLayout, why))
-        return unparsableProblem(target, why);
+        return unparsableProblem(file.target, why);
     const std::string updated = withOurs(cleaned, cleanedLayout, program);
-    if (updated == text)
+    if (updated == file.text)
         return {};
-    return writeAtomically(target, updated, existingMode(target, 0644));
+    return writeAtomically(file.target, updated, existingMode(file.target, 0644));
 }
 
 std::vector<std::string> FileManagerActions::withdraw() {
@@ -661,24 +679,15 @@ std::vector<std::string> FileManagerActions::withdraw() {
 }
 
 std::string FileManagerActions::withdrawThunar() const {
-    std::string target;
-    std::string problem;
-    if (!ucaTarget(thunarActionsPath(), target, problem))
+    UcaFile file;
+    if (std::string problem = readUcaFile(thunarActionsPath(), file); !problem.empty())
         return problem;
-    std::string text;
-    const ReadResult r = readWhole(target, text, problem);
-    if (r == ReadResult::failed)
-        return problem;
-    if (r == ReadResult::missing || blankText(text))
+    if (file.blank)
         return {};
-    UcaLayout layout;
-    std::string why;
-    if (!uca::readLayout(text, layout, why))
-        return unparsableProblem(target, why);
-    const std::string cleaned = withoutOurs(text, layout);
-    if (cleaned == text)
+    const std::string cleaned = withoutOurs(file.text, file.layout);
+    if (cleaned == file.text)
         return {};
-    return writeAtomically(target, cleaned, existingMode(target, 0644));
+    return writeAtomically(file.target, cleaned, existingMode(file.target, 0644));
 }
 
 bool FileManagerActions::allPublished(const std::string& programHostPath) const {

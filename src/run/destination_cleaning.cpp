@@ -23,7 +23,8 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
                             const platform::AttrResult* knownDestination) {
     using platform::MsgKind;
     if (!knownDestination && toolkit::itemkind(source) == 'n') {
-        fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+        fatal("Fatal error: Item " + source + " does not exist!",
+              "FATAL ERROR: Item " + source + " does not exist!");
         return;
     }
     // One look at the destination tells both whether it is there and whether it is read-only.
@@ -37,15 +38,9 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
     toolkit::stripbackslash(destination);
 
     if (destAttr.isReadOnly()) {
-        report("ERROR: Nothing deleted in directory " + destination + " as it is READONLY!", 1);
-        report("Please make every item on destination writable!!", 1);
-        if (!m_host.dialogs().askYesNo(MsgKind::Error,
-                                       "Fatal ERROR: No files deleted in directory " + destination +
-                                           " as it is READONLY! Please make every item on destination writable!!" +
-                                           " Continue??")) {
-            report("User stop", 1);
-            runwide.stoprequested = true;
-        }
+        askPastReadOnly(
+            "ERROR: Nothing deleted in directory " + destination + " as it is READONLY!",
+            "Fatal ERROR: No files deleted in directory " + destination + " as it is READONLY!");
         return;
     }
 
@@ -75,8 +70,9 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
             if (!isNotThere(counterpart.error)) {
                 // Whether the source still has this folder cannot be told (no access, an I/O
                 // error): the mirror keeps it rather than lose it to a flaky source.
-                report("ERROR: " + subSource + " cannot be read (" + platform::winErrorText(counterpart.error) +
-                           ") " + subDestination + " kept.",
+                report("ERROR: " + subSource + " cannot be read (" +
+                           platform::winErrorText(counterpart.error) + ") " + subDestination +
+                           " kept.",
                        1);
                 continue;
             }
@@ -91,16 +87,10 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
 
         report("trying to delete directory " + subDestination + "...", 0);
         if (platform::getFileAttributes(subDestination).isReadOnly()) {
-            const std::string text = "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
-            report(text, 1);
-            report("Please make every item on destination writable!!", 1);
-            if (!m_host.dialogs().askYesNo(MsgKind::Error,
-                                           text + " Please make every item on destination writable!!" +
-                                               " Continue??")) {
-                report("User stop", 1);
-                runwide.stoprequested = true;
+            const std::string text =
+                "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
+            if (!askPastReadOnly(text, text))
                 return;
-            }
         }
         const std::int32_t below = toolkit::countfolders(subDestination);
         if (toolkit::removetree(subDestination)) {
@@ -111,9 +101,10 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
         const std::int64_t size = toolkit::foldersize(subDestination);
         if (size != 0) {
             report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);
-            if (!m_host.dialogs().askYesNo(MsgKind::Error, "ERROR: " + subDestination + " (" + std::to_string(size) +
-                                                               " bytes) not deleted for unknown reason!" +
-                                                               " Continue anyway??")) {
+            if (!m_host.dialogs().askYesNo(
+                    MsgKind::Error, "ERROR: " + subDestination + " (" + std::to_string(size) +
+                                        " bytes) not deleted for unknown reason!" +
+                                        " Continue anyway??")) {
                 report("User stop", 1);
                 runwide.stoprequested = true;
                 return;
@@ -121,7 +112,8 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
             report("User decides to continue", 1);
         } else {
             report("Folder: " + subDestination +
-                       " could not be removed! Please remove it manually if you should want it completely removed.",
+                       " could not be removed! Please remove it manually if you should want it "
+                       "completely removed.",
                    0);
         }
     }

@@ -18,7 +18,9 @@ bool RunHost::confirmEmergencyStop(const std::string& question) {
     return dialogs().askYesNo(MsgKind::Warning, question);
 }
 
-std::string RunEngine::logPath() { return TSettings.loglocation + "\\" + "Veklogtmp.txt"; }
+std::string RunEngine::logPath() {
+    return TSettings.loglocation + "\\" + "Veklogtmp.txt";
+}
 
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
@@ -58,10 +60,11 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
         for (auto& ch : allowed)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const char c = d[0];
-        const std::string lowered(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        const std::string lowered(1,
+                                  static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         if (lowered != allowed && allowed != "all") {
-            toolkit::errormsg(m_host.dialogs(),
-                              "Forbidden to write to drive " + std::string(1, c) + " ! Please check options.");
+            toolkit::errormsg(m_host.dialogs(), "Forbidden to write to drive " + std::string(1, c) +
+                                                    " ! Please check options.");
             m_host.setButtons(ButtonState::Stopped);
             m_host.endWindow(WindowResult::Cancel);
             return RunOutcome::Forbidden;
@@ -75,8 +78,9 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
         return RunOutcome::Refused;
 
     m_start = QDateTime::currentDateTime();
-    m_host.setStatusText("Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and \"end task\" as "
-                         "eventual emergency stop)");
+    m_host.setStatusText(
+        "Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and \"end task\" as "
+        "eventual emergency stop)");
     report("Start time: " + dateTimeText(m_start), 1);
     report("Project: " + path, 1);
 
@@ -98,7 +102,8 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
             m_host.selectLine(static_cast<int>(j));
 
             if (toolkit::itemkind(s) != 'd') {
-                const std::string text = "FATAL ERROR: " + s + " does not exist! Re-edit project file";
+                const std::string text =
+                    "FATAL ERROR: " + s + " does not exist! Re-edit project file";
                 report(text, 1);
                 toolkit::errormsg(m_host.dialogs(), text);
                 return endEarly(), RunOutcome::EndedEarly;
@@ -143,15 +148,18 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     return RunOutcome::Completed;
 }
 
-bool RunEngine::refuseNesting(const std::vector<std::string>& sources, const std::vector<std::string>& destinations) {
+bool RunEngine::refuseNesting(const std::vector<std::string>& sources,
+                              const std::vector<std::string>& destinations) {
     for (std::size_t j = 0; j < sources.size() && j < destinations.size(); ++j) {
         const std::string& s = sources[j];
         const std::string& t = destinations[j];
         std::string text;
         if (liesAtOrBelow(t, s))
-            text = "FATAL ERROR: Destination " + t + " lies inside its source " + s + "! Nothing done.";
+            text = "FATAL ERROR: Destination " + t + " lies inside its source " + s +
+                   "! Nothing done.";
         else if (liesAtOrBelow(s, t))
-            text = "FATAL ERROR: Source " + s + " lies inside its destination " + t + "! Nothing done.";
+            text = "FATAL ERROR: Source " + s + " lies inside its destination " + t +
+                   "! Nothing done.";
         if (text.empty())
             continue;
         report(text, 1);
@@ -205,8 +213,9 @@ void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
             runwide.stoprequested = true;
         return;
     }
-    if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to write to log-file " + logPath +
-                                                      ". Probably disk full. Continue without log?")) {
+    if (m_host.dialogs().askYesNo(MsgKind::Error,
+                                  "Unable to write to log-file " + logPath +
+                                      ". Probably disk full. Continue without log?")) {
         m_host.untickLog();
         report("Unable to write to log-file. Continue without log.", 1);
     } else {
@@ -220,7 +229,8 @@ void RunEngine::processnoodstop() {
     if (!m_host.escapeHeld())
         return;
     if (runwide.running) {
-        const bool stop = m_host.confirmEmergencyStop("You really want to stop the execution of the project");
+        const bool stop =
+            m_host.confirmEmergencyStop("You really want to stop the execution of the project");
         m_host.escapeConsumed();
         if (stop) {
             runwide.stoprequested = true;
@@ -237,6 +247,18 @@ void RunEngine::fatal(const std::string& boxText, const std::string& reportText)
     toolkit::errormsg(m_host.dialogs(), boxText);
     report(reportText, 1);
     runwide.stoprequested = true;
+}
+
+bool RunEngine::askPastReadOnly(const std::string& reportText, const std::string& question) {
+    report(reportText, 1);
+    report("Please make every item on destination writable!!", 1);
+    if (m_host.dialogs().askYesNo(MsgKind::Error,
+                                  question + " Please make every item on destination writable!!" +
+                                      " Continue??"))
+        return true;
+    report("User stop", 1);
+    runwide.stoprequested = true;
+    return false;
 }
 
 } // namespace run

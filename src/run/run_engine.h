@@ -18,11 +18,11 @@ enum class RunOutcome {
     Forbidden,         // the destination drive is not the allowed one; the window closes
     Refused,           // no usable destination, or an item nested in its own destination
     Completed,
-    EndedEarly,        // a fatal error, a "User stop" answer or the emergency stop
+    EndedEarly, // a fatal error, a "User stop" answer or the emergency stop
 };
 
 class RunEngine {
-public:
+  public:
     explicit RunEngine(RunHost& host) : m_host(host) {}
 
     // The run. path is the project file (the text of vekfnL); sources and destinations are
@@ -39,16 +39,22 @@ public:
     // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
     static std::string logPath();
 
-private:
+  private:
     void copyFolder(std::string source, const std::string& destination,
                     const platform::AttrResult* knownDestination, bool freshDestination);
     void cleanFolder(const std::string& source, std::string destination,
                      const platform::AttrResult* knownDestination);
     void endSummary();
     void endEarly();
-    bool refuseNesting(const std::vector<std::string>& sources, const std::vector<std::string>& destinations);
+    bool refuseNesting(const std::vector<std::string>& sources,
+                       const std::vector<std::string>& destinations);
     void fatal(const std::string& boxText, const std::string& reportText);
-    void reportUnreadable(const std::string& sourcePath, const std::string& destinationPath, unsigned error);
+    // A folder left alone because it is read-only: its report line, the plea to make the
+    // destination writable, and the question; a No reports "User stop" and stops the run.
+    // Answers whether the run goes on.
+    bool askPastReadOnly(const std::string& reportText, const std::string& question);
+    void reportUnreadable(const std::string& sourcePath, const std::string& destinationPath,
+                          unsigned error);
 
     RunHost& m_host;
     QDateTime m_start;

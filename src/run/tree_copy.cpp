@@ -22,7 +22,8 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         return;
     if (!knownDestination) {
         if (toolkit::itemkind(source) == 'n') {
-            fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+            fatal("Fatal error: Item " + source + " does not exist!",
+                  "FATAL ERROR: Item " + source + " does not exist!");
             return;
         }
         toolkit::stripbackslash(source);
@@ -32,23 +33,20 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
     const platform::AttrResult destAttr =
         knownDestination ? *knownDestination : platform::getFileAttributes(destination);
     if (!destAttr.exists() || destAttr.isReadOnly()) {
-        report("ERROR: Nothing changed in directory " + destination + " as it is READONLY!", 1);
-        report("Please make every item on destination writable!!", 1);
-        if (!m_host.dialogs().askYesNo(platform::MsgKind::Error,
-                                       "Fatal ERROR: No folders overwritten in directory " + destination +
-                                           " as it is READONLY! Please make every item on destination writable!!" +
-                                           " Continue??")) {
-            report("User stop", 1);
-            runwide.stoprequested = true;
-        }
+        askPastReadOnly("ERROR: Nothing changed in directory " + destination +
+                            " as it is READONLY!",
+                        "Fatal ERROR: No folders overwritten in directory " + destination +
+                            " as it is READONLY!");
         return;
     }
 
     platform::DirListing listing(source);
     if (!listing.isOpen()) {
         const auto e = listing.error();
-        if (knownDestination && (e == platform::WinError::PathNotFound || e == platform::WinError::FileNotFound))
-            fatal("Fatal error: Item " + source + " does not exist!", "FATAL ERROR: Item " + source + " does not exist!");
+        if (knownDestination &&
+            (e == platform::WinError::PathNotFound || e == platform::WinError::FileNotFound))
+            fatal("Fatal error: Item " + source + " does not exist!",
+                  "FATAL ERROR: Item " + source + " does not exist!");
         return;
     }
     platform::DirEntry entry;
@@ -77,8 +75,8 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
             if (!created && !subAttr.isDirectory()) {
                 report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
                 toolkit::beeps(2);
-                toolkit::errormsg(m_host.dialogs(),
-                                  "FATAL ERROR: directory creation" + name + " in " + destination + " failed!");
+                toolkit::errormsg(m_host.dialogs(), "FATAL ERROR: directory creation" + name +
+                                                        " in " + destination + " failed!");
                 report("Abnormal termination!", 1);
                 runwide.stoprequested = true;
                 return;
@@ -91,7 +89,8 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         } else if (subAttr.attributes & platform::attr::ReparsePoint) {
             // A link in the destination leads out of the item's destination folder: nothing is
             // created through it.
-            report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!", 1);
+            report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!",
+                   1);
             continue;
         }
         report("getting into dir " + name + " from " + destination, 0);
