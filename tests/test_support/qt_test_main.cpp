@@ -1,5 +1,9 @@
-// The main of the window tests: offscreen platform and a fixed locale before the application.
+// The main of the window tests: the offscreen platform and a fixed locale before the
+// application object exists. Like the program, the application does not quit by itself when
+// its last window closes.
 #include <QApplication>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,6 +13,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "C.UTF-8");
+    QLocale::setDefault(QLocale::c());
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
