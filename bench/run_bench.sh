@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times vekrun against rsync's directory-only mirror, and the run window (offscreen, Normal
-# volume) against vekrun, on a generated tree. Prints medians, ratios and peak memory.
+# Times vekrun against rsync's directory-only mirror and against the bare walker (bench/
+# bare_walker.c, the fewest system calls a folder-only mirror needs: the limit), and the run
+# window (offscreen, Normal volume) against vekrun, on a generated tree. Prints medians, ratios
+# and peak memory.
 #
 #   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-big] [--settle SECONDS]
 #                      [--work DIR] [--build DIR]
@@ -35,6 +37,7 @@ missing=()
 command -v rsync >/dev/null || missing+=(rsync)
 [ -x /usr/bin/time ] || missing+=(time)
 command -v python3 >/dev/null || missing+=(python3)
+command -v cc >/dev/null || missing+=(gcc)
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
@@ -46,6 +49,8 @@ if [ ! -x "$BUILD/src/run/vekrun" ] || [ ! -x "$BUILD/src/run/vek_run_window_ben
 fi
 cmake --build "$BUILD" -j "$(nproc)" --target vekrun vek_run_window_bench >/dev/null
 VEKRUN="$BUILD/src/run/vekrun"
+BARE="$BUILD/bare_walker"
+cc -O2 -o "$BARE" "$ROOT/bench/bare_walker.c"
 WINDOW="$BUILD/src/run/vek_run_window_bench"
 export QT_QPA_PLATFORM=offscreen
 
@@ -85,10 +90,11 @@ RSYNC_MIRROR=(rsync -a -f'+ */' -f'- *')
 RSYNC_CLEAN=(rsync -a --delete -f'+ */' -f'-p *')
 
 declare -A RESULT
-report_case() { # label vekrun-times rsync-times window-times ; uses V_MEM R_MEM W_MEM
-    local label="$1" v r w
-    v=$(median $2); r=$(median $3)
-    printf '%-22s vekrun %7ss  rsync %7ss  vekrun/rsync %5s' "$label" "$(secs "$v")" "$(secs "$r")" "$(ratio "$v" "$r")"
+report_case() { # label vekrun-times rsync-times window-times bare-times; uses V_MEM R_MEM W_MEM
+    local label="$1" v r w b
+    v=$(median $2); r=$(median $3); b=$(median $5)
+    printf '%-22s vekrun %7ss  rsync %7ss  bare %7ss  vekrun/rsync %5s  vekrun/bare %5s' "$label" \
+        "$(secs "$v")" "$(secs "$r")" "$(secs "$b")" "$(ratio "$v" "$r")" "$(ratio "$v" "$b")"
     if [ -n "$4" ]; then
         w=$(median $4)
         printf '   window %7ss  window/vekrun %5s' "$(secs "$w")" "$(ratio "$w" "$v")"
@@ -105,42 +111,46 @@ bench_size() { # top label full(1)|first-mirror-only(0)
     python3 "$ROOT/bench/make_tree.py" "$A/src" "$top"
     echo "folders: $(find "$A/src" -type d | wc -l), files: $(find "$A/src" -type f | wc -l)"
 
-    local vt=() rt=() wt=() vm=() rm_=() wm=()
+    local vt=() rt=() wt=() bt=() vm=() rm_=() wm=()
     # 1. First mirror into an empty destination.
     for _ in $(seq "$REPEAT"); do
-        rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw"; mkdir -p "$WORK/dv" "$WORK/dr" "$WORK/dw"
+        rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw" "$WORK/db"; mkdir -p "$WORK/dv" "$WORK/dr" "$WORK/dw" "$WORK/db"
         write_ini "$WORK/v.ini" "$A" "$WORK/dv"
         measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
         measure "${RSYNC_MIRROR[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
+        measure "$BARE" "$A/src" "$WORK/db/src"; bt+=("$T")
         if [ "$full" = 1 ]; then
             write_ini "$WORK/w.ini" "$A" "$WORK/dw"
             measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
         fi
     done
     V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]:-0}")
-    report_case "$label first mirror" "${vt[*]}" "${rt[*]}" "${wt[*]:-}"
+    report_case "$label first mirror" "${vt[*]}" "${rt[*]}" "${wt[*]:-}" "${bt[*]}"
     RESULT["$label.mem"]=$V_MEM
     [ "$full" = 1 ] || return 0
 
     # 2. Re-run with nothing to do.
-    vt=(); rt=(); wt=(); vm=(); rm_=(); wm=()
+    vt=(); rt=(); wt=(); bt=(); vm=(); rm_=(); wm=()
     for _ in $(seq "$REPEAT"); do
         write_ini "$WORK/v.ini" "$A" "$WORK/dv"
         measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
         measure "${RSYNC_CLEAN[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
+        measure "$BARE" "$A/src" "$WORK/db/src"; bt+=("$T")
         write_ini "$WORK/w.ini" "$A" "$WORK/dw"
         measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
     done
     V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
-    report_case "$label nothing to do" "${vt[*]}" "${rt[*]}" "${wt[*]}"
+    report_case "$label nothing to do" "${vt[*]}" "${rt[*]}" "${wt[*]}" "${bt[*]}"
 
     # 3. Re-run after about 5% of the source folders were removed, renamed or added. Before
     # each timed run, each tool brings its own mirror back to the unchanged tree (untimed), as
     # the previous day's run would have left it.
     cp -a "$A" "$B"
     python3 "$ROOT/bench/make_tree.py" "$B/src" "$top" --change
-    vt=(); rt=(); wt=(); vm=(); rm_=(); wm=()
+    vt=(); rt=(); wt=(); bt=(); vm=(); rm_=(); wm=()
     for _ in $(seq "$REPEAT"); do
+        "$BARE" "$A/src" "$WORK/db/src"
+        measure "$BARE" "$B/src" "$WORK/db/src"; bt+=("$T")
         write_ini "$WORK/v.ini" "$A" "$WORK/dv"
         "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek" >/dev/null
         write_ini "$WORK/v.ini" "$B" "$WORK/dv"
@@ -153,12 +163,12 @@ bench_size() { # top label full(1)|first-mirror-only(0)
         measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
     done
     V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
-    report_case "$label 5% changed" "${vt[*]}" "${rt[*]}" "${wt[*]}"
+    report_case "$label 5% changed" "${vt[*]}" "${rt[*]}" "${wt[*]}" "${bt[*]}"
 
     # The mirrors must agree with each other and with the source's folders.
     local want
     want=$(cd "$B/src" && find . -type d | sort | md5sum)
-    for d in "$WORK/dv/VEKcopy_drive_S/src" "$WORK/dw/VEKcopy_drive_S/src" "$WORK/dr/src"; do
+    for d in "$WORK/dv/VEKcopy_drive_S/src" "$WORK/dw/VEKcopy_drive_S/src" "$WORK/dr/src" "$WORK/db/src"; do
         [ "$(cd "$d" && find . -type d | sort | md5sum)" = "$want" ] || { echo "MIRROR DIFFERS: $d" >&2; exit 1; }
     done
     echo "mirrors agree with the changed source"
