@@ -62,7 +62,7 @@ TEST_P(ExplorerVerbsTest, SwitchesTheVerbsWithItsMessages) {
     }
     // The file-manager actions follow the switch.
     if (c.registry != Reg::Unwritable) {
-        EXPECT_EQ(platform::FileManagerActions(places).allPublished(deps().programHostPath),
+        EXPECT_EQ(desktop::FileManagerActions(places).allPublished(deps().programHostPath),
                   !c.enabledBefore);
     }
 }
@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExplorerVerbsTest, StartPublishesMissingActionsWhenTheVerbsAreOn) {
     drives.writeFile("P:\\Vekador.ini", "[Explorer]\r\nEnable=1\r\n");
     startLogic();
-    EXPECT_TRUE(platform::FileManagerActions(places).allPublished(deps().programHostPath));
+    EXPECT_TRUE(desktop::FileManagerActions(places).allPublished(deps().programHostPath));
     EXPECT_EQ(dialogs.count(), 0u);
 }
 
 TEST_F(ExplorerVerbsTest, StartLeavesActionsAloneWhenTheVerbsAreOff) {
     startLogic();
-    EXPECT_FALSE(platform::FileManagerActions(places).allPublished(deps().programHostPath));
+    EXPECT_FALSE(desktop::FileManagerActions(places).allPublished(deps().programHostPath));
 }
 
 TEST_F(ExplorerVerbsTest, AutoCloseAndRememberSourceFlipWithTheirStatus) {
