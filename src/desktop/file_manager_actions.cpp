@@ -5,6 +5,7 @@
 #include "platform/host_files.h"
 #include "thunar_actions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +40,9 @@ enum class Ownership { missing, ours, foreign };
 // Whether path is a plain file that carries the marker near its top.
 Ownership ownership(const std::string& path) {
     struct stat st {};
+    // ENOTDIR: a file stands where a folder above it belongs, so nothing can be there.
     if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? Ownership::missing : Ownership::foreign;
+        return errno == ENOENT || errno == ENOTDIR ? Ownership::missing : Ownership::foreign;
     if (!S_ISREG(st.st_mode))
         return Ownership::foreign;
     std::string text;
@@ -180,7 +182,13 @@ Problems FileManagerActions::publish(const std::string& programHostPath) {
     detail::publishThunar(thunarActionsPath(), m_places.configDirs, programHostPath, note,
                           problems);
     note.save(problems);
-    return problems;
+    // Files in one folder that cannot be made meet the same problem: it is told once.
+    Problems once;
+    for (Problem& p : problems) {
+        if (std::find(once.begin(), once.end(), p) == once.end())
+            once.push_back(std::move(p));
+    }
+    return once;
 }
 
 Problems FileManagerActions::withdraw() {
