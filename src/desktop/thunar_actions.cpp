@@ -164,6 +164,17 @@ bool systemUca(const std::vector<std::string>& configDirs, std::string& path, st
     return true;
 }
 
+// The text with our actions written anew for this program: any old ones are taken out first.
+bool withFreshOurs(const std::string& path, const std::string& text, const UcaLayout& layout,
+                   const std::string& program, std::string& out, Problems& problems) {
+    const std::string cleaned = withoutOurs(text, layout);
+    UcaLayout cleanedLayout;
+    if (!layoutOf(path, cleaned, cleanedLayout, problems))
+        return false;
+    out = withOurs(cleaned, cleanedLayout, program);
+    return true;
+}
+
 // The text of a new user file: the system's file with our actions, or ours alone.
 bool newUcaText(const std::vector<std::string>& configDirs, const std::string& program,
                 std::string& out, Problems& problems) {
@@ -176,10 +187,8 @@ bool newUcaText(const std::vector<std::string>& configDirs, const std::string& p
         return true;
     }
     UcaLayout layout;
-    if (!layoutOf(path, system, layout, problems))
-        return false;
-    out = withOurs(system, layout, program);
-    return true;
+    return layoutOf(path, system, layout, problems) &&
+           withFreshOurs(path, system, layout, program, out, problems);
 }
 
 bool writeUca(const std::string& target, const std::string& text, bool isNew, Problems& problems) {
@@ -218,11 +227,9 @@ void publishThunar(const std::string& ucaPath, const std::vector<std::string>& c
         writeUca(file.target, freshUca(program), false, problems);
         return;
     }
-    const std::string cleaned = withoutOurs(file.text, file.layout);
-    UcaLayout cleanedLayout;
-    if (!layoutOf(file.target, cleaned, cleanedLayout, problems))
+    std::string updated;
+    if (!withFreshOurs(file.target, file.text, file.layout, program, updated, problems))
         return;
-    const std::string updated = withOurs(cleaned, cleanedLayout, program);
     if (updated != file.text)
         writeUca(file.target, updated, false, problems);
 }
