@@ -1,6 +1,8 @@
 #include "explorer_verbs.h"
 
+#include "platform/ascii_text.h"
 #include "platform/dialog_service.h"
+#include "platform/registry_empty_key.h"
 #include "platform/registry_store.h"
 #include "toolkit/myfiletools.h"
 
@@ -66,6 +68,38 @@ bool unregisterOne(const Verb& verb, platform::RegistryStore& registry,
     return commandGone && verbGone;
 }
 
+// The keys above the verbs ("folder\shell", "folder") go once nothing is left in them.
+void removeEmptyParents(platform::RegistryStore& registry) {
+    for (const char* key : {"folder\\shell", "folder"}) {
+        if (!platform::succeeded(platform::deleteEmptyKey(registry, key)))
+            return;
+    }
+}
+
+// Why Thunar's action file could not be read, as the reason in its message.
+std::string ucaReason(const desktop::Problem& p) {
+    using Kind = desktop::Problem::Kind;
+    const std::string line = " (line " + std::to_string(p.line) + ")";
+    switch (p.kind) {
+    case Kind::UcaLinkNowhere:
+        return "it is a link that leads nowhere";
+    case Kind::UcaNotUtf8:
+        return "the file is not valid UTF-8" + line;
+    case Kind::UcaEncoding:
+        return "the encoding " + platform::lowerAZ(p.name) + " is not UTF-8" + line;
+    case Kind::UcaDoctype:
+        return "document type declarations are not supported" + line;
+    case Kind::UcaOtherRoot:
+        return "the root element is <" + p.name + ">, not <actions>" + line;
+    default: {
+        std::string text = p.systemText;
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        return text + line;
+    }
+    }
+}
+
 } // namespace
 
 void registerVerbs(platform::RegistryStore& registry, const std::string& programdir,
@@ -86,26 +120,63 @@ void unregisterVerbs(platform::RegistryStore& registry, platform::DialogService&
         toolkit::errormsg(dialogs, "Could not disable explorer!");
     else if (pasteThere)
         status("Explorer disabled");
+    removeEmptyParents(registry);
 }
 
-void switchFileManagerActions(bool on, const platform::FileManagerPlaces& places,
+std::string problemText(const desktop::Problem& p) {
+    using Kind = desktop::Problem::Kind;
+    switch (p.kind) {
+    case Kind::PlacesUnknown:
+        return "The user's data and configuration folders are unknown; the folder verbs cannot "
+               "be written or removed.";
+    case Kind::ProgramNotAbsolute:
+        return "The program path is not absolute: " + p.path;
+    case Kind::ProgramControlChar:
+        return "The program path holds a control character; the folder verbs were not written.";
+    case Kind::ProgramNotUtf8:
+        return "The program path is not valid UTF-8; the folder verbs were not written.";
+    case Kind::NemoLauncherPercent:
+        return "Nemo actions cannot name a launcher whose path holds \"%\" (" + p.path +
+               "); the Nemo actions were not written.";
+    case Kind::NotOurs:
+        return p.path + " was not written by Vekador; it was left unchanged.";
+    case Kind::CannotRead:
+        return "Could not read " + p.path + ": " + p.systemText;
+    case Kind::CannotCreateFolder:
+        return "Could not create the folder " + p.path + ": " + p.systemText;
+    case Kind::CannotWrite:
+        return "Could not write " + p.path + ": " + p.systemText;
+    case Kind::CannotRemove:
+        return "Could not remove " + p.path + ": " + p.systemText;
+    case Kind::UcaLinkNowhere:
+    case Kind::UcaNotUtf8:
+    case Kind::UcaEncoding:
+    case Kind::UcaDoctype:
+    case Kind::UcaOtherRoot:
+    case Kind::UcaMalformed:
+        break;
+    }
+    return "Thunar's action file " + p.path + " could not be read (" + ucaReason(p) +
+           "); it was left unchanged.";
+}
+
+void switchFileManagerActions(bool on, const desktop::FileManagerPlaces& places,
                               const std::string& programHostPath,
                               platform::DialogService& dialogs) {
-    platform::FileManagerActions actions(places);
-    const std::vector<std::string> problems =
-        on ? actions.publish(programHostPath) : actions.withdraw();
+    desktop::FileManagerActions actions(places);
+    const desktop::Problems problems = on ? actions.publish(programHostPath) : actions.withdraw();
     if (problems.empty())
         return;
     std::string text;
     for (const auto& p : problems)
-        text += (text.empty() ? "" : "\n") + p;
+        text += (text.empty() ? "" : "\n") + problemText(p);
     toolkit::errormsg(dialogs, text);
 }
 
-void ensureFileManagerActions(const platform::FileManagerPlaces& places,
+void ensureFileManagerActions(const desktop::FileManagerPlaces& places,
                               const std::string& programHostPath,
                               platform::DialogService& dialogs) {
-    platform::FileManagerActions actions(places);
+    desktop::FileManagerActions actions(places);
     if (!actions.allPublished(programHostPath))
         switchFileManagerActions(true, places, programHostPath, dialogs);
 }

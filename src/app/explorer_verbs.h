@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/file_manager_actions.h"
+#include "desktop/file_manager_actions.h"
 
 #include <functional>
 #include <string>
@@ -18,17 +18,21 @@ using StatusFn = std::function<void(const std::string&)>;
 // The registry steps of switching on: both verbs, each left alone when already there.
 void registerVerbs(platform::RegistryStore& registry, const std::string& programdir,
                    platform::DialogService& dialogs, const StatusFn& status);
-// The registry steps of switching off: both verbs, each only when there.
+// The registry steps of switching off: both verbs, each only when there; then the parent keys
+// that are left empty.
 void unregisterVerbs(platform::RegistryStore& registry, platform::DialogService& dialogs,
                      const StatusFn& status);
 
+// The words for the user of one problem met while the actions were written or removed.
+std::string problemText(const desktop::Problem& problem);
+
 // Publishes (on) or withdraws (off) the file-manager actions; the problems met are shown in
 // one error box.
-void switchFileManagerActions(bool on, const platform::FileManagerPlaces& places,
+void switchFileManagerActions(bool on, const desktop::FileManagerPlaces& places,
                               const std::string& programHostPath, platform::DialogService& dialogs);
 
 // At start: publishes the actions when the verbs are on but the actions are not all there.
-void ensureFileManagerActions(const platform::FileManagerPlaces& places,
+void ensureFileManagerActions(const desktop::FileManagerPlaces& places,
                               const std::string& programHostPath, platform::DialogService& dialogs);
 
 } // namespace app

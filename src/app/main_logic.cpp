@@ -7,6 +7,7 @@
 #include "paste_prep.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
+#include "platform/profile.h"
 #include "run/run_state.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
@@ -15,6 +16,19 @@
 #include <QImage>
 
 namespace app {
+
+namespace {
+
+// An Explorer switch reaches the settings file at once, not only at close: a copy or paste
+// start in another instance reads it from there.
+void writeSwitch(const char* key, bool on, const std::string& iniPath,
+                 platform::DialogService& dialogs) {
+    if (!platform::succeeded(
+            platform::writePrivateProfileString("Explorer", key, on ? "1" : "0", iniPath)))
+        toolkit::errormsg(dialogs, "Unable to write to " + iniPath);
+}
+
+} // namespace
 
 MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& editH,
                      TMYcustomhistory& runH)
@@ -211,12 +225,14 @@ void MainLogic::ExpEnableMIClick() {
         unregisterVerbs(m_registry, dialogs(), status);
     switchFileManagerActions(TSettings.explorerenabled, m_deps.places, m_deps.programHostPath,
                              dialogs());
+    writeSwitch("Enable", TSettings.explorerenabled, m_iniPath, dialogs());
 }
 
 void MainLogic::AutocloseMIClick() {
     TSettings.autoclose = !TSettings.autoclose;
     m_port.setChecked(MenuCheck::Autoclose, TSettings.autoclose);
     m_port.setStatus(TSettings.autoclose ? "Auto close enabled" : "Auto close disabled");
+    writeSwitch("Autoclose", TSettings.autoclose, m_iniPath, dialogs());
 }
 
 void MainLogic::memsrcMIClick() {
@@ -224,6 +240,7 @@ void MainLogic::memsrcMIClick() {
     m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);
     m_port.setStatus(TSettings.remembersource ? "Remember source enabled"
                                               : "Remember source disabled");
+    writeSwitch("Remember source", TSettings.remembersource, m_iniPath, dialogs());
 }
 
 std::string MainLogic::logStatusText() const {

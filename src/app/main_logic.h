@@ -1,6 +1,6 @@
 #pragma once
 #include "command_line.h"
-#include "platform/file_manager_actions.h"
+#include "desktop/file_manager_actions.h"
 #include "platform/registry_store.h"
 #include "run/run_loader.h"
 #include "stored/mytxt.h"
@@ -45,7 +45,7 @@ struct MainDeps {
     std::string programFile;     // Windows path of the program file
     std::string programHostPath; // its host path, for the file-manager actions
     std::string registryFile = platform::RegistryStore::defaultHostFile();
-    platform::FileManagerPlaces places = platform::FileManagerPlaces::fromEnvironment();
+    desktop::FileManagerPlaces places = desktop::FileManagerPlaces::fromEnvironment();
     std::function<void(run::MainWindowLink&, const std::string&)> openrunform;
     std::function<bool(run::MainWindowLink&, const std::string& source, const std::string& target)>
         openpasterun;

@@ -64,7 +64,7 @@ class AppFixture : public ::testing::Test {
     std::unique_ptr<TMYcustomhistory> runH;
     std::unique_ptr<app::MainLogic> logic;
     std::string registryFile;
-    platform::FileManagerPlaces places;
+    desktop::FileManagerPlaces places;
 
     // What the windows were asked to open.
     std::vector<std::string> runsOpened;

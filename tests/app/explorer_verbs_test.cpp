@@ -1,6 +1,10 @@
 #include "app_fixture.h"
+#include "platform/profile.h"
 #include "platform/registry_store.h"
 #include "stored/settings.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace apptest {
 namespace {
@@ -60,9 +64,13 @@ TEST_P(ExplorerVerbsTest, SwitchesTheVerbsWithItsMessages) {
     if (c.registry == Reg::Both && !c.enabledBefore) {
         EXPECT_EQ(store.defaultValue(CopyCommand), "old copy"); // left alone
     }
+    // Switched off, the store keeps no empty keys above the verbs.
+    if (c.enabledBefore) {
+        EXPECT_FALSE(store.keyExists("folder"));
+    }
     // The file-manager actions follow the switch.
     if (c.registry != Reg::Unwritable) {
-        EXPECT_EQ(platform::FileManagerActions(places).allPublished(deps().programHostPath),
+        EXPECT_EQ(desktop::FileManagerActions(places).allPublished(deps().programHostPath),
                   !c.enabledBefore);
     }
 }
@@ -110,13 +118,70 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExplorerVerbsTest, StartPublishesMissingActionsWhenTheVerbsAreOn) {
     drives.writeFile("P:\\Vekador.ini", "[Explorer]\r\nEnable=1\r\n");
     startLogic();
-    EXPECT_TRUE(platform::FileManagerActions(places).allPublished(deps().programHostPath));
+    EXPECT_TRUE(desktop::FileManagerActions(places).allPublished(deps().programHostPath));
     EXPECT_EQ(dialogs.count(), 0u);
 }
 
 TEST_F(ExplorerVerbsTest, StartLeavesActionsAloneWhenTheVerbsAreOff) {
     startLogic();
-    EXPECT_FALSE(platform::FileManagerActions(places).allPublished(deps().programHostPath));
+    EXPECT_FALSE(desktop::FileManagerActions(places).allPublished(deps().programHostPath));
+}
+
+TEST_F(ExplorerVerbsTest, DisablingKeepsParentKeysThatHoldSomethingElse) {
+    platform::RegistryStore store(registryFile);
+    platform::OpenedKey opened;
+    ASSERT_EQ(store.openOrCreateKey("folder\\shell\\Other\\command", opened),
+              platform::WinError::Success);
+    drives.writeFile("P:\\Vekador.ini", "[Explorer]\r\nEnable=0\r\n");
+    startLogic();
+    logic->ExpEnableMIClick();
+    logic->ExpEnableMIClick();
+    EXPECT_FALSE(store.keyExists(platform::regkeys::CopyVerb));
+    EXPECT_TRUE(store.keyExists("folder\\shell\\Other\\command"));
+}
+
+TEST_F(ExplorerVerbsTest, FileManagerProblemsAreShownInTheirWords) {
+    const desktop::FileManagerActions actions(places);
+    std::filesystem::create_directories(places.dataHome + "/nautilus/scripts");
+    std::ofstream(actions.nautilusScriptPath(false)) << "#!/bin/sh\necho mine\n";
+    std::filesystem::create_directories(places.configHome + "/Thunar");
+    std::ofstream(actions.thunarActionsPath()) << "<?xml version=\"1.0\"?>\n<menu/>\n";
+    std::ofstream(places.dataHome + "/nemo") << "a file where a folder belongs";
+    startLogic();
+    dialogs.clear();
+    logic->ExpEnableMIClick();
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_EQ(dialogs.texts()[0],
+              actions.nautilusScriptPath(false) +
+                  " was not written by Vekador; it was left unchanged.\n"
+                  "Could not create the folder " +
+                  places.dataHome + "/nemo: Not a directory\nThunar's action file " +
+                  actions.thunarActionsPath() +
+                  " could not be read (the root element is <menu>, not <actions> (line 2)); it "
+                  "was left unchanged.");
+}
+
+TEST_F(ExplorerVerbsTest, SwitchesReachTheSettingsFileAtOnce) {
+    drives.writeFile("P:\\Vekador.ini", "[Explorer]\r\nEnable=0\r\n");
+    startLogic();
+    auto stored = [](const char* key) {
+        return platform::getPrivateProfileString("Explorer", key, "missing", "P:\\Vekador.ini");
+    };
+    logic->ExpEnableMIClick();
+    logic->AutocloseMIClick();
+    logic->memsrcMIClick();
+    EXPECT_EQ(stored("Enable"), "1");
+    EXPECT_EQ(stored("Autoclose"), "1");
+    EXPECT_EQ(stored("Remember source"), "1");
+    logic->ExpEnableMIClick();
+    logic->AutocloseMIClick();
+    logic->memsrcMIClick();
+    EXPECT_EQ(stored("Enable"), "0");
+    EXPECT_EQ(stored("Autoclose"), "0");
+    EXPECT_EQ(stored("Remember source"), "0");
+    // Only the switches: the other settings still wait for the close.
+    EXPECT_EQ(readP("Vekador.ini").find("[Help]"), std::string::npos);
+    EXPECT_EQ(dialogs.count(), 0u);
 }
 
 TEST_F(ExplorerVerbsTest, AutoCloseAndRememberSourceFlipWithTheirStatus) {

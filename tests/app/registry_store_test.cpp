@@ -1,3 +1,4 @@
+#include "platform/registry_empty_key.h"
 #include "platform/registry_store.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,22 @@ TEST_F(RegistryStoreTest, AFileItDoesNotUnderstandIsNeverOverwritten) {
     platform::OpenedKey opened;
     EXPECT_NE(store.openOrCreateKey("folder\\shell\\Vekador", opened), WinError::Success);
     EXPECT_EQ(contents(), "some other program's data\n");
+}
+
+TEST_F(RegistryStoreTest, OnlyAnEmptyKeyIsDeletedAsEmpty) {
+    RegistryStore store(file);
+    platform::OpenedKey opened;
+    ASSERT_EQ(store.openOrCreateKey("a\\valued", opened), WinError::Success);
+    ASSERT_EQ(store.setDefaultValue("a\\valued", ""), WinError::Success);
+    ASSERT_EQ(store.openOrCreateKey("b\\empty", opened), WinError::Success);
+    EXPECT_EQ(platform::deleteEmptyKey(store, "a\\valued"), WinError::AccessDenied)
+        << "an empty value is still a value";
+    EXPECT_EQ(platform::deleteEmptyKey(store, "b"), WinError::AccessDenied) << "it has a subkey";
+    EXPECT_EQ(platform::deleteEmptyKey(store, "B\\EMPTY"), WinError::Success);
+    EXPECT_EQ(platform::deleteEmptyKey(store, "b"), WinError::Success);
+    EXPECT_EQ(platform::deleteEmptyKey(store, "b"), WinError::FileNotFound);
+    EXPECT_TRUE(store.keyExists("a\\valued"));
+    EXPECT_FALSE(store.keyExists("b"));
 }
 
 TEST(RegistryStorePlace, FollowsTheUsersConfigurationFolder) {

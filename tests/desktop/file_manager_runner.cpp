@@ -10,7 +10,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace shelltest {
+namespace desktop {
+
+void PrintTo(const Problem& problem, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(problem.kind) << ", path \"" << problem.path << "\"";
+    if (!problem.systemText.empty())
+        *out << ", \"" << problem.systemText << "\"";
+    if (!problem.name.empty())
+        *out << ", name \"" << problem.name << "\"";
+    if (problem.line != 0)
+        *out << ", line " << problem.line;
+    *out << "}";
+}
+
+} // namespace desktop
+
+namespace desktoptest {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vek-shell-XXXXXX").string();
@@ -104,12 +119,23 @@ std::string keyFileUnescape(const std::string& value) {
         }
         const char c = value[++i];
         switch (c) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: throw std::runtime_error("invalid key file escape \\" + std::string(1, c));
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            throw std::runtime_error("invalid key file escape \\" + std::string(1, c));
         }
     }
     return out;
@@ -296,4 +322,4 @@ std::string ucaActionField(const std::string& xml, const std::string& id,
     return xmlDecode(action.substr(from, action.find("</" + child + ">") - from));
 }
 
-} // namespace shelltest
+} // namespace desktoptest

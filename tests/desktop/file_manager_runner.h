@@ -1,22 +1,30 @@
 #pragma once
+#include "desktop/problem.h"
+
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace desktop {
+// How a problem shows in a failed expectation.
+void PrintTo(const Problem& problem, std::ostream* out);
+} // namespace desktop
+
 // Test helpers that start a published folder verb the way each file manager does, against a
 // stand-in program that records its arguments.
-namespace shelltest {
+namespace desktoptest {
 
 // A temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     [[nodiscard]] const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -38,8 +46,7 @@ int run(const std::vector<std::string>& argv, const std::string& cwd,
 // The readers' own rules for the command lines.
 std::string keyFileUnescape(const std::string& value);
 // The Exec value of a key in a group of a key file ("" when missing).
-std::string keyFileValue(const std::string& text, const std::string& group,
-                         const std::string& key);
+std::string keyFileValue(const std::string& text, const std::string& group, const std::string& key);
 // Splits a desktop-entry Exec value; %f and %F become folder as one argument, %% a %.
 std::vector<std::string> desktopExecArgs(const std::string& exec, const std::string& folder);
 // The shell-like splitting of GLib's command-line parser (quotes and backslashes, no
@@ -50,7 +57,6 @@ std::string fileUri(const std::string& path);
 // GLib's shell quoting: single quotes, ' as '\''.
 std::string shellQuote(const std::string& s);
 // The decoded text of element child inside the <action> whose <unique-id> is id ("" none).
-std::string ucaActionField(const std::string& xml, const std::string& id,
-                           const std::string& child);
+std::string ucaActionField(const std::string& xml, const std::string& id, const std::string& child);
 
-} // namespace shelltest
+} // namespace desktoptest

@@ -1,6 +1,6 @@
 // What publishing and withdrawing the folder verbs do to the user's files.
+#include "desktop/file_manager_actions.h"
 #include "file_manager_runner.h"
-#include "platform/file_manager_actions.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -8,9 +8,11 @@
 
 namespace {
 
-using platform::FileManagerActions;
-using platform::FileManagerPlaces;
-using namespace shelltest;
+using desktop::FileManagerActions;
+using desktop::FileManagerPlaces;
+using desktop::Problem;
+using desktop::Problems;
+using namespace desktoptest;
 
 // Thunar's own layout, as it writes the file, with two actions of the user's.
 const char* const kUserUca = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -42,14 +44,14 @@ const char* const kUserUca = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 class FileManagerFilesTest : public ::testing::Test {
-protected:
+  protected:
     FileManagerFilesTest()
         : m_data(m_root.path() + "/data"), m_config(m_root.path() + "/config"),
           m_program(m_root.path() + "/opt/Vekador & co/vekador"),
           m_actions(FileManagerPlaces{m_data, m_config}) {}
 
     [[nodiscard]] std::vector<std::string> ownFiles() const {
-        return {m_actions.kdeServiceMenuPath(),   m_actions.nautilusScriptPath(false),
+        return {m_actions.kdeServiceMenuPath(),     m_actions.nautilusScriptPath(false),
                 m_actions.nautilusScriptPath(true), m_actions.nemoActionPath(false),
                 m_actions.nemoActionPath(true),     m_actions.nemoLauncherPath(),
                 m_actions.cajaScriptPath(false),    m_actions.cajaScriptPath(true)};
@@ -60,9 +62,9 @@ protected:
         return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0100) != 0;
     }
 
-    static bool mentions(const std::vector<std::string>& problems, const std::string& part) {
-        for (const std::string& p : problems) {
-            if (p.find(part) != std::string::npos)
+    static bool mentions(const Problems& problems, const std::string& part) {
+        for (const Problem& p : problems) {
+            if (p.path.find(part) != std::string::npos)
                 return true;
         }
         return false;
@@ -75,7 +77,7 @@ protected:
 
 TEST_F(FileManagerFilesTest, PublishWritesEveryActionAndWithdrawRemovesThem) {
     EXPECT_FALSE(m_actions.allPublished(m_program));
-    ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
     for (const std::string& path : ownFiles()) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(exists(path));
@@ -104,21 +106,21 @@ TEST_F(FileManagerFilesTest, PublishWritesEveryActionAndWithdrawRemovesThem) {
     EXPECT_TRUE(m_actions.allPublished(m_program));
     EXPECT_FALSE(m_actions.allPublished(m_program + "2"));
 
-    ASSERT_EQ(m_actions.withdraw(), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.withdraw(), Problems{});
     for (const std::string& path : ownFiles())
         EXPECT_FALSE(exists(path)) << path;
     EXPECT_EQ(ucaActionField(readFile(m_actions.thunarActionsPath()), "vekador-copy", "name"), "");
     EXPECT_FALSE(m_actions.allPublished(m_program));
-    EXPECT_EQ(m_actions.withdraw(), std::vector<std::string>{}) << "withdrawing twice";
+    EXPECT_EQ(m_actions.withdraw(), Problems{}) << "withdrawing twice";
 }
 
 TEST_F(FileManagerFilesTest, MissingActionIsNoticedAndPublishedAgain) {
-    ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
     for (const std::string& path : ownFiles()) {
         SCOPED_TRACE(path);
         std::filesystem::remove(path);
         EXPECT_FALSE(m_actions.allPublished(m_program));
-        ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+        ASSERT_EQ(m_actions.publish(m_program), Problems{});
         EXPECT_TRUE(m_actions.allPublished(m_program));
     }
     ::chmod(m_actions.nautilusScriptPath(false).c_str(), 0644);
@@ -126,9 +128,9 @@ TEST_F(FileManagerFilesTest, MissingActionIsNoticedAndPublishedAgain) {
 }
 
 TEST_F(FileManagerFilesTest, PublishingForAnotherProgramReplacesTheActions) {
-    ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
     const std::string moved = m_root.path() + "/moved/vekador";
-    ASSERT_EQ(m_actions.publish(moved), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(moved), Problems{});
     EXPECT_TRUE(m_actions.allPublished(moved));
     EXPECT_FALSE(m_actions.allPublished(m_program));
     const std::string uca = readFile(m_actions.thunarActionsPath());
@@ -146,23 +148,22 @@ struct UcaCase {
     std::string afterWithdraw; // empty: the original bytes
 };
 
-class UcaKeptTest : public FileManagerFilesTest,
-                    public ::testing::WithParamInterface<UcaCase> {};
+class UcaKeptTest : public FileManagerFilesTest, public ::testing::WithParamInterface<UcaCase> {};
 
 TEST_P(UcaKeptTest, UsersActionsSurvivePublishAndWithdraw) {
     const UcaCase& c = GetParam();
     writeFile(m_actions.thunarActionsPath(), c.original, 0600);
-    ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
     const std::string published = readFile(m_actions.thunarActionsPath());
     EXPECT_EQ(ucaActionField(published, "vekador-copy", "command"),
               shellQuote(m_program) + " %f copy");
     EXPECT_EQ(ucaActionField(published, "vekador-paste", "command"),
               shellQuote(m_program) + " %f paste");
     EXPECT_TRUE(m_actions.allPublished(m_program));
-    ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
     EXPECT_EQ(readFile(m_actions.thunarActionsPath()), published) << "publishing twice";
 
-    ASSERT_EQ(m_actions.withdraw(), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.withdraw(), Problems{});
     EXPECT_EQ(readFile(m_actions.thunarActionsPath()),
               c.afterWithdraw.empty() ? c.original : c.afterWithdraw);
     struct stat st {};
@@ -180,8 +181,7 @@ std::string crlf(std::string s) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, UcaKeptTest,
     ::testing::Values(
-        UcaCase{"ThunarsOwn", kUserUca, ""},
-        UcaCase{"CrLf", crlf(kUserUca), ""},
+        UcaCase{"ThunarsOwn", kUserUca, ""}, UcaCase{"CrLf", crlf(kUserUca), ""},
         UcaCase{"CommentsCdataAttributes",
                 "\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- mine -->\n<actions lang=\"en\">\n"
                 "  <!-- a <fake> action -->\n  <action><name><![CDATA[a < b]]></name>"
@@ -189,30 +189,51 @@ INSTANTIATE_TEST_SUITE_P(
                 "<directories/></action>\n</actions>\n<!-- end -->\n",
                 ""},
         // Ours go on lines of their own; the break before </actions> stays behind.
+        // Positions after text of several bytes a character (and of surrogate pairs in the
+        // reader's own counting) still fall on the right bytes.
+        UcaCase{"NonAsciiCrLfComments",
+                crlf("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- Aktionen f\xC3\xBCr \xE2\x9C\x93 \xF0\x9F\x98\x80 -->\n"
+                     "<actions>\n"
+                     "<action>\n"
+                     "\t<icon>\xF0\x9F\x93\x81</icon>\n"
+                     "\t<name>\xC3\x96"
+                     "ffnen \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80</name>\n"
+                     "\t<unique-id>1700000000000000-3</unique-id>\n"
+                     "\t<command>x %f</command>\n"
+                     "\t<!-- \xC3\xA9t\xC3\xA9 <b> -->\n"
+                     "\t<directories/>\n"
+                     "</action>\n"
+                     "<!-- \xF0\x9F\x98\x80\xF0\x9F\x98\x80 -->\n"
+                     "</actions>\n"
+                     "<!-- fin \xE2\x9C\x93 -->\n"),
+                ""},
         UcaCase{"OnOneLine", "<actions><action><name>a</name></action></actions>",
                 "<actions><action><name>a</name></action>\n</actions>"},
         UcaCase{"NoActions", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n",
                 ""},
         UcaCase{"SelfClosedRoot", "<actions/>\n", "<actions>\n</actions>\n"},
-        UcaCase{"Empty", "", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n"}),
+        UcaCase{"Empty", "",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n"}),
     [](const auto& p) { return std::string(p.param.label); });
 
-class UcaUnparsableTest : public FileManagerFilesTest,
-                          public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
-};
+class UcaUnparsableTest
+    : public FileManagerFilesTest,
+      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(UcaUnparsableTest, IsLeftAloneAndReported) {
     const std::string original = GetParam().second;
     const std::string path = m_actions.thunarActionsPath();
     writeFile(path, original);
-    const std::vector<std::string> published = m_actions.publish(m_program);
+    const Problems published = m_actions.publish(m_program);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_TRUE(mentions(published, path));
     EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(exists(m_actions.kdeServiceMenuPath())) << "the other file managers still get theirs";
+    EXPECT_TRUE(exists(m_actions.kdeServiceMenuPath()))
+        << "the other file managers still get theirs";
     EXPECT_FALSE(m_actions.allPublished(m_program));
 
-    const std::vector<std::string> withdrawn = m_actions.withdraw();
+    const Problems withdrawn = m_actions.withdraw();
     ASSERT_EQ(withdrawn.size(), 1u);
     EXPECT_TRUE(mentions(withdrawn, path));
     EXPECT_EQ(readFile(path), original);
@@ -242,10 +263,10 @@ TEST_F(FileManagerFilesTest, LinkedUcaIsEditedWhereItLeads) {
     writeFile(real, kUserUca);
     std::filesystem::create_directories(parentOf(m_actions.thunarActionsPath()));
     std::filesystem::create_symlink(real, m_actions.thunarActionsPath());
-    ASSERT_EQ(m_actions.publish(m_program), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
     EXPECT_TRUE(std::filesystem::is_symlink(m_actions.thunarActionsPath()));
     EXPECT_EQ(ucaActionField(readFile(real), "vekador-copy", "name"), "Vekador");
-    ASSERT_EQ(m_actions.withdraw(), std::vector<std::string>{});
+    ASSERT_EQ(m_actions.withdraw(), Problems{});
     EXPECT_TRUE(std::filesystem::is_symlink(m_actions.thunarActionsPath()));
     EXPECT_EQ(readFile(real), kUserUca);
 }
@@ -256,14 +277,14 @@ TEST_F(FileManagerFilesTest, FilesOfTheSameNameThatAreNotOursStay) {
     const std::string neighbour = parentOf(m_actions.kdeServiceMenuPath()) + "/other.desktop";
     writeFile(neighbour, "[Desktop Entry]\nType=Service\n");
 
-    const std::vector<std::string> published = m_actions.publish(m_program);
+    const Problems published = m_actions.publish(m_program);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_TRUE(mentions(published, m_actions.nautilusScriptPath(false)));
     EXPECT_EQ(readFile(m_actions.nautilusScriptPath(false)), userScript);
     EXPECT_TRUE(exists(m_actions.nautilusScriptPath(true)));
     EXPECT_FALSE(m_actions.allPublished(m_program));
 
-    const std::vector<std::string> withdrawn = m_actions.withdraw();
+    const Problems withdrawn = m_actions.withdraw();
     ASSERT_EQ(withdrawn.size(), 1u);
     EXPECT_EQ(readFile(m_actions.nautilusScriptPath(false)), userScript);
     EXPECT_FALSE(exists(m_actions.nautilusScriptPath(true)));
@@ -274,7 +295,7 @@ TEST_F(FileManagerFilesTest, WriteFailuresAreReportedAndTheRestIsWritten) {
     // Plain files where folders are needed: no permission bits involved.
     writeFile(m_config + "/Thunar", "not a folder");
     writeFile(m_data + "/nemo", "not a folder");
-    const std::vector<std::string> problems = m_actions.publish(m_program);
+    const Problems problems = m_actions.publish(m_program);
     EXPECT_TRUE(mentions(problems, m_config + "/Thunar"));
     EXPECT_TRUE(mentions(problems, m_data + "/nemo"));
     EXPECT_TRUE(exists(m_actions.kdeServiceMenuPath()));
@@ -288,7 +309,7 @@ TEST_F(FileManagerFilesTest, ProgramPathsWithoutASafeFormWriteNothing) {
          {std::string("relative/vekador"), std::string(""), m_root.path() + "/a\nb/vekador",
           m_root.path() + "/bad\xFFutf8/vekador"}) {
         SCOPED_TRACE(program);
-        const std::vector<std::string> problems = m_actions.publish(program);
+        const Problems problems = m_actions.publish(program);
         EXPECT_EQ(problems.size(), 1u);
         EXPECT_FALSE(exists(m_data));
         EXPECT_FALSE(exists(m_config));
@@ -299,9 +320,9 @@ TEST_F(FileManagerFilesTest, ProgramPathsWithoutASafeFormWriteNothing) {
 TEST(FileManagerPlacesTest, NemoLauncherPathWithPercentIsRefusedForNemoOnly) {
     TempDir root;
     FileManagerActions actions(FileManagerPlaces{root.path() + "/100% data", root.path() + "/c"});
-    const std::vector<std::string> problems = actions.publish(root.path() + "/vekador");
+    const Problems problems = actions.publish(root.path() + "/vekador");
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("Nemo"), std::string::npos);
+    EXPECT_EQ(problems[0].kind, Problem::Kind::NemoLauncherPercent);
     EXPECT_FALSE(exists(actions.nemoActionPath(false)));
     EXPECT_TRUE(exists(actions.kdeServiceMenuPath()));
     EXPECT_TRUE(exists(actions.thunarActionsPath()));

@@ -1,7 +1,7 @@
 // Each published verb, started the way its file manager starts it, must hand the program
 // exactly the clicked folder and the verb, whatever characters the folder name holds.
+#include "desktop/file_manager_actions.h"
 #include "file_manager_runner.h"
-#include "platform/file_manager_actions.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,22 +9,36 @@
 
 namespace {
 
-using platform::FileManagerActions;
-using platform::FileManagerPlaces;
-using namespace shelltest;
+using desktop::FileManagerActions;
+using desktop::FileManagerPlaces;
+using namespace desktoptest;
 
-enum class Launch { kde, nautilusRelative, nautilusAbsolute, nemo, cajaRelative, cajaAbsolute,
-                    thunar };
+enum class Launch {
+    kde,
+    nautilusRelative,
+    nautilusAbsolute,
+    nemo,
+    cajaRelative,
+    cajaAbsolute,
+    thunar
+};
 
 const char* launchName(Launch l) {
     switch (l) {
-    case Launch::kde: return "Kde";
-    case Launch::nautilusRelative: return "NautilusRelative";
-    case Launch::nautilusAbsolute: return "NautilusAbsolute";
-    case Launch::nemo: return "Nemo";
-    case Launch::cajaRelative: return "CajaRelative";
-    case Launch::cajaAbsolute: return "CajaAbsolute";
-    case Launch::thunar: return "Thunar";
+    case Launch::kde:
+        return "Kde";
+    case Launch::nautilusRelative:
+        return "NautilusRelative";
+    case Launch::nautilusAbsolute:
+        return "NautilusAbsolute";
+    case Launch::nemo:
+        return "Nemo";
+    case Launch::cajaRelative:
+        return "CajaRelative";
+    case Launch::cajaAbsolute:
+        return "CajaAbsolute";
+    case Launch::thunar:
+        return "Thunar";
     }
     return "?";
 }
@@ -60,7 +74,7 @@ const FolderCase kFolders[] = {
 
 // The program and the XDG places carry characters that need quoting too.
 class LaunchTest : public ::testing::TestWithParam<Launch> {
-protected:
+  protected:
     void SetUp() override {
         m_data = m_root.path() + "/data home 'q' $x \"d\" \\ `b`";
         m_config = m_root.path() + "/config `c` \\ home";
@@ -71,7 +85,7 @@ protected:
         m_folders = m_root.path() + "/folders";
         std::filesystem::create_directories(m_folders);
         m_actions = std::make_unique<FileManagerActions>(FileManagerPlaces{m_data, m_config});
-        ASSERT_EQ(m_actions->publish(m_program), std::vector<std::string>{});
+        ASSERT_EQ(m_actions->publish(m_program), desktop::Problems{});
     }
 
     // Starts the verb on the folder; answers the arguments the program received.
@@ -85,8 +99,7 @@ protected:
         case Launch::kde: {
             const std::string text = readFile(m_actions->kdeServiceMenuPath());
             const std::string exec = keyFileValue(
-                text, paste ? "Desktop Action vekadorPaste" : "Desktop Action vekadorCopy",
-                "Exec");
+                text, paste ? "Desktop Action vekadorPaste" : "Desktop Action vekadorCopy", "Exec");
             argv = desktopExecArgs(keyFileUnescape(exec), folder);
             break;
         }

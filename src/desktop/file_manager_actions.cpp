@@ -1,0 +1,237 @@
+#include "file_manager_actions.h"
+
+#include "action_files.h"
+#include "creation_note.h"
+#include "platform/host_files.h"
+#include "thunar_actions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace desktop {
+
+using detail::kVerbs;
+using detail::Verb;
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+enum class Ownership { missing, ours, foreign };
+
+// Whether path is a plain file that carries the marker near its top.
+Ownership ownership(const std::string& path) {
+    struct stat st {};
+    // ENOTDIR: a file stands where a folder above it belongs, so nothing can be there.
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Ownership::missing : Ownership::foreign;
+    if (!S_ISREG(st.st_mode))
+        return Ownership::foreign;
+    std::string text;
+    if (!platform::readHostFile(path, text).ok())
+        return Ownership::foreign;
+    size_t lineStart = 0;
+    for (int line = 0; line < 4 && lineStart < text.size(); ++line) {
+        if (std::string_view(text).substr(lineStart, detail::kMarker.size()) == detail::kMarker)
+            return Ownership::ours;
+        const size_t nl = text.find('\n', lineStart);
+        if (nl == std::string::npos)
+            break;
+        lineStart = nl + 1;
+    }
+    return Ownership::foreign;
+}
+
+bool placesUsable(const FileManagerPlaces& places, Problems& problems) {
+    if (places.dataHome.empty() || places.dataHome[0] != '/' || places.configHome.empty() ||
+        places.configHome[0] != '/') {
+        problems.push_back({Problem::Kind::PlacesUnknown});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FileManagerPlaces FileManagerPlaces::fromEnvironment() {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+        home = pw->pw_dir;
+    }
+    // Relative values are invalid by the XDG rules and are ignored.
+    auto place = [&home](const char* variable, const char* below) -> std::string {
+        if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/')
+            return v;
+        return home.empty() ? std::string() : joinPath(home, below);
+    };
+    std::vector<std::string> configDirs;
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+    for (size_t from = 0; from <= list.size();) {
+        size_t colon = list.find(':', from);
+        if (colon == std::string::npos)
+            colon = list.size();
+        const std::string dir = list.substr(from, colon - from);
+        if (!dir.empty() && dir[0] == '/')
+            configDirs.push_back(dir);
+        from = colon + 1;
+    }
+    return {place("XDG_DATA_HOME", ".local/share"), place("XDG_CONFIG_HOME", ".config"),
+            std::move(configDirs)};
+}
+
+FileManagerActions::FileManagerActions(FileManagerPlaces places) : m_places(std::move(places)) {}
+
+std::string FileManagerActions::kdeServiceMenuPath() const {
+    return joinPath(m_places.dataHome, "kio/servicemenus/vekador.desktop");
+}
+std::string FileManagerActions::nautilusScriptPath(bool paste) const {
+    return joinPath(m_places.dataHome, std::string("nautilus/scripts/") + kVerbs[paste].caption);
+}
+std::string FileManagerActions::nemoActionPath(bool paste) const {
+    return joinPath(m_places.dataHome,
+                    std::string("nemo/actions/") + kVerbs[paste].id + ".nemo_action");
+}
+std::string FileManagerActions::nemoLauncherPath() const {
+    return joinPath(m_places.dataHome, "nemo/actions/vekador-nemo-launch.sh");
+}
+std::string FileManagerActions::cajaScriptPath(bool paste) const {
+    return joinPath(m_places.configHome, std::string("caja/scripts/") + kVerbs[paste].caption);
+}
+std::string FileManagerActions::thunarActionsPath() const {
+    return joinPath(m_places.configHome, "Thunar/uca.xml");
+}
+std::string FileManagerActions::creationNotePath() const {
+    return joinPath(m_places.configHome, "vekador/file-manager-actions.txt");
+}
+
+std::vector<std::string> FileManagerActions::ownFilePaths() const {
+    std::vector<std::string> paths{kdeServiceMenuPath()};
+    for (bool paste : {false, true}) {
+        paths.push_back(nautilusScriptPath(paste));
+        paths.push_back(nemoActionPath(paste));
+        paths.push_back(cajaScriptPath(paste));
+    }
+    paths.push_back(nemoLauncherPath());
+    return paths;
+}
+
+// The files publish writes for this program, and the problems that keep some from being
+// written (Nemo's launcher path).
+std::vector<FileManagerActions::OwnFile> FileManagerActions::plan(const std::string& program,
+                                                                  Problems& problems) const {
+    std::vector<OwnFile> files;
+    files.push_back({kdeServiceMenuPath(), detail::kdeServiceMenu(program), 0755});
+    for (bool paste : {false, true}) {
+        const Verb& v = kVerbs[paste];
+        files.push_back(
+            {nautilusScriptPath(paste), detail::folderScript(program, v, "Nautilus"), 0755});
+        files.push_back({cajaScriptPath(paste), detail::folderScript(program, v, "Caja"), 0755});
+    }
+    const std::string launcher = nemoLauncherPath();
+    // Nemo looks at the first % of its command line only.
+    if (launcher.find('%') != std::string::npos) {
+        problems.push_back({Problem::Kind::NemoLauncherPercent, launcher});
+    } else {
+        files.push_back({launcher, detail::nemoLauncher(program), 0755});
+        for (bool paste : {false, true})
+            files.push_back(
+                {nemoActionPath(paste), detail::nemoAction(launcher, kVerbs[paste]), 0644});
+    }
+    return files;
+}
+
+Problems FileManagerActions::publish(const std::string& programHostPath) {
+    Problems problems;
+    if (!placesUsable(m_places, problems))
+        return problems;
+    if (auto p = detail::programPathProblem(programHostPath))
+        return {*p};
+    CreationNote note(creationNotePath());
+    for (const OwnFile& f : plan(programHostPath, problems)) {
+        if (ownership(f.path) == Ownership::foreign) {
+            problems.push_back({Problem::Kind::NotOurs, f.path});
+            continue;
+        }
+        if (!note.makeFolders(parentOf(f.path), problems))
+            continue;
+        const platform::HostResult r = platform::replaceHostFile(f.path, f.content, f.mode);
+        if (!r.ok())
+            problems.push_back({Problem::Kind::CannotWrite, r.path, std::strerror(r.error)});
+    }
+    detail::publishThunar(thunarActionsPath(), m_places.configDirs, programHostPath, note,
+                          problems);
+    note.save(problems);
+    // Files in one folder that cannot be made meet the same problem: it is told once.
+    Problems once;
+    for (Problem& p : problems) {
+        if (std::find(once.begin(), once.end(), p) == once.end())
+            once.push_back(std::move(p));
+    }
+    return once;
+}
+
+Problems FileManagerActions::withdraw() {
+    Problems problems;
+    if (!placesUsable(m_places, problems))
+        return problems;
+    for (const std::string& path : ownFilePaths()) {
+        switch (ownership(path)) {
+        case Ownership::missing:
+            break;
+        case Ownership::foreign:
+            problems.push_back({Problem::Kind::NotOurs, path});
+            break;
+        case Ownership::ours:
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                problems.push_back({Problem::Kind::CannotRemove, path, std::strerror(errno)});
+            break;
+        }
+    }
+    CreationNote note(creationNotePath());
+    detail::withdrawThunar(thunarActionsPath(), note, problems);
+    note.removeAll(problems);
+    return problems;
+}
+
+bool FileManagerActions::allPublished(const std::string& programHostPath) const {
+    Problems problems;
+    if (!placesUsable(m_places, problems) || detail::programPathProblem(programHostPath))
+        return false;
+    const std::vector<OwnFile> files = plan(programHostPath, problems);
+    if (!problems.empty())
+        return false;
+    for (const OwnFile& f : files) {
+        struct stat st {};
+        if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        if ((f.mode & 0100) != 0 && (st.st_mode & 0100) == 0)
+            return false;
+        std::string text;
+        if (!platform::readHostFile(f.path, text).ok() || text != f.content)
+            return false;
+    }
+    return detail::thunarPublished(thunarActionsPath(), programHostPath);
+}
+
+} // namespace desktop
