@@ -30,6 +30,7 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
     BackI = new QLabel(this);
     BackI->setObjectName("BackI");
+    BackI->setAccessibleName("Background picture");
     BackI->setAlignment(Qt::AlignCenter);
     BackI->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     BackI->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -38,6 +39,7 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
     StatusBar1->installEventFilter(this);
     setStatusBar(StatusBar1);
 

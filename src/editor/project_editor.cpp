@@ -356,13 +356,13 @@ bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
         if (watched == DriveComboBox1)
             m_logic->DriveComboBox1Enter();
-        else if (watched == destdriveC)
+        else if (watched == destdriveC || watched == destdriveC->lineEdit())
             m_logic->destdriveCEnter();
         break;
     case QEvent::FocusOut:
         if (watched == DriveComboBox1)
             m_logic->DriveComboBox1Exit();
-        else if (watched == destdriveC)
+        else if (watched == destdriveC || watched == destdriveC->lineEdit())
             m_logic->destdriveCExit();
         break;
     default:

@@ -70,8 +70,10 @@ class StandInTree : public FolderTreePort {
             item = found;
             start = end + 1;
         }
-        if (item)
+        if (item) {
             m_tree->setCurrentItem(item);
+            m_tree->scrollToItem(item);
+        }
     }
 
     void setUpdAutoThread(bool) override {}

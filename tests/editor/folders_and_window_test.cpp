@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {"UpdAutoThread=false", "Path=D:", "ReadOnly=false", "Path=D:\\",
                     "ReadOnly=true", "UpdAutoThread=true"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- hints and window -----------------------------------------------------------------------
 
@@ -209,11 +209,13 @@ TEST_F(EditorTest, ControlsCarryTheirCaptionsNamesAndColours) {
         {"checkselsizeB", "Check selected size"}};
     for (const auto& [object, accessible] : names)
         EXPECT_EQ(child<QWidget>(*w, object)->accessibleName().toStdString(), accessible) << object;
-    for (QWidget* control : w->findChildren<QWidget*>())
+    for (QWidget* control : w->findChildren<QWidget*>()) {
         if (control->focusPolicy() != Qt::NoFocus && !control->objectName().isEmpty() &&
-            control->isVisibleTo(w.get()))
+            control->isVisibleTo(w.get())) {
             EXPECT_FALSE(control->accessibleName().isEmpty())
                 << control->objectName().toStdString();
+        }
+    }
 
     EXPECT_EQ(w->caption(), "Vekador: Project Editor");
     EXPECT_EQ(w->minimumSize(), QSize(784, 550));

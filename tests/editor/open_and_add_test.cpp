@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Invalid vek-project!"},
                       RefusalCase{"noProjectLine", "item1=C:\\A\r\n", "Invalid vek-project!"},
                       RefusalCase{"missing", nullptr, "Cannot open file D:\\p.vek"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- Add ------------------------------------------------------------------------------------
 
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {true, true},
                               {inner("C:\\Data", "C:\\Dat"), outer("C:\\Data\\Sub", "C:\\Data")},
                               {"C:\\Dat", "C:\\Data"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(EditorTest, DeleteRemovesTheSelectedItemOnly) {
     auto w = makeWindow();

@@ -6,9 +6,11 @@
 #include "stored/project_file.h"
 
 #include <QCoreApplication>
+
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <algorithm>
 
 namespace editortest {
 namespace {
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "noProjectLocation", "e", true, "a", "",
                           "Please specify first a location for your project files using OPTIONS in "
                           "main menu"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Saving, AnExistingFileIsReplacedOnlyOnYes) {
     drives.writeFile("D:\\Projects\\a.vek", "old");
@@ -140,10 +142,11 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheEditorOpen) {
     const bool hadOld = c.oldReadOnly || c.diskFull;
     if (hadOld) {
         drives.writeFile(path, "old project");
-        dialogs.answerYes();
+        dialogs.answerYes(2); // Save, then Save & Run
     }
-    if (c.oldReadOnly)
+    if (c.oldReadOnly) {
         ASSERT_EQ(platform::setReadOnly(path, true), platform::WinError::Success);
+    }
     if (c.diskFull) {
         const std::string host = drives.host(path);
         platform::setFaultHook([host](platform::FsOp op, const std::string& hostPath) {
@@ -157,12 +160,15 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheEditorOpen) {
     child<QPushButton>(*w, "RunB")->click();
     platform::setFaultHook({});
     EXPECT_FALSE(editor::projectsaved);
-    EXPECT_TRUE(dialogs.wasShown(platform::winErrorText(c.error))) << dialogs.texts().back();
+    const std::string error = platform::winErrorText(c.error);
+    EXPECT_EQ(std::count(dialogs.texts().begin(), dialogs.texts().end(), error), 2)
+        << dialogs.texts().back();
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(histories.empty());
     EXPECT_TRUE(runs.empty());
-    if (hadOld)
+    if (hadOld) {
         EXPECT_EQ(drives.readFile(path), "old project");
+    }
     EXPECT_EQ(drives.listTree("D:\\Projects"),
               hadOld ? std::vector<std::string>{std::string(c.projname) + ".vek"}
                      : std::vector<std::string>{});
@@ -178,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   platform::WinError::InvalidName},
                       FailureCase{"missingProjectFolder", "a", "D:\\Gone", false, false,
                                   platform::WinError::PathNotFound}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Saving, SaveAndRunHandsTheSavedFileToTheRunLoaderThenCloses) {
     QSignalSpy* finishedSpy = nullptr;

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "FATAL ERROR: item D:\\Gone is not a valid folder! Please correct."},
                  "13.344 bytes",
                  nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Checks, AnUnreadableItemStopsTheSizeCheckAndKeepsItsLabel) {
     auto w = makeWindow();
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"unmappedDrive", "q:", "", "Chosen destination drive invalid or not ready!"},
         FreeCase{"defaultIsCaseSensitive", "<DEFAULT>", "Q:\\x",
                  "Chosen destination drive invalid or not ready!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Checks, CheckAllGoesOnAfterAFailureAndLabelsKeepTheirText) {
     auto w = makeWindow();

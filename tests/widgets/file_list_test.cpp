@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"questionMark", "a?.txt", {"ab.txt"}},
         MaskCase{"noExtensionTakesStarDot", "noext.*", {"noext"}},
         MaskCase{"nothing", "*.rtf", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(FileList, FileNameIsTheSelectedFilesFullPath) {
     testsupport::TempDrives drives;
