@@ -161,8 +161,8 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheEditorOpen) {
     platform::setFaultHook({});
     EXPECT_FALSE(editor::projectsaved);
     const std::string error = platform::winErrorText(c.error);
-    EXPECT_EQ(std::count(dialogs.texts().begin(), dialogs.texts().end(), error), 2)
-        << dialogs.texts().back();
+    const std::vector<std::string> shown = dialogs.texts();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), error), 2) << shown.back();
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(histories.empty());
     EXPECT_TRUE(runs.empty());
