@@ -109,6 +109,8 @@ TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
 
 TprojecteditF::~TprojecteditF() {
     m_logic->FormClose();
+    // The tree's widget goes with the window's children, after the logic it would call.
+    m_tree->setOnChange({});
 }
 
 QLabel* TprojecteditF::label(const char* name, const char* text, QWidget* parent) {

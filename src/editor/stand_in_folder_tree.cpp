@@ -30,12 +30,14 @@ class StandInTree : public FolderTreePort {
         m_tree->setColumnCount(1);
         QObject::connect(m_tree, &QTreeWidget::itemExpanded, m_tree,
                          [this](QTreeWidgetItem* item) { listChildren(item); });
-        QObject::connect(m_tree, &QTreeWidget::currentItemChanged, m_tree, [this] {
+        m_changed = QObject::connect(m_tree, &QTreeWidget::currentItemChanged, m_tree, [this] {
             if (m_onChange)
                 m_onChange();
         });
         RefreshTree();
     }
+    // The widget belongs to the window and outlives this object by a little.
+    ~StandInTree() override { QObject::disconnect(m_changed); }
 
     std::string Path() const override {
         const QTreeWidgetItem* item = m_tree->currentItem();
@@ -122,6 +124,7 @@ class StandInTree : public FolderTreePort {
 
     QTreeWidget* m_tree;
     std::function<void()> m_onChange;
+    QMetaObject::Connection m_changed;
 };
 
 } // namespace
