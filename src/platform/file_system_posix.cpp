@@ -89,9 +89,9 @@ FileTime fileTimeOf(const struct timespec& ts) {
 
 } // namespace detail
 
+using detail::checkNewName;
 using detail::errnoError;
 using detail::fault;
-using detail::checkNewName;
 using detail::HostPath;
 using detail::isReadOnlyMode;
 using detail::resolve;

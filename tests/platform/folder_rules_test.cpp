@@ -154,9 +154,8 @@ TEST_P(InvalidNames, RefuseEveryCreationAndRename) {
     EXPECT_EQ(platform::appendToFile(path, "x"), WinError::InvalidName);
     EXPECT_EQ(platform::replaceFileAtomically(path, "x"), WinError::InvalidName);
     EXPECT_EQ(platform::replaceFile("D:\\file", path), WinError::InvalidName);
-    EXPECT_EQ(drives.listTree("D:\\"),
-              (std::vector<std::string>{"empty\\", "file", "full\\", "full\\f", "ro.txt",
-                                        "rodir\\"}));
+    EXPECT_EQ(drives.listTree("D:\\"), (std::vector<std::string>{"empty\\", "file", "full\\",
+                                                                 "full\\f", "ro.txt", "rodir\\"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
