@@ -30,6 +30,7 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
     label("Label2", "the drive you usually write to:");
     alloweddestdriveC = new QComboBox(this);
     alloweddestdriveC->setObjectName("alloweddestdriveC");
+    alloweddestdriveC->setAccessibleName("Allowed destination drive");
     alloweddestdriveC->setEditable(true);
     alloweddestdriveC->setInsertPolicy(QComboBox::NoInsert);
     alloweddestdriveC->addItem("All");
@@ -43,9 +44,11 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
 
     okB = new QPushButton("Ok", this);
     okB->setObjectName("okB");
+    okB->setAccessibleName("Ok");
     okB->setAutoDefault(false);
     CancelB = new QPushButton("Cancel", this);
     CancelB->setObjectName("CancelB");
+    CancelB->setAccessibleName("Cancel");
     CancelB->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(okB);

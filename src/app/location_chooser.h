@@ -3,12 +3,11 @@
 
 #include <string>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QPushButton;
+class TDirectoryListBox;
+class TDriveComboBox;
 
 namespace platform {
 class DialogService;
@@ -25,7 +24,7 @@ class TVekLocxxxF : public QDialog {
     void setLocationText(const std::string& text);
     [[nodiscard]] std::string result() const;
     // The folder the list shows (a drive root with its backslash).
-    [[nodiscard]] std::string listFolder() const { return m_folder; }
+    [[nodiscard]] std::string listFolder() const;
     // Moves the folder list, as a click in it or a drive chosen in the box does.
     void changeFolder(const std::string& folder);
 
@@ -40,18 +39,14 @@ class TVekLocxxxF : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void fillDrives();
-    void fillFolders();
     void DirectoryListBox1Change();
-    void folderClicked(QListWidgetItem* item);
 
     platform::DialogService& m_dialogs;
-    QComboBox* DriveComboBox1;
-    QListWidget* DirectoryListBox1;
+    TDriveComboBox* DriveComboBox1;
+    TDirectoryListBox* DirectoryListBox1;
     QLabel* Label2;
     QLineEdit* locxxxE;
     QLabel* resultL;
     QPushButton* SavelocB;
     QPushButton* CancelB;
-    std::string m_folder;
 };

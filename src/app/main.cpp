@@ -1,5 +1,6 @@
 // Vekador: the program's entry.
 #include "command_line.h"
+#include "editor/stand_in_folder_tree.h"
 #include "main_window.h"
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
@@ -57,9 +58,8 @@ int main(int argc, char** argv) {
         link.escapeKeys = &escapeKeys;
         return run::openpasterun(link, source, target);
     };
-    deps.openprojedit = [&dialogs](const std::string&) {
-        dialogs.plain("The project editor is not part of this build yet.");
-    };
+    // The shell tree control takes the stand-in's place once it is part of the program.
+    deps.folderTree = editor::standInFolderTree();
 
     TMainF mainF(std::move(deps));
     const app::CommandLine commandLine = app::commandLineOf(argc, argv);

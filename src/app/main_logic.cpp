@@ -170,6 +170,10 @@ void MainLogic::openProject(bool forEdit, const std::string& file) {
     }
 }
 
+void MainLogic::openrunform(const std::string& file) {
+    openProject(false, file);
+}
+
 void MainLogic::New1Click() {
     openProject(true, {});
 }

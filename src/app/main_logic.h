@@ -1,6 +1,7 @@
 #pragma once
 #include "command_line.h"
 #include "desktop/file_manager_actions.h"
+#include "editor/folder_tree_port.h"
 #include "platform/registry_store.h"
 #include "run/run_loader.h"
 #include "stored/mytxt.h"
@@ -10,6 +11,7 @@
 
 class QImage;
 class TMYcustomhistory;
+class TprojecteditF;
 
 namespace platform {
 class DialogService;
@@ -49,7 +51,12 @@ struct MainDeps {
     std::function<void(run::MainWindowLink&, const std::string&)> openrunform;
     std::function<bool(run::MainWindowLink&, const std::string& source, const std::string& target)>
         openpasterun;
+    // The project editor; when empty, the main window opens its own (TMainF::openprojedit).
     std::function<void(const std::string& file)> openprojedit; // empty file: a new project
+    // The editor's folder tree (ST1); when empty, the editor's stand-in tree.
+    editor::FolderTreeFactory folderTree;
+    // Called with the filled editor right before it is shown (tests drive it here).
+    std::function<void(TprojecteditF&)> editorBeforeShow;
 };
 
 // The main window's logic: start-up, command-line dispatch, close sequence and the commands of
@@ -69,6 +76,10 @@ class MainLogic {
     void endAtOnce(int code = 0);
     [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] int exitCode() const { return m_exitCode; }
+
+    // The run loader with the main window's link: a project file into a new run window.
+    void openrunform(const std::string& file);
+    [[nodiscard]] const MainDeps& deps() const { return m_deps; }
 
     void New1Click();
     void editbrowseClick();

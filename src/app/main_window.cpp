@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "allowed_drive_dialog.h"
 #include "custom_history.h"
+#include "editor/open_project_editor.h"
 #include "location_chooser.h"
 #include "stored/settings.h"
 
@@ -29,6 +30,7 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
     BackI = new QLabel(this);
     BackI->setObjectName("BackI");
+    BackI->setAccessibleName("Background picture");
     BackI->setAlignment(Qt::AlignCenter);
     BackI->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     BackI->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -37,10 +39,13 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
     StatusBar1->installEventFilter(this);
     setStatusBar(StatusBar1);
 
     platform::DialogService& dialogs = *deps.dialogs;
+    if (!deps.openprojedit)
+        deps.openprojedit = [this](const std::string& file) { openprojedit(file); };
     m_editH = new TMYcustomhistory(dialogs, this);
     m_editH->setObjectName("MYeditH");
     m_runH = new TMYcustomhistory(dialogs, this);
@@ -157,6 +162,26 @@ void TMainF::buildMenu() {
     item(help, "Website1", "Go to &website", {}, [&logic] { logic.Website1Click(); });
     item(help, "About1", "&About", {}, [this] { About1Click(); });
     item(help, "Exit1", "E&xit", {}, [this] { close(); });
+}
+
+void TMainF::openprojedit(const std::string& path) {
+    const app::MainDeps& deps = m_logic->deps();
+    editor::EditorDeps editorDeps;
+    editorDeps.dialogs = deps.dialogs;
+    editorDeps.addToHistories = [this](const std::string& file) {
+        m_editH->additem(file);
+        m_runH->additem(file);
+    };
+    editorDeps.openrunform = [this](const std::string& file) { m_logic->openrunform(file); };
+    editorDeps.helpContents = [this] { m_logic->Contents1Click(); };
+    editorDeps.showMain = [this] {
+        if (!m_logic->ended())
+            showMain();
+    };
+    editorDeps.hideMain = [this] { hideMain(); };
+    editorDeps.folderTree = deps.folderTree;
+    editorDeps.beforeShow = deps.editorBeforeShow;
+    editor::openprojedit(editorDeps, path);
 }
 
 void TMainF::Defdest1Click() {

@@ -34,6 +34,9 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
     [[nodiscard]] std::string statusText() const;
     [[nodiscard]] bool hasPicture() const;
 
+    // Opens the project editor modally (empty path: a new project); returns when it closed.
+    void openprojedit(const std::string& path);
+
     void Defdest1Click();
     void defdestdriveMClick();
     void LocationProjects1Click();

@@ -12,6 +12,7 @@
 
 namespace platform {
 
+using detail::checkNewName;
 using detail::errnoError;
 using detail::fault;
 using detail::HostPath;
@@ -65,6 +66,9 @@ WinError File::open(const std::string& winPath, Mode mode) {
     if (auto e = resolve(winPath, h); e != WinError::Success)
         return e;
     const bool writing = mode != Mode::Read;
+    if (mode == Mode::CreateAlways)
+        if (auto e = checkNewName(winPath); e != WinError::Success)
+            return e;
     if (auto e = fault(writing ? FsOp::OpenWrite : FsOp::OpenRead, h.path); e != WinError::Success)
         return e;
     int flags = O_CLOEXEC | (writing ? O_RDWR : O_RDONLY);
@@ -173,6 +177,8 @@ WinError appendToFile(const std::string& winPath, const std::string& bytes) {
     HostPath h;
     if (auto e = resolve(winPath, h); e != WinError::Success)
         return e;
+    if (auto e = checkNewName(winPath); e != WinError::Success)
+        return e;
     if (auto e = fault(FsOp::OpenWrite, h.path); e != WinError::Success)
         return e;
     const int fd = ::open(h.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -198,6 +204,8 @@ WinError createEmptyFile(const std::string& winPath) {
 WinError replaceFileAtomically(const std::string& winPath, const std::string& bytes) {
     HostPath h;
     if (auto e = resolve(winPath, h); e != WinError::Success)
+        return e;
+    if (auto e = checkNewName(winPath); e != WinError::Success)
         return e;
     std::string target = h.path;
     mode_t mode = 0666;
@@ -268,6 +276,8 @@ WinError replaceFile(const std::string& fromWinPath, const std::string& toWinPat
     if (auto e = resolve(fromWinPath, from); e != WinError::Success)
         return e;
     if (auto e = resolve(toWinPath, to); e != WinError::Success)
+        return e;
+    if (auto e = checkNewName(toWinPath); e != WinError::Success)
         return e;
     if (auto e = fault(FsOp::Rename, to.path); e != WinError::Success)
         return e;

@@ -47,6 +47,19 @@ WinError resolve(const std::string& winPath, HostPath& out) {
     return WinError::Success;
 }
 
+WinError checkNewName(const std::string& winPath) {
+    const auto full = fullWindowsPath(winPath);
+    if (!full)
+        return WinError::Success; // resolve() tells what is wrong with it
+    for (std::size_t i = 2; i < full->size(); ++i) {
+        const auto c = static_cast<unsigned char>((*full)[i]);
+        if (c < 0x20 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|')
+            return WinError::InvalidName;
+    }
+    return WinError::Success;
+}
+
 WinError errnoError(int err, const std::string& hostPath) {
     bool parentMissing = false;
     if (err == ENOENT) {
@@ -76,6 +89,7 @@ FileTime fileTimeOf(const struct timespec& ts) {
 
 } // namespace detail
 
+using detail::checkNewName;
 using detail::errnoError;
 using detail::fault;
 using detail::HostPath;
@@ -139,6 +153,8 @@ WinError createFolder(const std::string& winPath) {
         return e;
     if (h.isDriveRoot)
         return WinError::AlreadyExists;
+    if (auto e = checkNewName(winPath); e != WinError::Success)
+        return e;
     if (auto e = fault(FsOp::CreateFolder, h.path); e != WinError::Success)
         return e;
     if (mkdir(h.path.c_str(), 0777) != 0)

@@ -18,6 +18,10 @@ struct HostPath {
 // paths, InvalidName for a path holding NUL, PathNotFound for an unmapped drive.
 WinError resolve(const std::string& winPath, HostPath& out);
 
+// Success, or InvalidName when the path below its drive holds a character no Windows name can
+// hold (: * ? " < > | or a control character). Every creation and rename asks this first.
+WinError checkNewName(const std::string& winPath);
+
 // The errno of a failed call on hostPath as a Windows error; ENOENT looks at the parent folder.
 WinError errnoError(int err, const std::string& hostPath);
 

@@ -77,6 +77,7 @@ void TRunF::buildControls() {
     sourceL = heading("sourceL", "Source", QColor(0, 170, 100), sourcePanel);
     srcLB = new QListWidget(sourcePanel);
     srcLB->setObjectName(QStringLiteral("srcLB"));
+    srcLB->setAccessibleName(QStringLiteral("Source"));
     sourceBox->addWidget(sourceL);
     sourceBox->addWidget(srcLB);
 
@@ -86,6 +87,7 @@ void TRunF::buildControls() {
     destL = heading("destL", "Destination", QColor(170, 0, 0), destPanel);
     destLB = new QListWidget(destPanel);
     destLB->setObjectName(QStringLiteral("destLB"));
+    destLB->setAccessibleName(QStringLiteral("Destination"));
     destBox->addWidget(destL);
     destBox->addWidget(destLB);
 
@@ -95,6 +97,7 @@ void TRunF::buildControls() {
     repL = heading("repL", "Report", QColor(0, 0, 170), reportPanel);
     RunM = new QPlainTextEdit(reportPanel);
     RunM->setObjectName(QStringLiteral("RunM"));
+    RunM->setAccessibleName(QStringLiteral("Report"));
     RunM->setReadOnly(true);
     RunM->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     RunM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -103,10 +106,13 @@ void TRunF::buildControls() {
     auto* buttons = new QHBoxLayout;
     RunB = new QPushButton(QStringLiteral("Run"), reportPanel);
     RunB->setObjectName(QStringLiteral("RunB"));
+    RunB->setAccessibleName(QStringLiteral("Run"));
     cancelB = new QPushButton(QStringLiteral("Cancel"), reportPanel);
     cancelB->setObjectName(QStringLiteral("cancelB"));
+    cancelB->setAccessibleName(QStringLiteral("Cancel"));
     LogCB = new QCheckBox(QStringLiteral("Log File"), reportPanel);
     LogCB->setObjectName(QStringLiteral("LogCB"));
+    LogCB->setAccessibleName(QStringLiteral("Log File"));
     LogCB->setChecked(true);
     LogCB->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenuLog = new QMenu(LogCB);
@@ -115,10 +121,13 @@ void TRunF::buildControls() {
     View1->setObjectName(QStringLiteral("View1"));
     RadioB1 = new QRadioButton(QStringLiteral("None"), reportPanel);
     RadioB1->setObjectName(QStringLiteral("RadioB1"));
+    RadioB1->setAccessibleName(QStringLiteral("Report volume None"));
     RadioB2 = new QRadioButton(QStringLiteral("Normal"), reportPanel);
     RadioB2->setObjectName(QStringLiteral("RadioB2"));
+    RadioB2->setAccessibleName(QStringLiteral("Report volume Normal"));
     RadioB3 = new QRadioButton(QStringLiteral("Extended"), reportPanel);
     RadioB3->setObjectName(QStringLiteral("RadioB3"));
+    RadioB3->setAccessibleName(QStringLiteral("Report volume Extended"));
     auto* volumeGroup = new QButtonGroup(this);
     volumeGroup->addButton(RadioB1);
     volumeGroup->addButton(RadioB2);
@@ -126,6 +135,7 @@ void TRunF::buildControls() {
     RadioB2->setChecked(true);
     HelpB = new QToolButton(reportPanel);
     HelpB->setObjectName(QStringLiteral("HelpB"));
+    HelpB->setAccessibleName(QStringLiteral("Help"));
     HelpB->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     HelpB->setAutoRaise(true);
     buttons->addWidget(RunB);
@@ -144,9 +154,11 @@ void TRunF::buildControls() {
 
     vekfnL = new QLabel(this);
     vekfnL->setObjectName(QStringLiteral("vekfnL"));
+    vekfnL->setAccessibleName(QStringLiteral("Project file"));
     vekfnL->hide();
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
     StatusBar1->setSizeGripEnabled(false);
 
     outer->addWidget(sourcePanel, 1);

@@ -127,7 +127,7 @@ TEST(LocationChooser, TheFolderListFillsTheEditAndOkGivesTheResult) {
     for (int i = 0; i < list->count(); ++i)
         shown.push_back(list->item(i)->text().trimmed().toStdString());
     EXPECT_EQ(shown, (std::vector<std::string>{"D:\\", "Data"}));
-    emit list->itemClicked(list->item(1));
+    emit list->itemDoubleClicked(list->item(1));
     EXPECT_EQ(edit->text(), "D:\\Data");
     chooser.findChild<QPushButton*>("SavelocB")->click();
     EXPECT_EQ(chooser.result(), "D:\\Data");

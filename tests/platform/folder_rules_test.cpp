@@ -136,6 +136,44 @@ TEST_F(Rules, DriveRootSurvivesEveryRemoval) {
     EXPECT_TRUE(platform::folderExists("D:\\"));
 }
 
+// A name that no Windows path can hold is refused by every creation and rename, even where the
+// host would take it, and nothing appears on the host.
+struct NameCase {
+    const char* name;
+    const char* path;
+};
+
+class InvalidNames : public Rules, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(InvalidNames, RefuseEveryCreationAndRename) {
+    const std::string path = GetParam().path;
+    platform::File f;
+    EXPECT_EQ(platform::createFolder(path), WinError::InvalidName);
+    EXPECT_EQ(f.open(path, platform::File::Mode::CreateAlways), WinError::InvalidName);
+    EXPECT_EQ(platform::createEmptyFile(path), WinError::InvalidName);
+    EXPECT_EQ(platform::appendToFile(path, "x"), WinError::InvalidName);
+    EXPECT_EQ(platform::replaceFileAtomically(path, "x"), WinError::InvalidName);
+    EXPECT_EQ(platform::replaceFile("D:\\file", path), WinError::InvalidName);
+    EXPECT_EQ(drives.listTree("D:\\"), (std::vector<std::string>{"empty\\", "file", "full\\",
+                                                                 "full\\f", "ro.txt", "rodir\\"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InvalidNames,
+    ::testing::Values(NameCase{"colon", "D:\\a:b.vek"}, NameCase{"star", "D:\\a*"},
+                      NameCase{"question", "D:\\a?"}, NameCase{"quote", "D:\\a\"b"},
+                      NameCase{"less", "D:\\a<b"}, NameCase{"greater", "D:\\a>b"},
+                      NameCase{"pipe", "D:\\a|b"}, NameCase{"tab", "D:\\a\tb"},
+                      NameCase{"control in folder", "D:\\x\x01y\\f"},
+                      NameCase{"colon in folder", "D:\\empty\\a:b\\f"}),
+    CaseName());
+
+TEST_F(Rules, ValidNamesStillCreate) {
+    EXPECT_EQ(platform::createFolder("d:\\new folder (2) [x] #1"), WinError::Success);
+    EXPECT_EQ(platform::replaceFileAtomically("D:/empty/a b.vek", "x"), WinError::Success);
+    EXPECT_EQ(drives.readFile("D:\\empty\\a b.vek"), "x");
+}
+
 TEST_F(Rules, FreeBytesAndVolumeFlags) {
     EXPECT_GE(platform::freeBytes("D:"), 0);
     EXPECT_GE(platform::freeBytes("d:\\missing\\deeper"), 0);

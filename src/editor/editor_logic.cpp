@@ -1,0 +1,283 @@
+#include "editor_logic.h"
+
+#include "platform/dialog_service.h"
+#include "platform/file_system.h"
+#include "run/run_state.h"
+#include "stored/project_file.h"
+#include "stored/settings.h"
+#include "toolkit/myfiletools.h"
+
+namespace editor {
+
+bool projectsaved = false;
+
+namespace {
+
+char lowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameFoldingAZ(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAZ(a[i]) != lowerAZ(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+EditorLogic::EditorLogic(const EditorDeps& deps, EditorView& view, FolderTreePort& tree)
+    : m_deps(deps), m_dialogs(*deps.dialogs), m_view(view), m_tree(tree) {}
+
+// ---- window behaviour -----------------------------------------------------------------------
+
+void EditorLogic::FormCreate() {
+    runwide.editoropen = true;
+}
+
+void EditorLogic::FormResize() {
+    if (m_view.isMinimised()) {
+        if (m_deps.showMain)
+            m_deps.showMain();
+    } else if (m_deps.hideMain) {
+        m_deps.hideMain();
+    }
+}
+
+void EditorLogic::FormClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    runwide.editoropen = false;
+    if (m_deps.showMain)
+        m_deps.showMain();
+}
+
+void EditorLogic::newProject() {
+    m_view.setCaption("Project editor: <New Project>");
+}
+
+void EditorLogic::loadProject(const std::string& path, const stored::ProjectFile& project) {
+    const std::string name = toolkit::namenoext(path);
+    m_view.setCaption("Project editor: " + name);
+    m_view.setText(Field::projnameE, name);
+    m_view.setText(Field::destdriveC, project.destdrive());
+    m_view.setText(Field::destkindC, project.destkind());
+    for (const auto& item : project.items())
+        m_view.appendItem(item);
+}
+
+// ---- choosing the item to add ---------------------------------------------------------------
+
+void EditorLogic::DriveComboBox1Change(char letter) {
+    m_tree.setPath(std::string(1, letter) + ":\\");
+}
+
+void EditorLogic::ST1Change() {
+    const std::string path = m_tree.Path();
+    if (path.empty() || path == m_view.dlbDirectory())
+        return;
+    if (const auto e = m_view.setDlbDirectory(path); !platform::succeeded(e))
+        showDirectoryError(e);
+}
+
+void EditorLogic::showDirectoryError(platform::WinError error) {
+    // As the form library reports a folder it cannot change to ("I/O error 21": no medium).
+    toolkit::errormsg(m_dialogs, "I/O error " + std::to_string(static_cast<unsigned>(error)));
+}
+
+void EditorLogic::dlb1Change() {
+    std::string folder = m_view.dlbDirectory();
+    toolkit::stripbackslash(folder);
+    m_view.setText(Field::AddfnE, folder);
+}
+
+void EditorLogic::dlb1DblClick() {
+    dlb1Change();
+}
+
+void EditorLogic::filterCBChange() {
+    m_view.setFileFilter("custom files|" + m_view.text(Field::filterCB));
+}
+
+void EditorLogic::FileListBox1DblClick() {
+    const std::string file = m_view.selectedFile();
+    if (!file.empty())
+        toolkit::shellopen(file);
+}
+
+// ---- the item list --------------------------------------------------------------------------
+
+void EditorLogic::AddfnBClick() {
+    const std::string n = m_view.text(Field::AddfnE);
+    if (n.empty()) {
+        m_dialogs.plain("Select an item to add first by double-clicking a folder!");
+        return;
+    }
+    for (int i = 0; i < m_view.itemCount(); ++i) {
+        if (sameFoldingAZ(n, m_view.itemAt(i))) {
+            toolkit::errormsg(m_dialogs, "Forbidden to add it twice in list! It makes no sense.");
+            return;
+        }
+    }
+    // Both nesting tests are plain substring tests, case-sensitive, from the last entry back.
+    for (int i = m_view.itemCount() - 1; i >= 0; --i) {
+        const std::string entry = m_view.itemAt(i);
+        if (n.find(entry) == std::string::npos)
+            continue;
+        if (!m_dialogs.askYesNo(platform::MsgKind::Warning,
+                                n + " is a part of already listed " + entry +
+                                    ". So the item is infact already added. Nesting makes no "
+                                    "sense. Add anyway??"))
+            return;
+    }
+    for (int i = m_view.itemCount() - 1; i >= 0; --i) {
+        const std::string entry = m_view.itemAt(i);
+        if (entry.find(n) == std::string::npos)
+            continue;
+        if (m_dialogs.askYesNo(platform::MsgKind::Warning,
+                               "Already listed " + entry + " is a part of " + n +
+                                   ". Nesting makes no sense! Remove " + entry + " from list??"))
+            m_view.deleteItem(i);
+    }
+    m_view.appendItem(n);
+}
+
+void EditorLogic::DeleteClick() {
+    const int selected = m_view.selectedItem();
+    if (selected >= 0 && selected < m_view.itemCount())
+        m_view.deleteItem(selected);
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+std::string EditorLogic::projectPath() const {
+    return TSettings.projectlocation + "\\" + m_view.text(Field::projnameE) + ".vek";
+}
+
+void EditorLogic::Saveproj() {
+    projectsaved = true;
+    if (m_view.text(Field::destdriveC).empty() || m_view.itemCount() == 0 ||
+        m_view.text(Field::projnameE).empty()) {
+        toolkit::warnmsg(m_dialogs, "Form not completed, ... not saved");
+        projectsaved = false;
+        return;
+    }
+    if (TSettings.projectlocation.empty()) {
+        m_dialogs.plain(
+            "Please specify first a location for your project files using OPTIONS in main menu");
+        projectsaved = false;
+        return;
+    }
+    const std::string path = projectPath();
+    if (platform::fileExists(path) &&
+        !m_dialogs.askYesNo(platform::MsgKind::Warning, path + " already exists! Overwrite??")) {
+        projectsaved = false;
+        return;
+    }
+    std::vector<std::string> items;
+    for (int i = 0; i < m_view.itemCount(); ++i)
+        items.push_back(m_view.itemAt(i));
+    const std::string bytes = stored::ProjectFile::compose(m_view.text(Field::destdriveC),
+                                                           m_view.text(Field::destkindC), items);
+    // Written beside the old file and renamed over it: a failure leaves the old project whole.
+    if (const auto e = platform::replaceFileAtomically(path, bytes); !platform::succeeded(e)) {
+        toolkit::errormsg(m_dialogs, platform::winErrorText(e));
+        projectsaved = false;
+        return;
+    }
+    if (m_deps.addToHistories)
+        m_deps.addToHistories(path);
+}
+
+void EditorLogic::SaveprojBClick() {
+    Saveproj();
+    if (projectsaved)
+        m_view.closeEditor(true);
+}
+
+void EditorLogic::RunBClick() {
+    projectsaved = true;
+    Saveproj();
+    if (!projectsaved)
+        return;
+    const std::string path = projectPath();
+    if (m_deps.openrunform)
+        m_deps.openrunform(path);
+    m_view.closeEditor(true);
+}
+
+void EditorLogic::canceleditBClick() {
+    m_view.closeEditor(false);
+}
+
+void EditorLogic::FormKeyPress(char key) {
+    if (key == 27)
+        canceleditBClick();
+}
+
+// ---- status hints ---------------------------------------------------------------------------
+
+void EditorLogic::DriveComboBox1Enter() {
+    m_view.setStatus(
+        "If you get error: \"I/O error 21\" then you probably forgot to insert a disk");
+}
+
+void EditorLogic::DriveComboBox1Exit() {
+    m_view.setStatus({});
+}
+
+void EditorLogic::destdriveCEnter() {
+    m_view.setStatus("Default destination is actually \"" + TSettings.defaultdest + "\"");
+}
+
+void EditorLogic::destdriveCExit() {
+    m_view.setStatus({});
+}
+
+void EditorLogic::projnameEChange() {
+    m_view.setStatus("Project will be saved as " + projectPath());
+}
+
+// ---- folder commands ------------------------------------------------------------------------
+
+void EditorLogic::Createfolder1Click() {
+    const std::string answer =
+        m_dialogs.inputBox("Create folder", "Give name of new folder", "").value_or("");
+    const std::string selected = m_tree.Path();
+    // A node without a file-system path names no folder to create in ("\x" would land on the
+    // current drive's root).
+    if (selected.empty() || !toolkit::makefolderpath(selected + "\\" + answer))
+        toolkit::errormsg(m_dialogs, "Could not create folder");
+}
+
+void EditorLogic::Removefolder1Click() {
+    m_tree.setUpdAutoThread(false);
+    const std::string before = m_tree.Path();
+    std::string folder = before;
+    toolkit::stripbackslash(folder);
+    const std::string parent = toolkit::parentdir(folder);
+    m_tree.setPath(parent);
+    m_tree.setReadOnly(false);
+    // A drive root ("C:" once stripped, which Windows reads as the drive's current folder) and a
+    // node without a path are never handed to the removal.
+    const bool removable = folder.find('\\') != std::string::npos;
+    if (removable && toolkit::removefolder(folder)) {
+        m_tree.RefreshTree();
+        m_tree.setPath(parent);
+    } else {
+        toolkit::errormsg(m_dialogs, "Not removed. Probably not empty");
+        m_tree.setPath(before);
+    }
+    m_tree.setReadOnly(true);
+    m_tree.setUpdAutoThread(true);
+}
+
+void EditorLogic::HelpBClick() {
+    if (m_deps.helpContents)
+        m_deps.helpContents();
+}
+
+} // namespace editor

@@ -1,0 +1,69 @@
+#pragma once
+#include "folder_tree_port.h"
+#include "platform/win_error.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+class DialogService;
+}
+class TprojecteditF;
+
+namespace editor {
+
+// The editor's texts that the logic reads and writes.
+enum class Field { AddfnE, destdriveC, destkindC, projnameE, filterCB };
+// The result labels of the three checks.
+enum class CheckLabel { selsizeL, DirCountL, actfreesizeL };
+
+// What the editor's logic needs from its window.
+class EditorView {
+  public:
+    virtual ~EditorView() = default;
+
+    [[nodiscard]] virtual std::string text(Field field) const = 0;
+    virtual void setText(Field field, const std::string& text) = 0;
+
+    // The item list (fdlistLB), in its order.
+    [[nodiscard]] virtual int itemCount() const = 0;
+    [[nodiscard]] virtual std::string itemAt(int index) const = 0;
+    virtual void appendItem(const std::string& text) = 0;
+    virtual void deleteItem(int index) = 0;
+    // -1 when no entry is selected.
+    [[nodiscard]] virtual int selectedItem() const = 0;
+
+    [[nodiscard]] virtual std::string checkText(CheckLabel label) const = 0;
+    virtual void setCheckText(CheckLabel label, const std::string& text) = 0;
+    // An empty text clears the status bar.
+    virtual void setStatus(const std::string& text) = 0;
+    virtual void setCaption(const std::string& text) = 0;
+    // Closes the window with OK or Cancel.
+    virtual void closeEditor(bool ok) = 0;
+    [[nodiscard]] virtual bool isMinimised() const = 0;
+
+    // The hidden directory list (dlb1) and the file list it feeds.
+    [[nodiscard]] virtual std::string dlbDirectory() const = 0;
+    [[nodiscard]] virtual platform::WinError setDlbDirectory(const std::string& folder) = 0;
+    // The invisible filter box's Filter ("description|mask").
+    virtual void setFileFilter(const std::string& filter) = 0;
+    // The full path of the file selected in the file list; empty when none.
+    [[nodiscard]] virtual std::string selectedFile() const = 0;
+};
+
+// What the editor is handed by the main window.
+struct EditorDeps {
+    platform::DialogService* dialogs = nullptr;
+    // additem on the edit history, then on the run history.
+    std::function<void(const std::string& path)> addToHistories;
+    // The run loader: loads the project into a run window, shows it, returns when it closed.
+    std::function<void(const std::string& path)> openrunform;
+    std::function<void()> helpContents; // Help > Contents of the main window
+    std::function<void()> showMain;
+    std::function<void()> hideMain;
+    FolderTreeFactory folderTree;
+    // Called with the filled window right before it is shown (tests drive it here).
+    std::function<void(TprojecteditF&)> beforeShow;
+};
+
+} // namespace editor

@@ -1,0 +1,535 @@
+#include "project_editor.h"
+
+#include "platform/dialog_service.h"
+#include "platform/drive_map.h"
+#include "stand_in_folder_tree.h"
+#include "toolkit/myfiletools.h"
+#include "widgets/directory_list_box_hv.h"
+#include "widgets/drive_combo_box.h"
+#include "widgets/file_list_box.h"
+#include "widgets/qt_text.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+using editor::CheckLabel;
+using editor::Field;
+using widgets::q;
+using widgets::s8;
+
+namespace {
+
+void colourHeading(QLabel* heading, QColor colour) {
+    QFont font = heading->font();
+    font.setPixelSize(24);
+    heading->setFont(font);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    heading->setPalette(palette);
+}
+
+// The destination box's edit takes one typed character; a chosen entry may be longer.
+class OneTypedCharacter : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return input.size() <= 1 ? Acceptable : Invalid;
+    }
+};
+
+// The user's desktop folder as a Windows path, else the home folder; empty when neither lies
+// on a drive.
+std::string desktopFolder() {
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::HomeLocation}) {
+        const QString host = QStandardPaths::writableLocation(location);
+        if (!host.isEmpty() && QDir(host).exists())
+            if (const auto win = platform::toWindowsPath(s8(host)))
+                return *win;
+    }
+    return {};
+}
+
+} // namespace
+
+TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
+    : QDialog(parent), m_deps(deps) {
+    if (!m_deps.folderTree)
+        m_deps.folderTree = editor::standInFolderTree();
+    setObjectName("projecteditF");
+    setWindowTitle("Vekador: Project Editor");
+    setMinimumSize(784, 550);
+    setSizeGripEnabled(true);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 0);
+    outer->addWidget(buildSourceArea(), 1);
+    outer->addWidget(buildDestinationArea(), 0);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
+    StatusBar1->setSizeGripEnabled(false);
+    outer->addWidget(StatusBar1);
+
+    m_pm1 = new QMenu(this);
+    m_pm1->setObjectName("PM1");
+    Createfolder1 = m_pm1->addAction("Create folder");
+    Createfolder1->setObjectName("Createfolder1");
+    m_pm1->addSeparator();
+    Removefolder1 = m_pm1->addAction("Remove empty folder");
+    Removefolder1->setObjectName("Removefolder1");
+
+    m_logic = std::make_unique<editor::EditorLogic>(m_deps, *this, *m_tree);
+    m_checks = std::make_unique<editor::SelectionChecks>(*this, *m_deps.dialogs);
+    connectHandlers();
+    // The form sees Esc before its controls do.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    // FormCreate
+    m_logic->FormCreate();
+    colourHeading(sourceL, QColor(0, 170, 100));
+    colourHeading(destL, QColor(170, 0, 0));
+}
+
+TprojecteditF::~TprojecteditF() {
+    m_logic->FormClose();
+    // The tree's widget goes with the window's children, after the logic it would call.
+    m_tree->setOnChange({});
+}
+
+QLabel* TprojecteditF::label(const char* name, const char* text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QPushButton* TprojecteditF::button(const char* name, const char* caption, const char* accessible,
+                                   QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(accessible);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QWidget* TprojecteditF::buildSourceArea() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto* columns = new QHBoxLayout(Panel1);
+    columns->setContentsMargins(0, 0, 0, 0);
+
+    auto* left = new QVBoxLayout;
+    sourceL = label("sourceL", "Source", Panel1);
+    DriveComboBox1 = new TDriveComboBox(Panel1);
+    DriveComboBox1->setObjectName("DriveComboBox1");
+    DriveComboBox1->setAccessibleName("Drive");
+
+    // The tree and, behind it in the same place, the hidden directory list.
+    auto* treeHolder = new QWidget(Panel1);
+    treeHolder->setObjectName("treeHolder");
+    auto* stack = new QStackedLayout(treeHolder);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    m_dlb1 = new TDirectoryListBoxHV(treeHolder);
+    m_dlb1->setObjectName("dlb1");
+    m_dlb1->setAccessibleName("Folders (hidden list)");
+    m_dlb1->setFocusPolicy(Qt::NoFocus);
+    m_tree = m_deps.folderTree(treeHolder);
+    QWidget* tree = m_tree->widget();
+    tree->setObjectName("ST1");
+    tree->setAccessibleName("Folders");
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    stack->addWidget(m_dlb1);
+    stack->addWidget(tree);
+    stack->setCurrentWidget(tree);
+    tree->raise();
+
+    auto* filterRow = new QHBoxLayout;
+    filefilterL = label("filefilterL", "Filter:", Panel1);
+    filterCB = new QComboBox(Panel1);
+    filterCB->setObjectName("filterCB");
+    filterCB->setAccessibleName("Filter");
+    filterCB->setEditable(true);
+    filterCB->setInsertPolicy(QComboBox::NoInsert);
+    filterCB->addItems({"*.*", "*.txt", "*.rtf", "*.doc", "*.xls"});
+    filterCB->setCurrentText("*.*");
+    filefilterL->setBuddy(filterCB);
+    FilterComboBox1 = new TFilterComboBox(Panel1);
+    FilterComboBox1->setObjectName("FilterComboBox1");
+    FilterComboBox1->setAccessibleName("File filter");
+    FilterComboBox1->setVisible(false);
+    filterRow->addWidget(filefilterL);
+    filterRow->addWidget(filterCB, 1);
+    m_fileList = new TFileListBox(Panel1);
+    m_fileList->setObjectName("FileListBox1");
+    m_fileList->setAccessibleName("Files");
+    FilterComboBox1->setFileList(m_fileList);
+    m_dlb1->setFileList(m_fileList);
+
+    left->addWidget(sourceL);
+    left->addWidget(DriveComboBox1);
+    left->addWidget(treeHolder, 3);
+    left->addLayout(filterRow);
+    left->addWidget(m_fileList, 1);
+
+    auto* right = new QVBoxLayout;
+    QLabel* label6 = label("Label6", "Item to add:", Panel1);
+    AddfnE = new QLineEdit(Panel1);
+    AddfnE->setObjectName("AddfnE");
+    AddfnE->setAccessibleName("Item to add");
+    label6->setBuddy(AddfnE);
+    AddfnB = button("AddfnB", "Add", "Add", Panel1);
+    AddfnB->setToolTip("Click here to add above item to the list of items (files or complete "
+                       "directories) to copy to destination");
+    Delete = button("Delete", "Delete from list", "Delete from list", Panel1);
+    fdlistLB = new QListWidget(Panel1);
+    fdlistLB->setObjectName("fdlistLB");
+    fdlistLB->setAccessibleName("Items");
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(AddfnB);
+    addRow->addWidget(Delete);
+    addRow->addStretch(1);
+    right->addWidget(label6);
+    right->addWidget(AddfnE);
+    right->addLayout(addRow);
+    right->addWidget(fdlistLB, 1);
+
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    return Panel1;
+}
+
+QWidget* TprojecteditF::buildDestinationArea() {
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName("Panel2");
+    auto* grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    destL = label("destL", "Destination", Panel2);
+    destdriveC = new QComboBox(Panel2);
+    destdriveC->setObjectName("destdriveC");
+    destdriveC->setAccessibleName("Destination drive");
+    destdriveC->setEditable(true);
+    destdriveC->setInsertPolicy(QComboBox::NoInsert);
+    destdriveC->addItem("<default>");
+    for (char c = 'a'; c <= 'z'; ++c)
+        destdriveC->addItem(QString("%1:").arg(QChar(c)));
+    destdriveC->addItem(QString());
+    destdriveC->setCurrentIndex(-1);
+    destdriveC->setEditText(QString());
+    destdriveC->lineEdit()->setValidator(new OneTypedCharacter(destdriveC));
+    QLabel* label2 = label("Label2", "Kind of drive:", Panel2);
+    destkindC = new QComboBox(Panel2);
+    destkindC->setObjectName("destkindC");
+    destkindC->setAccessibleName("Kind of drive");
+    destkindC->setEditable(true);
+    destkindC->setInsertPolicy(QComboBox::NoInsert);
+    destkindC->addItems(
+        {"ZIP100MB", "ZIP200MB", "JAZZ1GB", "JAZZ2GB", "CDR", "CDRW", "HD", "type here..."});
+    destkindC->setCurrentIndex(-1);
+    destkindC->setEditText(QString());
+    label2->setBuddy(destkindC);
+    QLabel* label1 = label("Label1", "Project name (Eg label of destination disk)", Panel2);
+    projnameE = new QLineEdit(Panel2);
+    projnameE->setObjectName("projnameE");
+    projnameE->setAccessibleName("Project name");
+    label1->setBuddy(projnameE);
+
+    SaveprojB = button("SaveprojB", "&Save", "Save", Panel2);
+    canceleditB = button("canceleditB", "Cancel", "Cancel", Panel2);
+    RunB = button("RunB", "Save && &Run", "Save & Run", Panel2);
+    HelpB = new QToolButton(Panel2);
+    HelpB->setObjectName("HelpB");
+    HelpB->setAccessibleName("Help");
+    HelpB->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    HelpB->setAutoRaise(true);
+
+    grid->addWidget(destL, 0, 0, 1, 2);
+    grid->addWidget(destdriveC, 1, 0);
+    grid->addWidget(label2, 1, 1);
+    grid->addWidget(destkindC, 1, 2);
+    grid->addWidget(label1, 2, 0, 1, 2);
+    grid->addWidget(projnameE, 2, 2);
+
+    struct Row {
+        const char* labelName;
+        const char* caption;
+        const char* resultName;
+        const char* resultAccessible;
+        const char* buttonName;
+        const char* buttonAccessible;
+        QLabel** result;
+        QPushButton** check;
+    };
+    const Row rows[] = {
+        {"Label7", "Selected size:", "selsizeL", "Selected size", "checkselsizeB",
+         "Check selected size", &selsizeL, &checkselsizeB},
+        {"Label8", "Directory count:", "DirCountL", "Directory count", "CheckDirCountB",
+         "Check directory count", &DirCountL, &CheckDirCountB},
+        {"Label9", "Actual free size:", "actfreesizeL", "Actual free size", "CheckactfreesizeB",
+         "Check actual free size", &actfreesizeL, &CheckactfreesizeB},
+    };
+    int line = 0;
+    for (const Row& row : rows) {
+        grid->addWidget(label(row.labelName, row.caption, Panel2), line, 4);
+        *row.result = label(row.resultName, "not checked", Panel2);
+        (*row.result)->setAccessibleName(row.resultAccessible);
+        grid->addWidget(*row.result, line, 5);
+        *row.check = button(row.buttonName, "Check", row.buttonAccessible, Panel2);
+        grid->addWidget(*row.check, line, 6);
+        ++line;
+    }
+    CheckAllB = button("CheckAllB", "Check All", "Check All", Panel2);
+    grid->addWidget(CheckAllB, 3, 6);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(SaveprojB);
+    buttons->addWidget(canceleditB);
+    buttons->addWidget(RunB);
+    buttons->addStretch(1);
+    buttons->addWidget(HelpB);
+    grid->addLayout(buttons, 3, 0, 1, 4);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
+    return Panel2;
+}
+
+void TprojecteditF::connectHandlers() {
+    editor::EditorLogic* logic = m_logic.get();
+    editor::SelectionChecks* checks = m_checks.get();
+    connect(DriveComboBox1, &TDriveComboBox::changed, this,
+            [this, logic] { logic->DriveComboBox1Change(DriveComboBox1->Drive()); });
+    m_tree->setOnChange([logic] { logic->ST1Change(); });
+    connect(m_tree->widget(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_pm1->popup(m_tree->widget()->mapToGlobal(at)); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_pm1->popup(mapToGlobal(at)); });
+    connect(m_dlb1, &TDirectoryListBox::changed, this, [logic] { logic->dlb1Change(); });
+    connect(m_dlb1, &TDirectoryListBox::doubleClicked, this, [logic] { logic->dlb1DblClick(); });
+    connect(m_dlb1, &TDirectoryListBox::failed, this, [this](platform::WinError e) {
+        toolkit::errormsg(*m_deps.dialogs, "I/O error " + std::to_string(static_cast<unsigned>(e)));
+    });
+    connect(filterCB, &QComboBox::currentTextChanged, this, [logic] { logic->filterCBChange(); });
+    connect(m_fileList, &QListWidget::itemDoubleClicked, this,
+            [logic] { logic->FileListBox1DblClick(); });
+    connect(AddfnB, &QPushButton::clicked, this, [logic] { logic->AddfnBClick(); });
+    connect(Delete, &QPushButton::clicked, this, [logic] { logic->DeleteClick(); });
+    connect(SaveprojB, &QPushButton::clicked, this, [logic] { logic->SaveprojBClick(); });
+    connect(RunB, &QPushButton::clicked, this, [logic] { logic->RunBClick(); });
+    connect(canceleditB, &QPushButton::clicked, this, [logic] { logic->canceleditBClick(); });
+    connect(HelpB, &QToolButton::clicked, this, [logic] { logic->HelpBClick(); });
+    connect(projnameE, &QLineEdit::textChanged, this, [logic] { logic->projnameEChange(); });
+    connect(Createfolder1, &QAction::triggered, this, [logic] { logic->Createfolder1Click(); });
+    connect(Removefolder1, &QAction::triggered, this, [logic] { logic->Removefolder1Click(); });
+    connect(checkselsizeB, &QPushButton::clicked, this, [checks] { checks->checkselsizeBClick(); });
+    connect(CheckDirCountB, &QPushButton::clicked, this,
+            [checks] { checks->CheckDirCountBClick(); });
+    connect(CheckactfreesizeB, &QPushButton::clicked, this,
+            [checks] { checks->CheckactfreesizeBClick(); });
+    connect(CheckAllB, &QPushButton::clicked, this, [checks] { checks->CheckAllBClick(); });
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_logic->FormKeyPress(27);
+            return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched == DriveComboBox1)
+            m_logic->DriveComboBox1Enter();
+        else if (watched == destdriveC || watched == destdriveC->lineEdit())
+            m_logic->destdriveCEnter();
+        break;
+    case QEvent::FocusOut:
+        if (watched == DriveComboBox1)
+            m_logic->DriveComboBox1Exit();
+        else if (watched == destdriveC || watched == destdriveC->lineEdit())
+            m_logic->destdriveCExit();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TprojecteditF::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        m_logic->FormKeyPress(27);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TprojecteditF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // FormShow: maximised, the tree on the user's desktop folder.
+    setWindowState(windowState() | Qt::WindowMaximized);
+    const std::string desktop = desktopFolder();
+    if (!desktop.empty() && m_tree->Path().empty())
+        m_tree->setPath(desktop);
+    m_logic->FormResize();
+}
+
+void TprojecteditF::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible())
+        m_logic->FormResize();
+}
+
+void TprojecteditF::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        m_logic->FormResize();
+}
+
+void TprojecteditF::done(int result) {
+    m_logic->FormClose();
+    QDialog::done(result);
+}
+
+// ---- EditorView -----------------------------------------------------------------------------
+
+std::string TprojecteditF::caption() const {
+    return s8(windowTitle());
+}
+
+std::string TprojecteditF::statusText() const {
+    return s8(StatusBar1->currentMessage());
+}
+
+std::string TprojecteditF::text(Field field) const {
+    switch (field) {
+    case Field::AddfnE:
+        return s8(AddfnE->text());
+    case Field::destdriveC:
+        return s8(destdriveC->currentText());
+    case Field::destkindC:
+        return s8(destkindC->currentText());
+    case Field::projnameE:
+        return s8(projnameE->text());
+    case Field::filterCB:
+        return s8(filterCB->currentText());
+    }
+    return {};
+}
+
+void TprojecteditF::setText(Field field, const std::string& text) {
+    switch (field) {
+    case Field::AddfnE:
+        AddfnE->setText(q(text));
+        break;
+    case Field::destdriveC:
+        destdriveC->setEditText(q(text));
+        break;
+    case Field::destkindC:
+        destkindC->setEditText(q(text));
+        break;
+    case Field::projnameE:
+        projnameE->setText(q(text));
+        break;
+    case Field::filterCB:
+        filterCB->setEditText(q(text));
+        break;
+    }
+}
+
+int TprojecteditF::itemCount() const {
+    return fdlistLB->count();
+}
+
+std::string TprojecteditF::itemAt(int index) const {
+    const QListWidgetItem* item = fdlistLB->item(index);
+    return item ? s8(item->text()) : std::string();
+}
+
+void TprojecteditF::appendItem(const std::string& text) {
+    fdlistLB->addItem(q(text));
+}
+
+void TprojecteditF::deleteItem(int index) {
+    delete fdlistLB->takeItem(index);
+}
+
+int TprojecteditF::selectedItem() const {
+    const QListWidgetItem* item = fdlistLB->currentItem();
+    return item && item->isSelected() ? fdlistLB->row(item) : -1;
+}
+
+QLabel* TprojecteditF::checkLabel(CheckLabel which) const {
+    switch (which) {
+    case CheckLabel::selsizeL:
+        return selsizeL;
+    case CheckLabel::DirCountL:
+        return DirCountL;
+    case CheckLabel::actfreesizeL:
+        return actfreesizeL;
+    }
+    return selsizeL;
+}
+
+std::string TprojecteditF::checkText(CheckLabel which) const {
+    return s8(checkLabel(which)->text());
+}
+
+void TprojecteditF::setCheckText(CheckLabel which, const std::string& text) {
+    checkLabel(which)->setText(q(text));
+}
+
+void TprojecteditF::setStatus(const std::string& text) {
+    if (text.empty())
+        StatusBar1->clearMessage();
+    else
+        StatusBar1->showMessage(q(text));
+}
+
+void TprojecteditF::setCaption(const std::string& text) {
+    setWindowTitle(q(text));
+}
+
+void TprojecteditF::closeEditor(bool ok) {
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+bool TprojecteditF::isMinimised() const {
+    return windowState() & Qt::WindowMinimized;
+}
+
+std::string TprojecteditF::dlbDirectory() const {
+    return m_dlb1->Directory();
+}
+
+platform::WinError TprojecteditF::setDlbDirectory(const std::string& folder) {
+    return m_dlb1->setDirectory(folder);
+}
+
+void TprojecteditF::setFileFilter(const std::string& filter) {
+    FilterComboBox1->setFilter(filter);
+}
+
+std::string TprojecteditF::selectedFile() const {
+    return m_fileList->FileName();
+}

@@ -1,0 +1,67 @@
+#include "drive_combo_box.h"
+
+#include "directory_list_box.h"
+#include "platform/drive_map.h"
+
+#include <cctype>
+
+namespace {
+char lowerLetter(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+} // namespace
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    fillDrives();
+    connect(this, &QComboBox::activated, this, [this] { chosen(); });
+}
+
+void TDriveComboBox::fillDrives() {
+    const QSignalBlocker block(this);
+    clear();
+    for (char c = 'a'; c <= 'z'; ++c) {
+        const auto root = platform::drives().hostRoot(c);
+        if (root)
+            addItem(QString("%1: [%2]").arg(QChar(c)).arg(QString::fromLocal8Bit(root->c_str())),
+                    QChar(c));
+    }
+    if (indexOf(m_drive) < 0)
+        m_drive = count() > 0 ? itemData(0).toChar().toLatin1() : 0;
+    setCurrentIndex(indexOf(m_drive));
+}
+
+char TDriveComboBox::Drive() const {
+    return m_drive;
+}
+
+int TDriveComboBox::indexOf(char letter) const {
+    return letter ? findData(QChar(lowerLetter(letter))) : -1;
+}
+
+void TDriveComboBox::showDrive(char letter) {
+    const int index = indexOf(letter);
+    if (index < 0)
+        return;
+    const QSignalBlocker block(this);
+    setCurrentIndex(index);
+    m_drive = lowerLetter(letter);
+}
+
+void TDriveComboBox::setDrive(char letter) {
+    const int index = indexOf(letter);
+    if (index < 0 || lowerLetter(letter) == m_drive)
+        return;
+    showDrive(letter);
+    if (m_dirList)
+        m_dirList->openFolder(std::string(1, m_drive) + ":\\");
+    emit changed();
+}
+
+void TDriveComboBox::chosen() {
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    const char letter = itemData(index).toChar().toLatin1();
+    m_drive = 0; // choosing the shown drive again moves the list to its root as well
+    setDrive(letter);
+}

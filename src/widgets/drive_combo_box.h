@@ -1,0 +1,32 @@
+#pragma once
+#include <QComboBox>
+
+class TDirectoryListBox;
+
+// The drive combo box: one entry per mapped drive ("d: [host folder]"), lower-case letters.
+// Choosing an entry, or setting Drive to another letter, raises changed(); an attached
+// directory list is moved to the root of the chosen drive first.
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+    // Re-reads the drive map; the shown drive stays when it is still mapped.
+    void fillDrives();
+    // The shown drive as a lower-case letter; 0 when none is mapped.
+    [[nodiscard]] char Drive() const;
+    void setDrive(char letter);
+    // Shows the letter without raising changed() (follows a folder list moved elsewhere).
+    void showDrive(char letter);
+    void setDirList(TDirectoryListBox* list) { m_dirList = list; }
+
+  signals:
+    void changed();
+
+  private:
+    void chosen();
+    [[nodiscard]] int indexOf(char letter) const;
+
+    TDirectoryListBox* m_dirList = nullptr;
+    char m_drive = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+#include "editor/folder_tree_port.h"
+#include "editor/project_editor.h"
+#include "stored/settings.h"
+#include "test_support/scripted_dialogs.h"
+#include "test_support/temp_drives.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editortest {
+
+// The folder tree as the editor sees it: a settable path, every call recorded in order.
+// Setting Path raises the selection change, as selecting a node does.
+class FakeTree : public editor::FolderTreePort {
+  public:
+    explicit FakeTree(QWidget* parent) : m_widget(new QWidget(parent)) {}
+    std::string Path() const override { return path; }
+    void setPath(const std::string& p) override;
+    void setUpdAutoThread(bool on) override;
+    void setReadOnly(bool readOnly) override;
+    void RefreshTree() override { calls.push_back("RefreshTree"); }
+    void setOnChange(std::function<void()> handler) override { onChange = std::move(handler); }
+    QWidget* widget() override { return m_widget; }
+
+    std::string path;
+    std::vector<std::string> calls;
+    std::function<void()> onChange;
+
+  private:
+    QWidget* m_widget;
+};
+
+// Drive D: with a project folder D:\Projects, the settings pointing there, and an editor whose
+// main window, histories, run loader and help are recorders.
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TprojecteditF> makeWindow();
+    void setItems(TprojecteditF& w, const std::vector<std::string>& items);
+    std::vector<std::string> items(TprojecteditF& w);
+    template <class T> T* child(TprojecteditF& w, const char* name) {
+        auto* found = w.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    testsupport::TempDrives drives;
+    testsupport::ScriptedDialogs dialogs;
+    editor::EditorDeps deps;
+    FakeTree* tree = nullptr;
+    std::vector<std::string> histories;
+    std::vector<std::string> runs;
+    int helps = 0;
+    int mainShown = 0;
+    int mainHidden = 0;
+
+  private:
+    stored::Settings m_savedSettings;
+};
+
+} // namespace editortest

@@ -1,0 +1,247 @@
+// Choosing the item to add through the tree and the hidden list, the folder commands, the
+// status hints and the window's behaviour and names.
+#include "editor_fixture.h"
+#include "platform/desktop.h"
+#include "platform/file_system.h"
+#include "run/run_state.h"
+#include "widgets/directory_list_box_hv.h"
+#include "widgets/drive_combo_box.h"
+#include "widgets/file_list_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace editortest {
+namespace {
+
+using editor::Field;
+
+class Choosing : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        drives.makeTree(
+            "D:\\", {"Data\\Sub\\", "Data\\.hid\\", "Data\\a.txt", "Data\\b.doc", "Data\\.c.txt"});
+    }
+};
+
+TEST_F(Choosing, TheTreesFolderReachesTheItemToAddAndTheFileList) {
+    auto w = makeWindow();
+    tree->setPath("D:\\Data");
+    EXPECT_EQ(w->dlb1().Directory(), "D:\\Data");
+    EXPECT_EQ(w->text(Field::AddfnE), "D:\\Data");
+    EXPECT_EQ(w->FileListBox1().names(), (std::vector<std::string>{".c.txt", "a.txt", "b.doc"}));
+    EXPECT_EQ(w->dlb1().entries().back().text, "Sub");
+    EXPECT_EQ(w->dlb1().entries()[2].text, ".hid");
+
+    w->setText(Field::filterCB, "*.txt");
+    EXPECT_EQ(w->FileListBox1().Mask(), "*.txt");
+    EXPECT_EQ(w->FileListBox1().names(), (std::vector<std::string>{".c.txt", "a.txt"}));
+
+    // A drive chosen in the drive box moves the tree to its root; the root loses its backslash.
+    auto* driveBox = child<TDriveComboBox>(*w, "DriveComboBox1");
+    driveBox->showDrive('c');
+    driveBox->setDrive('d');
+    EXPECT_EQ(tree->path, "d:\\");
+    EXPECT_EQ(w->dlb1().Directory(), "D:\\");
+    EXPECT_EQ(w->text(Field::AddfnE), "D:");
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(Choosing, APathlessNodeOrTheSameFolderLeavesTheListAndAFailureIsReported) {
+    auto w = makeWindow();
+    tree->setPath("D:\\Data");
+    w->setText(Field::AddfnE, "typed");
+    tree->setPath("");
+    tree->setPath("D:\\Data");
+    EXPECT_EQ(w->text(Field::AddfnE), "typed");
+    tree->setPath("D:\\Missing");
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"I/O error 2"});
+    EXPECT_EQ(w->dlb1().Directory(), "D:\\Data");
+    EXPECT_EQ(w->text(Field::AddfnE), "typed");
+}
+
+TEST_F(Choosing, DoubleClickOnAFileOpensItThroughTheShell) {
+    std::vector<std::string> opened;
+    platform::setShellOpenHandler([&](const std::string& target) { opened.push_back(target); });
+    auto w = makeWindow();
+    tree->setPath("D:\\Data");
+    auto& files = w->FileListBox1();
+    emit files.itemDoubleClicked(nullptr);
+    files.setCurrentRow(1);
+    emit files.itemDoubleClicked(files.item(1));
+    platform::setShellOpenHandler({});
+    EXPECT_EQ(opened, std::vector<std::string>{drives.host("D:\\Data\\a.txt")});
+}
+
+// ---- folder commands ------------------------------------------------------------------------
+
+TEST_F(Choosing, CreateFolderMakesEveryMissingLevel) {
+    auto w = makeWindow();
+    tree->path = "D:\\Data";
+    dialogs.answerInput("x\\y");
+    w->PM1().findChild<QAction*>("Createfolder1")->trigger();
+    EXPECT_TRUE(platform::folderExists("D:\\Data\\x\\y"));
+    ASSERT_EQ(dialogs.inputsAsked.size(), 1u);
+    EXPECT_EQ(dialogs.inputsAsked[0],
+              (std::vector<std::string>{"Create folder", "Give name of new folder", ""}));
+    dialogs.answerInput(std::nullopt);
+    w->logic().Createfolder1Click();
+    EXPECT_TRUE(dialogs.texts().empty());
+    tree->path.clear();
+    dialogs.answerInput("z");
+    w->logic().Createfolder1Click();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Could not create folder"});
+    EXPECT_FALSE(platform::folderExists("D:\\z"));
+}
+
+struct RemoveCase {
+    const char* name;
+    const char* selected;
+    bool removed;
+    std::vector<std::string> calls;
+};
+
+class RemoveFolder : public Choosing, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveFolder, SwitchesTheTreeAroundTheRemovalInOrder) {
+    const RemoveCase& c = GetParam();
+    drives.makeTree("D:\\", {"Empty\\", "Outer\\Inner\\"});
+    auto w = makeWindow();
+    tree->path = c.selected;
+    w->PM1().findChild<QAction*>("Removefolder1")->trigger();
+    EXPECT_EQ(tree->calls, c.calls);
+    EXPECT_EQ(dialogs.texts(), c.removed
+                                   ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"Not removed. Probably not empty"});
+    EXPECT_EQ(platform::folderExists(c.selected), !c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoveFolder,
+    ::testing::Values(
+        RemoveCase{"empty",
+                   "D:\\Empty",
+                   true,
+                   {"UpdAutoThread=false", "Path=D:\\", "ReadOnly=false", "RefreshTree",
+                    "Path=D:\\", "ReadOnly=true", "UpdAutoThread=true"}},
+        RemoveCase{"holdsOnlyAnEmptyFolder",
+                   "D:\\Outer",
+                   false,
+                   {"UpdAutoThread=false", "Path=D:\\", "ReadOnly=false", "Path=D:\\Outer",
+                    "ReadOnly=true", "UpdAutoThread=true"}},
+        RemoveCase{"nested",
+                   "D:\\Outer\\Inner\\",
+                   true,
+                   {"UpdAutoThread=false", "Path=D:\\Outer", "ReadOnly=false", "RefreshTree",
+                    "Path=D:\\Outer", "ReadOnly=true", "UpdAutoThread=true"}},
+        RemoveCase{"driveRoot",
+                   "D:\\",
+                   false,
+                   {"UpdAutoThread=false", "Path=D:", "ReadOnly=false", "Path=D:\\",
+                    "ReadOnly=true", "UpdAutoThread=true"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- hints and window -----------------------------------------------------------------------
+
+TEST_F(EditorTest, StatusHintsOfTheDriveBoxesAndTheName) {
+    TSettings.defaultdest = "E:\\Backup";
+    auto w = makeWindow();
+    w->logic().DriveComboBox1Enter();
+    EXPECT_EQ(w->statusText(),
+              "If you get error: \"I/O error 21\" then you probably forgot to insert a disk");
+    w->logic().DriveComboBox1Exit();
+    EXPECT_EQ(w->statusText(), "");
+    w->logic().destdriveCEnter();
+    EXPECT_EQ(w->statusText(), "Default destination is actually \"E:\\Backup\"");
+    w->logic().destdriveCExit();
+    EXPECT_EQ(w->statusText(), "");
+    w->setText(Field::projnameE, "x y");
+    EXPECT_EQ(w->statusText(), "Project will be saved as D:\\Projects\\x y.vek");
+}
+
+TEST_F(EditorTest, MainWindowHiddenWhileShownShownWhenMinimisedAndOnClose) {
+    auto w = makeWindow();
+    EXPECT_TRUE(runwide.editoropen);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_GT(mainHidden, 0);
+    EXPECT_EQ(mainShown, 0);
+    w->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_EQ(mainShown, 1);
+    w->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    const int hidden = mainHidden;
+    w->logic().FormResize();
+    EXPECT_EQ(mainHidden, hidden + 1);
+    w->close();
+    EXPECT_FALSE(runwide.editoropen);
+    EXPECT_EQ(mainShown, 2);
+    child<QToolButton>(*w, "HelpB")->click();
+    EXPECT_EQ(helps, 1);
+}
+
+TEST_F(EditorTest, ControlsCarryTheirCaptionsNamesAndColours) {
+    auto w = makeWindow();
+    const std::vector<std::pair<const char*, const char*>> names = {
+        {"DriveComboBox1", "Drive"},
+        {"AddfnE", "Item to add"},
+        {"projnameE", "Project name"},
+        {"destdriveC", "Destination drive"},
+        {"destkindC", "Kind of drive"},
+        {"fdlistLB", "Items"},
+        {"ST1", "Folders"},
+        {"FileListBox1", "Files"},
+        {"filterCB", "Filter"},
+        {"AddfnB", "Add"},
+        {"Delete", "Delete from list"},
+        {"SaveprojB", "Save"},
+        {"canceleditB", "Cancel"},
+        {"RunB", "Save & Run"},
+        {"HelpB", "Help"},
+        {"CheckAllB", "Check All"},
+        {"checkselsizeB", "Check selected size"}};
+    for (const auto& [object, accessible] : names)
+        EXPECT_EQ(child<QWidget>(*w, object)->accessibleName().toStdString(), accessible) << object;
+    for (QWidget* control : w->findChildren<QWidget*>()) {
+        if (control->focusPolicy() != Qt::NoFocus && !control->objectName().isEmpty() &&
+            control->isVisibleTo(w.get())) {
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->objectName().toStdString();
+        }
+    }
+
+    EXPECT_EQ(w->caption(), "Vekador: Project Editor");
+    EXPECT_EQ(w->minimumSize(), QSize(784, 550));
+    EXPECT_EQ(child<QLabel>(*w, "sourceL")->palette().color(QPalette::WindowText),
+              QColor(0, 170, 100));
+    EXPECT_EQ(child<QLabel>(*w, "destL")->palette().color(QPalette::WindowText), QColor(170, 0, 0));
+    EXPECT_EQ(child<QPushButton>(*w, "RunB")->text(), "Save && &Run");
+    EXPECT_EQ(child<QPushButton>(*w, "AddfnB")->toolTip().toStdString(),
+              "Click here to add above item to the list of items (files or complete "
+              "directories) to copy to destination");
+    for (const char* label : {"selsizeL", "DirCountL", "actfreesizeL"})
+        EXPECT_EQ(child<QLabel>(*w, label)->text(), "not checked");
+    auto* dest = child<QComboBox>(*w, "destdriveC");
+    ASSERT_EQ(dest->count(), 28);
+    EXPECT_EQ(dest->itemText(0), "<default>");
+    EXPECT_EQ(dest->itemText(1), "a:");
+    EXPECT_EQ(dest->itemText(26), "z:");
+    EXPECT_EQ(dest->itemText(27), "");
+    EXPECT_EQ(child<QComboBox>(*w, "filterCB")->currentText(), "*.*");
+    EXPECT_FALSE(child<QWidget>(*w, "FilterComboBox1")->isVisibleTo(w.get()));
+    EXPECT_EQ(child<QWidget>(*w, "dlb1")->focusPolicy(), Qt::NoFocus);
+    QStringList menu;
+    for (QAction* a : w->PM1().actions())
+        menu << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(menu, (QStringList{"Create folder", "-", "Remove empty folder"}));
+}
+
+} // namespace
+} // namespace editortest

@@ -1,0 +1,172 @@
+// The three checks and Check All: their results, their failures, and labels that keep their
+// text until their own check succeeds again.
+#include "editor_fixture.h"
+#include "platform/file_system.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace editortest {
+namespace {
+
+using editor::CheckLabel;
+using editor::Field;
+
+class Checks : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        drives.makeTree("D:\\",
+                        {"Big\\", "Big\\one\\", "Big\\two\\deep\\", "Big\\three\\", "Small\\"});
+        drives.writeFile("D:\\Small\\f", std::string(12345, 's'));
+        drives.writeFile("D:\\Big\\one\\million", std::string(1234567 - 12345, 'x'));
+        drives.writeFile("D:\\Big\\two\\deep\\rest", std::string(12345, 'y'));
+        drives.writeFile("D:\\file.bin", std::string(999, 'z'));
+    }
+    std::string label(TprojecteditF& w, CheckLabel which) { return w.checkText(which); }
+    static bool isFreeSize(const std::string& text) {
+        return QRegularExpression("^[0-9]{1,3}(\\.[0-9]{3})* bytes$")
+            .match(QString::fromStdString(text))
+            .hasMatch();
+    }
+};
+
+struct SizeCase {
+    const char* name;
+    std::vector<std::string> items;
+    std::vector<std::string> boxes;
+    const char* selsize;  // nullptr: unchanged
+    const char* dircount; // nullptr: unchanged
+};
+
+class SizeAndCount : public Checks, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeAndCount, FillTheirLabelsOrReport) {
+    const SizeCase& c = GetParam();
+    auto w = makeWindow();
+    setItems(*w, c.items);
+    child<QPushButton>(*w, "checkselsizeB")->click();
+    child<QPushButton>(*w, "CheckDirCountB")->click();
+    EXPECT_EQ(dialogs.texts(), c.boxes);
+    EXPECT_EQ(label(*w, CheckLabel::selsizeL), c.selsize ? c.selsize : "not checked");
+    EXPECT_EQ(label(*w, CheckLabel::DirCountL), c.dircount ? c.dircount : "not checked");
+    EXPECT_EQ(w->statusText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeAndCount,
+    ::testing::Values(
+        SizeCase{"emptyList", {}, {}, "0 bytes", "0"},
+        SizeCase{"belowOneThousand",
+                 {"D:\\file.bin"},
+                 {"FATAL ERROR: item D:\\file.bin is not a valid folder! Please correct."},
+                 "999 bytes",
+                 nullptr},
+        SizeCase{"grouped", {"D:\\Big"}, {}, "1.234.567 bytes", "4"},
+        SizeCase{"listedFoldersNotCounted", {"D:\\Big\\two", "D:\\Small"}, {}, "24.690 bytes", "1"},
+        SizeCase{"fileAmongFolders",
+                 {"D:\\Small", "D:\\file.bin"},
+                 {"FATAL ERROR: item D:\\file.bin is not a valid folder! Please correct."},
+                 "13.344 bytes",
+                 nullptr},
+        SizeCase{"secondOfThreeGone",
+                 {"D:\\Small", "D:\\Gone", "D:\\file.bin"},
+                 {"Item D:\\Gone does not exist! Please check.",
+                  "FATAL ERROR: item D:\\Gone is not a valid folder! Please correct."},
+                 "13.344 bytes",
+                 nullptr}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Checks, AnUnreadableItemStopsTheSizeCheckAndKeepsItsLabel) {
+    auto w = makeWindow();
+    setItems(*w, {"D:\\Small"});
+    w->checks().checkselsizeBClick();
+    ASSERT_EQ(label(*w, CheckLabel::selsizeL), "12.345 bytes");
+    w->appendItem("D:\\Big");
+    w->appendItem("D:\\file.bin");
+    const std::string big = drives.host("D:\\Big");
+    platform::setFaultHook([big](platform::FsOp op, const std::string& host) {
+        return op == platform::FsOp::List && host == big ? platform::WinError::AccessDenied
+                                                         : platform::WinError::Success;
+    });
+    w->checks().checkselsizeBClick();
+    const std::string root = drives.hostRoot('D');
+    platform::setFaultHook([root](platform::FsOp op, const std::string& host) {
+        return op == platform::FsOp::List && host == root ? platform::WinError::AccessDenied
+                                                          : platform::WinError::Success;
+    });
+    w->deleteItem(1);
+    w->checks().checkselsizeBClick();
+    platform::setFaultHook({});
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Unable to detect size of item D:\\Big. Use explorer!",
+                                        "FATAL ERROR: Unable to detect size of item "
+                                        "D:\\file.bin. Use explorer!"}));
+    EXPECT_EQ(label(*w, CheckLabel::selsizeL), "12.345 bytes");
+    EXPECT_EQ(w->statusText(), "");
+}
+
+struct FreeCase {
+    const char* name;
+    const char* destdrive;
+    const char* defaultdest;
+    const char* box; // nullptr: the label is filled
+};
+
+class FreeSize : public Checks, public ::testing::WithParamInterface<FreeCase> {};
+
+TEST_P(FreeSize, ReportsTheDrivesFreeBytesOrWhyNot) {
+    const FreeCase& c = GetParam();
+    TSettings.defaultdest = c.defaultdest;
+    auto w = makeWindow();
+    w->setText(Field::destdriveC, c.destdrive);
+    child<QPushButton>(*w, "CheckactfreesizeB")->click();
+    if (c.box) {
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(label(*w, CheckLabel::actfreesizeL), "not checked");
+    } else {
+        EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts().front();
+        EXPECT_TRUE(isFreeSize(label(*w, CheckLabel::actfreesizeL)))
+            << label(*w, CheckLabel::actfreesizeL);
+    }
+    EXPECT_EQ(w->statusText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FreeSize,
+    ::testing::Values(
+        FreeCase{"entry", "d:", "", nullptr}, FreeCase{"typedLetter", "D", "", nullptr},
+        FreeCase{"defaultOnD", "<default>", "D:\\Backup", nullptr},
+        FreeCase{"nothingChosen", "", "D:\\Backup",
+                 "Select destination drive first and make it ready!"},
+        FreeCase{"defaultEmpty", "<default>", "", "Chosen destination drive invalid or not ready!"},
+        FreeCase{"defaultNotALetter", "<default>", "\\\\srv\\share",
+                 "Chosen destination drive invalid or not ready!"},
+        FreeCase{"notALetter", "1", "", "Chosen destination drive invalid or not ready!"},
+        FreeCase{"unmappedDrive", "q:", "", "Chosen destination drive invalid or not ready!"},
+        FreeCase{"defaultIsCaseSensitive", "<DEFAULT>", "Q:\\x",
+                 "Chosen destination drive invalid or not ready!"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Checks, CheckAllGoesOnAfterAFailureAndLabelsKeepTheirText) {
+    auto w = makeWindow();
+    setItems(*w, {"D:\\Small", "D:\\file.bin"});
+    w->setText(Field::destdriveC, "d:");
+    child<QPushButton>(*w, "CheckAllB")->click();
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{
+                  "FATAL ERROR: item D:\\file.bin is not a valid folder! Please correct."});
+    EXPECT_EQ(label(*w, CheckLabel::selsizeL), "13.344 bytes");
+    EXPECT_EQ(label(*w, CheckLabel::DirCountL), "not checked");
+    EXPECT_TRUE(isFreeSize(label(*w, CheckLabel::actfreesizeL)));
+
+    w->deleteItem(1);
+    w->appendItem("D:\\Big");
+    EXPECT_EQ(label(*w, CheckLabel::selsizeL), "13.344 bytes");
+    w->checks().CheckDirCountBClick();
+    EXPECT_EQ(label(*w, CheckLabel::DirCountL), "4");
+    EXPECT_EQ(label(*w, CheckLabel::selsizeL), "13.344 bytes");
+}
+
+} // namespace
+} // namespace editortest
