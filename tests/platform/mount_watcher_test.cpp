@@ -1,4 +1,5 @@
 // Device changes played through a scripted mount table: events, masks, the installed map.
+#include "platform/file_system.h"
 #include "platform/mount_watcher.h"
 #include "test_support/temp_drives.h"
 
@@ -66,6 +67,7 @@ TEST_F(MountWatcherTest, RemovalAndArrivalCarryTheLettersAndTheMapFollows) {
     ASSERT_TRUE(watcher.rescan());
     EXPECT_EQ(root('E'), "-"); // unmapped, not given to C
     EXPECT_EQ(root('F'), "/media/c");
+    EXPECT_FALSE(platform::folderExists("E:\\")); // a run refuses its items
 
     // Two disks at once: B back on its letter, a new one on the first letter never given.
     table->set({volume("/media/a", "AAAA"), volume("/media/c", "CCCC"),
