@@ -104,6 +104,8 @@ std::vector<MountEntry> parseMountInfo(const std::string& text) {
         if (f.size() < 6 || dash + 2 >= f.size())
             continue;
         MountEntry e;
+        e.id = std::atoi(f[0].c_str());
+        e.parentId = std::atoi(f[1].c_str());
         e.deviceNumber = f[2];
         e.root = unescapeField(f[3]);
         const std::string point = unescapeField(f[4]);
@@ -115,6 +117,44 @@ std::vector<MountEntry> parseMountInfo(const std::string& text) {
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+std::vector<MountEntry> visibleMounts(const std::vector<MountEntry>& entries) {
+    std::map<int, std::size_t> byId;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].id != 0)
+            byId[entries[i].id] = i;
+    // Whether mount a sits, directly or further down, on mount b.
+    auto sitsOn = [&](std::size_t a, std::size_t b) {
+        for (int guard = 0; guard < 4096; ++guard) {
+            const auto parent = byId.find(entries[a].parentId);
+            if (parent == byId.end() || parent->second == a)
+                return false;
+            if (parent->second == b)
+                return true;
+            a = parent->second;
+        }
+        return false;
+    };
+    auto covers = [](const std::string& above, const std::string& point) {
+        return above == point || above == "/" ||
+               (point.size() > above.size() && point.compare(0, above.size(), above) == 0 &&
+                point[above.size()] == '/');
+    };
+    std::vector<MountEntry> out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        bool hidden = false;
+        for (std::size_t later = i + 1; later < entries.size() && !hidden; ++later) {
+            if (!covers(entries[later].mountPoint, entries[i].mountPoint))
+                continue;
+            const bool numbered = entries[i].id != 0 && entries[later].id != 0;
+            hidden =
+                numbered ? !sitsOn(i, later) : entries[later].mountPoint == entries[i].mountPoint;
+        }
+        if (!hidden)
+            out.push_back(entries[i]);
+    }
+    return out;
 }
 
 bool isVolumeMountPoint(const std::string& mountPoint) {

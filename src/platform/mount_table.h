@@ -9,6 +9,8 @@
 namespace platform {
 
 struct MountEntry {
+    int id = 0;               // the mount's number in the table, 0 when unknown
+    int parentId = 0;         // the number of the mount it sits on
     std::string mountPoint;   // absolute host path, unescaped and lexically clean
     std::string root;         // the folder of the file system mounted there ("/" for all of it)
     std::string fsType;       // "ext4", "vfat", "tmpfs"
@@ -20,6 +22,12 @@ struct MountEntry {
 // The entries of a mountinfo text (/proc/<pid>/mountinfo), in file order; malformed lines are
 // left out. Fields escaped as "\ooo" (blank, tab, newline, backslash) are unescaped.
 [[nodiscard]] std::vector<MountEntry> parseMountInfo(const std::string& text);
+
+// The entries that can be reached at their mount points: a mount that a later one covers (at
+// the same point or at a folder above it, without sitting on it) is hidden, and its mount point
+// now shows another file system. Entries without numbers are taken as visible, except that the
+// last of several at one point wins.
+[[nodiscard]] std::vector<MountEntry> visibleMounts(const std::vector<MountEntry>& entries);
 
 // Whether a mount point is one where volumes come and go: below /media or /run/media, or /mnt
 // and below.

@@ -24,12 +24,12 @@ std::array<bool, 26> takenLetters(const DrivesSection& section) {
     return taken;
 }
 
-// The volume mounts the section does not name, one per mount point (the last mount over a
-// point is the one seen there), in mount-point order; a volume mounted twice keeps its first.
+// The visible volume mounts the section does not name, in mount-point order; a volume mounted
+// twice keeps its first.
 std::vector<MountEntry> volumeMounts(const DrivesSection& section,
                                      const std::vector<MountEntry>& mounts) {
     std::map<std::string, MountEntry> byPoint;
-    for (const auto& e : mounts) {
+    for (const auto& e : visibleMounts(mounts)) {
         if (!isVolumeMountPoint(e.mountPoint))
             continue;
         const bool named = std::any_of(section.letters.begin(), section.letters.end(),

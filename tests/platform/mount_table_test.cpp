@@ -31,6 +31,24 @@ TEST(MountInfo, FieldsOptionalTagsAndEscapes) {
     EXPECT_EQ(entries[3].source, "tmp fs");
 }
 
+// A mount covered by a later one shows another file system at its mount point: no letter may
+// lead there.
+TEST(MountInfo, MountsCoveredByLaterOnesAreHidden) {
+    const auto entries =
+        platform::parseMountInfo("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                 "30 20 8:17 / /mnt/old rw - ext4 /dev/sdb1 rw\n"
+                                 "31 20 0:40 / /mnt rw - tmpfs tmpfs rw\n"
+                                 "32 31 8:33 / /mnt/new rw - ext4 /dev/sdc1 rw\n"
+                                 "33 20 8:49 / /media/x rw - ext4 /dev/sdd1 rw\n"
+                                 "34 33 8:50 / /media/x rw - ext4 /dev/sdd2 rw\n"
+                                 "35 20 8:65 / /media/y/z rw - ext4 /dev/sde1 rw\n");
+    std::vector<std::string> seen;
+    for (const auto& e : platform::visibleMounts(entries))
+        seen.push_back(e.mountPoint + " " + e.source);
+    EXPECT_EQ(seen, (std::vector<std::string>{"/ /dev/sda1", "/mnt tmpfs", "/mnt/new /dev/sdc1",
+                                              "/media/x /dev/sdd2", "/media/y/z /dev/sde1"}));
+}
+
 TEST(MountInfo, VolumeMountPoints) {
     for (const char* yes : {"/media/u/x", "/media/x", "/run/media/u/x", "/mnt", "/mnt/x"})
         EXPECT_TRUE(platform::isVolumeMountPoint(yes)) << yes;
