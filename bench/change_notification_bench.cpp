@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -31,6 +32,20 @@ long openDescriptors() {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
         ++n;
     return n;
+}
+
+struct Worker {
+    platform::Handle stop{};
+    platform::Handle watch{};
+    pthread_t thread{};
+};
+
+void* workerBody(void* arg) {
+    auto* w = static_cast<Worker*>(arg);
+    const platform::Handle list[] = {w->stop, w->watch};
+    while (platform::waitForMultipleObjects(list, platform::Infinite) != platform::WaitObject0)
+        (void)platform::findNextChangeNotification(w->watch);
+    return nullptr;
 }
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -76,10 +91,37 @@ int main(int argc, char** argv) {
     const auto result = platform::waitForSingleObject(handles.back(), 10000);
     const double reportMs = msSince(start);
 
+    // One waiting thread per handle (a small stack, as a monitor needs), each on its own stop
+    // event and its notification; then every stop signalled and every thread joined.
+    std::vector<Worker> workers(handles.size());
+    const long rssNoThreads = statusKb("VmRSS:");
+    start = std::chrono::steady_clock::now();
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    int started = 0;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        workers[i].stop = platform::createEvent(false, false);
+        workers[i].watch = handles[i];
+        started += pthread_create(&workers[i].thread, &attr, workerBody, &workers[i]) == 0;
+    }
+    pthread_attr_destroy(&attr);
+    const double startMs = msSince(start);
+    const long rssThreads = statusKb("VmRSS:");
+    start = std::chrono::steady_clock::now();
+    for (auto& w : workers)
+        (void)platform::setEvent(w.stop);
+    const double signalMs = msSince(start);
+    for (int i = 0; i < started; ++i)
+        pthread_join(workers[static_cast<std::size_t>(i)].thread, nullptr);
+    const double stopMs = msSince(start);
+
     start = std::chrono::steady_clock::now();
     for (const auto h : handles)
         platform::findCloseChangeNotification(h);
     const double closeMs = msSince(start);
+    for (auto& w : workers)
+        platform::closeHandle(w.stop);
 
     std::printf("handles opened:           %d (%d invalid)\n", count, invalid);
     std::printf("inotify instances:        %d, watches %zu\n", figures.inotifyInstances,
@@ -91,6 +133,10 @@ int main(int argc, char** argv) {
     std::printf("open all:                 %.1f ms\n", openMs);
     std::printf("one change reported in:   %.2f ms (%s)\n", reportMs,
                 result == platform::WaitObject0 ? "signalled" : "NOT signalled");
+    std::printf("waiting threads started:  %d in %.1f ms, resident memory added %ld kB\n", started,
+                startMs, rssThreads - rssNoThreads);
+    std::printf("all stops signalled:      %.1f ms; all threads ended and joined: %.1f ms\n",
+                signalMs, stopMs);
     std::printf("close all:                %.1f ms\n", closeMs);
     std::error_code ec;
     fs::remove_all(base, ec);

@@ -57,18 +57,18 @@ bool concerns(const inotify_event& e, std::uint32_t filter) {
     return false;
 }
 
-void signal(WaitObject& object) {
+void signal(WaitObject& object, detail::WakeList& wake) {
     ++object.changes;
-    detail::wakeWaiters(object);
+    detail::collectWaiters(object, wake);
 }
 
-void dispatch(const inotify_event& e) {
+void dispatch(const inotify_event& e, detail::WakeList& wake) {
     Notifier& n = notifier();
     if (e.mask & IN_Q_OVERFLOW) {
         // Events were lost: every handle may have missed one.
         for (auto& [watch, objects] : n.byWatch)
             for (WaitObject* object : objects)
-                signal(*object);
+                signal(*object, wake);
         return;
     }
     const auto it = n.byWatch.find(e.wd);
@@ -76,7 +76,7 @@ void dispatch(const inotify_event& e) {
         return;
     for (WaitObject* object : it->second)
         if (concerns(e, object->filter))
-            signal(*object);
+            signal(*object, wake);
     if (e.mask & IN_IGNORED) {
         // The kernel ended the watch (folder deleted, volume unmounted).
         for (WaitObject* object : it->second)
@@ -93,12 +93,16 @@ void readEvents(int fd) {
             continue;
         if (got <= 0)
             return; // cannot happen on a live instance; the handles just stay quiet
-        std::lock_guard<std::mutex> lock(detail::objectLock());
-        for (ssize_t at = 0; at < got;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            dispatch(*e);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        detail::WakeList wake;
+        {
+            std::lock_guard<std::mutex> lock(detail::objectLock());
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                dispatch(*e, wake);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
         }
+        detail::wakeAll(wake);
     }
 }
 

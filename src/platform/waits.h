@@ -37,6 +37,9 @@ bool closeHandle(Handle handle);
                                                    std::uint32_t milliseconds);
 [[nodiscard]] std::uint32_t waitForSingleObject(Handle handle, std::uint32_t milliseconds);
 
+// Sleep: the calling thread pauses (Infinite: for good).
+void sleepMilliseconds(std::uint32_t milliseconds);
+
 // GetLastError for the calls of this header and change_notification.h in this thread.
 [[nodiscard]] WinError lastWaitError();
 

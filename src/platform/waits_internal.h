@@ -10,10 +10,13 @@
 
 namespace platform::detail {
 
-// One waiting thread; a signalled object wakes every waiter registered with it.
+// One waiting thread; a signalled object wakes every waiter registered with it. Shared, so that
+// a signaller may wake it after letting go of the lock (the woken thread then does not queue
+// behind the signaller for the lock) even if the wait has ended meanwhile.
 struct Waiter {
     std::condition_variable wake;
 };
+using WakeList = std::vector<std::shared_ptr<Waiter>>;
 
 // An event or a change notification. Every field is guarded by objectLock().
 struct WaitObject {
@@ -31,7 +34,7 @@ struct WaitObject {
     int watch = -1; // the inotify watch descriptor, -1 once the watch is gone
     std::uint32_t filter = 0;
 
-    std::vector<Waiter*> waiters;
+    WakeList waiters;
 
     [[nodiscard]] bool isSignalled() const {
         return kind == Kind::Event ? signalled : changes > acknowledged;
@@ -41,8 +44,10 @@ struct WaitObject {
 // The one lock of every wait object and of the handle table.
 std::mutex& objectLock();
 
-// Wakes the waiters of an object whose state just turned signalled (lock held).
-void wakeWaiters(WaitObject& object);
+// Adds the waiters of an object whose state just turned signalled to wake (lock held); wake
+// them with wakeAll once the lock is let go.
+void collectWaiters(const WaitObject& object, WakeList& wake);
+void wakeAll(const WakeList& wake);
 
 // The handle table (lock held for all three).
 Handle addObject(std::shared_ptr<WaitObject> object);

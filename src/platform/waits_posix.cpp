@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 
 // Every object lives in one table under one lock. A waiter registers a condition variable with
@@ -31,8 +32,12 @@ std::mutex& objectLock() {
     return table().lock;
 }
 
-void wakeWaiters(WaitObject& object) {
-    for (Waiter* w : object.waiters)
+void collectWaiters(const WaitObject& object, WakeList& wake) {
+    wake.insert(wake.end(), object.waiters.begin(), object.waiters.end());
+}
+
+void wakeAll(const WakeList& wake) {
+    for (const auto& w : wake)
         w->wake.notify_one();
 }
 
@@ -96,12 +101,16 @@ Handle createEvent(bool manualReset, bool initialState) {
 }
 
 bool setEvent(Handle event) {
-    std::lock_guard<std::mutex> lock(detail::objectLock());
-    const auto object = detail::findObject(event);
-    if (!object || object->kind != WaitObject::Kind::Event)
-        return fail(WinError::InvalidHandle);
-    object->signalled = true;
-    detail::wakeWaiters(*object);
+    detail::WakeList wake;
+    {
+        std::lock_guard<std::mutex> lock(detail::objectLock());
+        const auto object = detail::findObject(event);
+        if (!object || object->kind != WaitObject::Kind::Event)
+            return fail(WinError::InvalidHandle);
+        object->signalled = true;
+        detail::collectWaiters(*object, wake);
+    }
+    detail::wakeAll(wake);
     return true;
 }
 
@@ -143,15 +152,12 @@ std::uint32_t waitForMultipleObjects(std::span<const Handle> handles, std::uint3
         objects.push_back(std::move(object));
     }
 
-    detail::Waiter waiter;
-    bool registered = false;
+    std::shared_ptr<detail::Waiter> waiter;
     auto unregister = [&] {
-        if (!registered)
+        if (!waiter)
             return;
-        for (const auto& object : objects) {
-            auto& list = object->waiters;
-            list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
-        }
+        for (const auto& object : objects)
+            std::erase(object->waiters, waiter);
     };
     for (;;) {
         for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -165,20 +171,26 @@ std::uint32_t waitForMultipleObjects(std::span<const Handle> handles, std::uint3
             unregister();
             return WaitTimeout;
         }
-        if (!registered) {
+        if (!waiter) {
+            waiter = std::make_shared<detail::Waiter>();
             for (const auto& object : objects)
-                object->waiters.push_back(&waiter); // the same object twice: woken twice, fine
-            registered = true;
+                object->waiters.push_back(waiter); // the same object twice: woken twice, fine
         }
         if (milliseconds == Infinite)
-            waiter.wake.wait(lock);
+            waiter->wake.wait(lock);
         else
-            waiter.wake.wait_until(lock, deadline);
+            waiter->wake.wait_until(lock, deadline);
     }
 }
 
 std::uint32_t waitForSingleObject(Handle handle, std::uint32_t milliseconds) {
     return waitForMultipleObjects(std::span<const Handle>(&handle, 1), milliseconds);
+}
+
+void sleepMilliseconds(std::uint32_t milliseconds) {
+    do
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    while (milliseconds == Infinite);
 }
 
 WinError lastWaitError() {
