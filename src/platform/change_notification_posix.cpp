@@ -59,7 +59,7 @@ bool concerns(const inotify_event& e, std::uint32_t filter) {
 
 void signal(WaitObject& object, detail::WakeList& wake) {
     ++object.changes;
-    detail::collectWaiters(object, wake);
+    detail::releaseWaiters(object, wake);
 }
 
 void dispatch(const inotify_event& e, detail::WakeList& wake) {

@@ -10,11 +10,17 @@
 
 namespace platform::detail {
 
-// One waiting thread; a signalled object wakes every waiter registered with it. Shared, so that
-// a signaller may wake it after letting go of the lock (the woken thread then does not queue
-// behind the signaller for the lock) even if the wait has ended meanwhile.
+struct WaitObject;
+
+// One waiting thread. The thread that signals an object hands it over to its first waiter
+// (result, under the waiter's own lock) and takes that waiter off every list, so the released
+// thread returns without touching objectLock() again: releasing many threads at once costs one
+// wake each, not a queue at one lock.
 struct Waiter {
+    std::mutex lock;
     std::condition_variable wake;
+    int result = -1;                                  // the index handed over; guarded by lock
+    std::vector<std::shared_ptr<WaitObject>> objects; // what it waits on, in the caller's order
 };
 using WakeList = std::vector<std::shared_ptr<Waiter>>;
 
@@ -44,9 +50,10 @@ struct WaitObject {
 // The one lock of every wait object and of the handle table.
 std::mutex& objectLock();
 
-// Adds the waiters of an object whose state just turned signalled to wake (lock held); wake
-// them with wakeAll once the lock is let go.
-void collectWaiters(const WaitObject& object, WakeList& wake);
+// Hands a signalled object to its waiters, first come first served, for as long as it stays
+// signalled (an auto-reset event: one waiter), and adds them to wake (lock held). Wake them with
+// wakeAll once the lock is let go.
+void releaseWaiters(WaitObject& object, WakeList& wake);
 void wakeAll(const WakeList& wake);
 
 // The handle table (lock held for all three).

@@ -32,8 +32,37 @@ std::mutex& objectLock() {
     return table().lock;
 }
 
-void collectWaiters(const WaitObject& object, WakeList& wake) {
-    wake.insert(wake.end(), object.waiters.begin(), object.waiters.end());
+namespace {
+
+// A wait released this object: an auto-reset event resets; a change notification remembers
+// which changes the caller has now seen (findNextChangeNotification acknowledges those).
+void consume(WaitObject& object) {
+    if (object.kind == WaitObject::Kind::Event) {
+        if (!object.manualReset)
+            object.signalled = false;
+    } else {
+        object.seen = object.changes;
+    }
+}
+
+} // namespace
+
+void releaseWaiters(WaitObject& object, WakeList& wake) {
+    while (object.isSignalled() && !object.waiters.empty()) {
+        const std::shared_ptr<Waiter> waiter = object.waiters.front();
+        const auto& objects = waiter->objects;
+        int index = 0;
+        while (objects[static_cast<std::size_t>(index)].get() != &object)
+            ++index;
+        consume(object);
+        for (const auto& o : objects)
+            std::erase(o->waiters, waiter);
+        {
+            std::lock_guard<std::mutex> handOver(waiter->lock);
+            waiter->result = index;
+        }
+        wake.push_back(waiter);
+    }
 }
 
 void wakeAll(const WakeList& wake) {
@@ -78,17 +107,6 @@ bool fail(WinError error) {
     return false;
 }
 
-// The wait released this object: an auto-reset event resets; a change notification remembers
-// which changes the caller has now seen (findNextChangeNotification acknowledges those).
-void consume(WaitObject& object) {
-    if (object.kind == WaitObject::Kind::Event) {
-        if (!object.manualReset)
-            object.signalled = false;
-    } else {
-        object.seen = object.changes;
-    }
-}
-
 } // namespace
 
 Handle createEvent(bool manualReset, bool initialState) {
@@ -108,7 +126,7 @@ bool setEvent(Handle event) {
         if (!object || object->kind != WaitObject::Kind::Event)
             return fail(WinError::InvalidHandle);
         object->signalled = true;
-        detail::collectWaiters(*object, wake);
+        detail::releaseWaiters(*object, wake);
     }
     detail::wakeAll(wake);
     return true;
@@ -152,35 +170,39 @@ std::uint32_t waitForMultipleObjects(std::span<const Handle> handles, std::uint3
         objects.push_back(std::move(object));
     }
 
-    std::shared_ptr<detail::Waiter> waiter;
-    auto unregister = [&] {
-        if (!waiter)
-            return;
-        for (const auto& object : objects)
-            std::erase(object->waiters, waiter);
-    };
-    for (;;) {
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (objects[i]->isSignalled()) {
-                consume(*objects[i]);
-                unregister();
-                return WaitObject0 + static_cast<std::uint32_t>(i);
-            }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->isSignalled()) {
+            detail::consume(*objects[i]);
+            return WaitObject0 + static_cast<std::uint32_t>(i);
         }
-        if (milliseconds != Infinite && std::chrono::steady_clock::now() >= deadline) {
-            unregister();
-            return WaitTimeout;
-        }
-        if (!waiter) {
-            waiter = std::make_shared<detail::Waiter>();
-            for (const auto& object : objects)
-                object->waiters.push_back(waiter); // the same object twice: woken twice, fine
-        }
-        if (milliseconds == Infinite)
-            waiter->wake.wait(lock);
-        else
-            waiter->wake.wait_until(lock, deadline);
     }
+    if (milliseconds == 0)
+        return WaitTimeout;
+
+    auto waiter = std::make_shared<detail::Waiter>();
+    waiter->objects = std::move(objects);
+    for (const auto& object : waiter->objects)
+        object->waiters.push_back(waiter); // the same object twice: taken off both at once
+    lock.unlock();
+
+    std::unique_lock<std::mutex> own(waiter->lock);
+    const auto handedOver = [&] { return waiter->result >= 0; };
+    if (milliseconds == Infinite)
+        waiter->wake.wait(own, handedOver);
+    else
+        waiter->wake.wait_until(own, deadline, handedOver);
+    if (waiter->result >= 0)
+        return WaitObject0 + static_cast<std::uint32_t>(waiter->result);
+    own.unlock();
+
+    // Timed out; a signaller may still hand an object over until the lists let go of us.
+    lock.lock();
+    own.lock();
+    if (waiter->result >= 0)
+        return WaitObject0 + static_cast<std::uint32_t>(waiter->result);
+    for (const auto& object : waiter->objects)
+        std::erase(object->waiters, waiter);
+    return WaitTimeout;
 }
 
 std::uint32_t waitForSingleObject(Handle handle, std::uint32_t milliseconds) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,45 @@ TEST_F(Events, OneSetOfAnAutoResetEventReleasesExactlyOneOfTwoWaiters) {
         t.join();
     EXPECT_EQ((results[0] == 0) + (results[1] == 0), 1);
     EXPECT_EQ((results[0] == 1) + (results[1] == 1), 1);
+}
+
+TEST_F(Events, AManualResetEventReleasesEveryWaiter) {
+    const Handle gate = make(true, false);
+    std::vector<std::thread> waiters;
+    std::atomic<int> released{0};
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            const Handle list[] = {gate, gate}; // one handle twice: its first index
+            if (platform::waitForMultipleObjects(list, platform::Infinite) == WaitObject0)
+                ++released;
+        });
+    ASSERT_TRUE(platform::setEvent(gate));
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(released, 3);
+}
+
+// Time-outs racing with sets: a set is taken by at most one wait, and nothing hangs.
+TEST_F(Events, TimedWaitsRacingWithSetsNeverTakeOneSetTwice) {
+    const Handle shared = make(false, false);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            for (int k = 0; k < 300; ++k)
+                if (platform::waitForSingleObject(shared, 1) == WaitObject0)
+                    ++taken;
+        });
+    int sets = 0;
+    for (; sets < 1000; ++sets) {
+        ASSERT_TRUE(platform::setEvent(shared));
+        std::this_thread::yield();
+    }
+    for (auto& t : waiters)
+        t.join();
+    const int left = platform::waitForSingleObject(shared, 0) == WaitObject0 ? 1 : 0;
+    EXPECT_LE(taken + left, sets);
+    EXPECT_GT(taken, 0);
 }
 
 TEST_F(Events, ClosedUnknownAndTooManyHandlesFail) {
