@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
+#include "platform/mount_watcher.h"
 #include "run/run_loader.h"
 #include "ui/escape_key_state.h"
 #include "ui/qt_dialog_service.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,9 +35,17 @@ int main(int argc, char** argv) {
     platform::setBeepHandler([] { QApplication::beep(); });
 
     const std::string programHost = platform::programFileHostPath();
-    platform::installDriveMap(platform::DriveMap::forProgram(settingsHostPathOf(programHost)));
+    // The volume letters follow the mount table for the life of the program.
+    platform::MountWatcher mountWatcher(
+        std::make_shared<platform::ProcMountTable>(),
+        platform::readDrivesSection(settingsHostPathOf(programHost)),
+        platform::DriveLetterStore(platform::DriveLetterStore::defaultHostFile()));
+    const auto driveWarnings = mountWatcher.installProgramMap();
+    mountWatcher.start();
 
     ui::QtDialogService dialogs;
+    for (const auto& warning : driveWarnings)
+        dialogs.message(platform::MsgKind::Warning, warning);
     const auto programFile = platform::toWindowsPath(programHost);
     if (!programFile) {
         dialogs.message(platform::MsgKind::Error,

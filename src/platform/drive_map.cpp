@@ -1,12 +1,9 @@
 #include "drive_map.h"
 
-#include "profile.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <mutex>
 #include <unistd.h>
 
 namespace platform {
@@ -20,7 +17,52 @@ std::optional<std::size_t> letterIndex(char letter) {
     return static_cast<std::size_t>(up - 'A');
 }
 
-// Lexical clean-up of an absolute host path: no empty, "." or ".." components, no trailing "/".
+// The host's working folder, or empty when it cannot be read.
+std::string hostWorkingFolder() {
+    std::string buffer(4096, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+std::string currentFolderWindows() {
+    const std::string cwd = hostWorkingFolder();
+    return cwd.empty() ? std::string()
+                       : driveMapSnapshot()->windowsPathOf(cwd).value_or(std::string());
+}
+
+// The process-wide map; C: is the host root until the program installs its own. Readers copy
+// the pointer under a short lock; writers build a new map and swap it in.
+struct Installed {
+    std::mutex readLock;  // guards current
+    std::mutex writeLock; // serialises updates (read, change, swap)
+    std::shared_ptr<const DriveMap> current;
+};
+
+Installed& installed() {
+    static Installed* state = [] {
+        auto* s = new Installed; // never destroyed: threads may still read it at exit
+        DriveMap m;
+        m.map('C', "/");
+        s->current = std::make_shared<const DriveMap>(std::move(m));
+        return s;
+    }();
+    return *state;
+}
+
+void publish(std::shared_ptr<const DriveMap> map) {
+    Installed& state = installed();
+    std::lock_guard<std::mutex> lock(state.readLock);
+    state.current.swap(map);
+    // the old map is released outside the lock, when `map` goes
+}
+
+} // namespace
+
 std::string normalHostPath(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t pos = 0;
@@ -40,85 +82,6 @@ std::string normalHostPath(const std::string& path) {
         out += "/" + p;
     return out.empty() ? "/" : out;
 }
-
-// A mount point as the mounts file writes it: blanks, tabs, newlines and backslashes as "\ooo".
-std::string unescapeMountField(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            std::all_of(field.begin() + static_cast<long>(i) + 1,
-                        field.begin() + static_cast<long>(i) + 4,
-                        [](char c) { return c >= '0' && c <= '7'; })) {
-            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-bool isVolumeMountPoint(const std::string& mountPoint) {
-    auto below = [&](const std::string& base) {
-        return mountPoint.size() > base.size() + 1 &&
-               mountPoint.compare(0, base.size() + 1, base + "/") == 0;
-    };
-    return below("/media") || below("/run/media") || mountPoint == "/mnt" || below("/mnt");
-}
-
-std::vector<std::string> volumeMountPoints(const std::string& mountsFile) {
-    std::vector<std::string> points;
-    std::ifstream in(mountsFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint;
-        if (!(fields >> device >> mountPoint))
-            continue;
-        mountPoint = normalHostPath(unescapeMountField(mountPoint));
-        if (isVolumeMountPoint(mountPoint))
-            points.push_back(mountPoint);
-    }
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    return points;
-}
-
-const DriveMap& installedMapConst();
-
-// The host's working folder, or empty when it cannot be read.
-std::string hostWorkingFolder() {
-    std::string buffer(4096, '\0');
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(buffer.find('\0'));
-    return buffer;
-}
-
-std::string currentFolderWindows() {
-    const std::string cwd = hostWorkingFolder();
-    return cwd.empty() ? std::string()
-                       : installedMapConst().windowsPathOf(cwd).value_or(std::string());
-}
-
-// The process-wide map; C: is the host root until the program installs its own.
-DriveMap& installedMap() {
-    static DriveMap map = [] {
-        DriveMap m;
-        m.map('C', "/");
-        return m;
-    }();
-    return map;
-}
-
-const DriveMap& installedMapConst() {
-    return installedMap();
-}
-
-} // namespace
 
 void DriveMap::map(char letter, const std::string& hostRoot) {
     const auto i = letterIndex(letter);
@@ -142,36 +105,6 @@ std::optional<std::string> DriveMap::hostRoot(char letter) const {
     if (!i)
         return std::nullopt;
     return m_roots[*i];
-}
-
-DriveMap DriveMap::forProgram(const std::string& settingsHostPath, const std::string& mountsFile) {
-    DriveMap m;
-    for (const auto& [key, value] : readProfileSectionHost(settingsHostPath, "Drives")) {
-        // "D" or "D:"; a value that is no absolute host path maps nothing.
-        if (key.empty() || key.size() > 2 || (key.size() == 2 && key[1] != ':'))
-            continue;
-        if (letterIndex(key[0]) && !m.isMapped(key[0]))
-            m.map(key[0], value);
-    }
-    if (!m.isMapped('C'))
-        m.map('C', "/");
-
-    std::vector<std::string> named;
-    for (const auto& r : m.m_roots) {
-        if (r)
-            named.push_back(*r);
-    }
-    char next = 'D';
-    for (const auto& point : volumeMountPoints(mountsFile)) {
-        if (std::find(named.begin(), named.end(), point) != named.end())
-            continue;
-        while (next <= 'Z' && m.isMapped(next))
-            ++next;
-        if (next > 'Z')
-            break;
-        m.map(next, point);
-    }
-    return m;
 }
 
 std::optional<std::string> DriveMap::hostPathOfFull(const std::string& fullWinPath) const {
@@ -225,12 +158,28 @@ std::optional<std::string> DriveMap::windowsPathOf(const std::string& hostPath) 
     return std::string(1, static_cast<char>('A' + *best)) + ":\\" + rest;
 }
 
-const DriveMap& drives() {
-    return installedMap();
+std::shared_ptr<const DriveMap> driveMapSnapshot() {
+    Installed& state = installed();
+    std::lock_guard<std::mutex> lock(state.readLock);
+    return state.current;
+}
+
+DriveMap drives() {
+    return *driveMapSnapshot();
 }
 
 void installDriveMap(DriveMap map) {
-    installedMap() = std::move(map);
+    Installed& state = installed();
+    std::lock_guard<std::mutex> lock(state.writeLock);
+    publish(std::make_shared<const DriveMap>(std::move(map)));
+}
+
+void updateDriveMap(const std::function<void(DriveMap&)>& change) {
+    Installed& state = installed();
+    std::lock_guard<std::mutex> lock(state.writeLock);
+    DriveMap next = *driveMapSnapshot();
+    change(next);
+    publish(std::make_shared<const DriveMap>(std::move(next)));
 }
 
 std::optional<std::string> fullWindowsPath(const std::string& winPath) {
@@ -294,18 +243,18 @@ std::optional<std::string> toHostPath(const std::string& winPath) {
     const auto full = fullWindowsPath(winPath);
     if (!full)
         return std::nullopt;
-    return drives().hostPathOfFull(*full);
+    return driveMapSnapshot()->hostPathOfFull(*full);
 }
 
 std::optional<std::string> toWindowsPath(const std::string& hostPath) {
     if (hostPath.empty())
         return std::nullopt;
     if (hostPath.front() == '/')
-        return drives().windowsPathOf(hostPath);
+        return driveMapSnapshot()->windowsPathOf(hostPath);
     const std::string cwd = hostWorkingFolder();
     if (cwd.empty())
         return std::nullopt;
-    return drives().windowsPathOf(cwd + "/" + hostPath);
+    return driveMapSnapshot()->windowsPathOf(cwd + "/" + hostPath);
 }
 
 } // namespace platform

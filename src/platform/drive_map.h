@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +21,9 @@ class DriveMap {
     [[nodiscard]] std::optional<std::string> hostRoot(char letter) const;
     [[nodiscard]] bool isMapped(char letter) const { return hostRoot(letter).has_value(); }
 
-    // The map a program start uses: C: is "/" unless the [Drives] section of the settings file
-    // (a host path) maps C; the letters that section names; then mounted volumes under /media,
-    // /run/media and /mnt that the section does not name get the first free letters from D on,
-    // in the order of their mount points. mountsFile is normally /proc/self/mounts.
-    static DriveMap forProgram(const std::string& settingsHostPath,
-                               const std::string& mountsFile = "/proc/self/mounts");
+    // The map a program start uses (programDriveMap() in program_drives.h, without its
+    // warnings): [Drives] first, C: the host root, then mounted volumes by their reserved letters.
+    static DriveMap forProgram(const std::string& settingsHostPath);
 
     // A fully resolved Windows path ("C:\a\b", no "." or ".." left) to its host path, or
     // nothing when its drive is not mapped. Use toHostPath() below for arbitrary forms.
@@ -38,9 +37,19 @@ class DriveMap {
 };
 
 // The map in force for this process. Like the drives of a real machine it is process-wide;
-// the program installs it at start, tests install their own.
-const DriveMap& drives();
+// the program installs it at start, tests install their own, and a device change replaces it.
+// An installed map is never changed in place: a change installs a whole new one, so a reader
+// holding a snapshot sees one consistent map however long it keeps it.
+[[nodiscard]] std::shared_ptr<const DriveMap> driveMapSnapshot();
+// A copy of the installed map (cheap enough for occasional use; loops take a snapshot).
+[[nodiscard]] DriveMap drives();
 void installDriveMap(DriveMap map);
+// Installs change(copy of the installed map) as one step: two updates never lose each other's
+// letters. change runs with the writers' lock held and must not install maps itself.
+void updateDriveMap(const std::function<void(DriveMap&)>& change);
+
+// Lexical clean-up of an absolute host path: no empty, "." or ".." components, no trailing "/".
+[[nodiscard]] std::string normalHostPath(const std::string& path);
 
 // Resolves any Windows path form against the process's current folder, as Windows does:
 // "C:\a\..\b" gives "C:\b" (".." never climbs above the drive root), "a\b" and "\a" and "C:a"

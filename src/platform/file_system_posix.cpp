@@ -38,7 +38,7 @@ WinError resolve(const std::string& winPath, HostPath& out) {
     const auto full = fullWindowsPath(winPath);
     if (!full)
         return WinError::PathNotFound;
-    const auto host = drives().hostPathOfFull(*full);
+    const auto host = driveMapSnapshot()->hostPathOfFull(*full);
     if (!host)
         return WinError::PathNotFound;
     out.path = *host;
@@ -226,8 +226,9 @@ std::int64_t freeBytes(const std::string& drive) {
     const auto full = fullWindowsPath(drive);
     if (!full)
         return -1;
-    const auto root = drives().hostRoot((*full)[0]);
-    auto host = drives().hostPathOfFull(*full);
+    const auto map = driveMapSnapshot(); // root and path from the same map
+    const auto root = map->hostRoot((*full)[0]);
+    auto host = map->hostPathOfFull(*full);
     if (!root || !host)
         return -1;
     // The nearest existing folder on the drive tells the volume, as any folder does on Windows.

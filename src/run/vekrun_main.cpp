@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/program_drives.h"
 #include "run_engine.h"
 #include "run_state.h"
 #include "run_texts.h"
@@ -96,7 +97,10 @@ int main(int argc, char** argv) {
         iniHost = (std::filesystem::path(programHost).parent_path() / "Vekador.ini").string();
     iniHost = std::filesystem::absolute(iniHost).lexically_normal().string();
 
-    platform::installDriveMap(platform::DriveMap::forProgram(iniHost));
+    const auto programDrives = platform::programDriveMap(iniHost);
+    platform::installDriveMap(programDrives.map);
+    for (const auto& warning : programDrives.warnings)
+        std::fprintf(stderr, "Warning: %s\n", warning.c_str());
     const auto programWin = platform::toWindowsPath(programHost);
     const auto iniWin = platform::toWindowsPath(iniHost);
     stored::readSettings(TSettings, programWin.value_or("C:\\vekrun"), iniWin.value_or(""));

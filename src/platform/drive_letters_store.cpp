@@ -1,0 +1,216 @@
+#include "drive_letters_store.h"
+
+#include "registry_store.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The store file, lines ending in CR LF:
+//   ; comment
+//   E=uuid:2f0c7c1e-5d7a-4a53-9a59-0b4f0c6de4a1
+//   F=mount:/media/u/CAM
+// Bytes below 32 and "\" in a key are written as "\ooo", as the mount table writes them.
+namespace platform {
+
+namespace {
+
+std::string escapeKey(const std::string& key) {
+    std::string out;
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || c == '\\') {
+            char buffer[5];
+            std::snprintf(buffer, sizeof buffer, "\\%03o", u);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool unescapeKey(const std::string& text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 3 >= text.size())
+            return false;
+        int value = 0;
+        for (std::size_t k = i + 1; k <= i + 3; ++k) {
+            if (text[k] < '0' || text[k] > '7')
+                return false;
+            value = value * 8 + (text[k] - '0');
+        }
+        out += static_cast<char>(value);
+        i += 3;
+    }
+    return true;
+}
+
+bool makeFolders(const std::string& folder) {
+    if (folder.empty())
+        return true;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const auto slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
+        return false;
+    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::string folderOf(const std::string& file) {
+    const auto slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+// The store's lock file, held with flock for the life of the object.
+class LockFile {
+  public:
+    explicit LockFile(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~LockFile() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+std::string volumeKey(const MountEntry& entry) {
+    if (entry.uuid.empty())
+        return "mount:" + entry.mountPoint;
+    if (entry.root.empty() || entry.root == "/")
+        return "uuid:" + entry.uuid;
+    return "uuid:" + entry.uuid + ":" + entry.root;
+}
+
+DriveLetterStore::DriveLetterStore(std::string hostFile) : m_file(std::move(hostFile)) {}
+
+std::string DriveLetterStore::defaultHostFile() {
+    return folderOf(RegistryStore::defaultHostFile()) + "/drive_letters.txt";
+}
+
+WinError DriveLetterStore::load(LetterReservations& letters, std::string& problem) const {
+    letters.clear();
+    problem.clear();
+    FILE* f = std::fopen(m_file.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT)
+            return WinError::Success;
+        const WinError e = winErrorFromErrno(errno);
+        problem = m_file + ": " + winErrorText(e);
+        return e;
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        problem = m_file + ": " + winErrorText(WinError::GenFailure);
+        return WinError::GenFailure;
+    }
+    std::size_t pos = 0;
+    for (std::size_t number = 1; pos < text.size(); ++number) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == ';')
+            continue;
+        std::string key;
+        const char letter = line.size() > 2 ? static_cast<char>(std::toupper(line[0])) : 0;
+        const bool good = letter >= 'A' && letter <= 'Z' && line[1] == '=' &&
+                          unescapeKey(line.substr(2), key) && !key.empty() &&
+                          letters.count(letter) == 0;
+        if (!good) {
+            letters.clear();
+            problem = m_file + ", line " + std::to_string(number) + ": " + line;
+            return WinError::InvalidParameter; // never overwrite a store we do not understand
+        }
+        letters[letter] = key;
+    }
+    return WinError::Success;
+}
+
+WinError DriveLetterStore::save(const LetterReservations& letters) const {
+    std::string text = "; Vekador drive letters: each line keeps a letter for one volume. Delete a "
+                       "line to free its letter.\r\n";
+    for (const auto& [letter, key] : letters)
+        text += std::string(1, letter) + "=" + escapeKey(key) + "\r\n";
+    if (!makeFolders(folderOf(m_file)))
+        return errno == 0 ? WinError::PathNotFound : winErrorFromErrno(errno, true);
+    std::string temporary = m_file + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return winErrorFromErrno(errno, true);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return winErrorFromErrno(err);
+    };
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), m_file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return winErrorFromErrno(err);
+    }
+    return WinError::Success;
+}
+
+DriveLetterStore::UpdateResult
+DriveLetterStore::update(const std::function<bool(LetterReservations&)>& change,
+                         LetterReservations& letters) const {
+    UpdateResult result;
+    makeFolders(folderOf(m_file));
+    LockFile lock(m_file + ".lock");
+    result.error = load(letters, result.problem);
+    if (!succeeded(result.error))
+        return result;
+    result.loaded = true;
+    LetterReservations changed = letters;
+    if (!change(changed))
+        return result;
+    result.error = save(changed);
+    if (!succeeded(result.error)) {
+        result.problem = m_file + ": " + winErrorText(result.error);
+        return result;
+    }
+    letters = std::move(changed);
+    return result;
+}
+
+} // namespace platform

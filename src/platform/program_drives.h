@@ -1,0 +1,44 @@
+#pragma once
+#include "drive_letters_store.h"
+#include "drive_map.h"
+#include "mount_table.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The drive map a program start builds: the [Drives] section of the settings file first, C: the
+// host root unless that section maps it, then the volumes mounted under /media, /run/media and
+// /mnt by the letters reserved for them. A letter stands for one volume: a volume that is not
+// mounted leaves its letter unmapped, and a new volume gets the first letter never given.
+namespace platform {
+
+// The [Drives] section of a settings file (a host path), read once.
+struct DrivesSection {
+    std::vector<std::pair<char, std::string>> letters; // upper-case letter, clean host folder
+    std::vector<std::string> warnings;                 // one per line that maps nothing
+};
+[[nodiscard]] DrivesSection readDrivesSection(const std::string& settingsHostPath);
+
+// The letters of the mounted volumes, with reservations made for new ones.
+struct VolumeLetters {
+    std::map<char, std::string> roots; // letter to mount point
+    std::vector<std::string> warnings;
+};
+[[nodiscard]] VolumeLetters assignVolumeLetters(const DrivesSection& section,
+                                                const std::vector<MountEntry>& mounts,
+                                                const DriveLetterStore& store);
+
+struct ProgramDrives {
+    DriveMap map;
+    std::map<char, std::string> volumes; // the letters given to mounted volumes
+    std::vector<std::string> warnings;   // to show the user at start, one box or line each
+};
+[[nodiscard]] ProgramDrives programDriveMap(const DrivesSection& section,
+                                            const std::vector<MountEntry>& mounts,
+                                            const DriveLetterStore& store);
+// The same with the process's mount table and this user's store.
+[[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath);
+
+} // namespace platform

@@ -1,0 +1,13 @@
+// The main of the tests without windows: a fixed locale for the programs they start, and a
+// configuration folder of the tests' own (in the build tree), so that no test or program it
+// starts reads or writes the user's stores (registry, drive letters).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("XDG_CONFIG_HOME", VEK_TEST_CONFIG_HOME, 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
