@@ -7,42 +7,87 @@
 #include <QApplication>
 #include <QCursor>
 
-#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 using namespace shell;
 
 // The children of one node that a listing has not matched yet, by the bytes of their first
 // item, in child order: the first candidate of a key is the first child that the merge rule
 // ("the first child whose Seen is clear and whose first item matches") would find, without a
-// scan of the whole level for every listed item.
+// scan of the whole level for every listed item. The keys are copies, kept in one buffer, so
+// that a matched node may give up its old identifier while the index is still in use.
 struct TShellTree::ChildIndex {
-    std::unordered_map<std::string, std::deque<TShellNode*>> byFirstItem;
+    std::string keys;               // the first items, one after the other
+    std::vector<TShellNode*> nodes; // the children, in child order
+    std::vector<int> nextSame;      // the next child of the same key; -1 after the last
+    std::unordered_map<std::string_view, int> heads; // key -> first child not yet matched
 
     // The key of the same-first-item test: the item's bytes, only its size when below 3.
-    static std::string key(CPidl list) {
+    static std::string_view key(CPidl list) {
+        static const std::uint8_t empty[2] = {0, 0};
         if (!list)
-            return std::string(2, '\0');
+            list = empty;
         const std::size_t size = static_cast<std::size_t>(list[0] | (list[1] << 8));
-        return std::string(reinterpret_cast<const char*>(list), size < 3 ? 2 : size);
+        return std::string_view(reinterpret_cast<const char*>(list), size < 3 ? 2 : size);
     }
-    void add(TShellNode* node) { byFirstItem[key(node->Info.RelativeID)].push_back(node); }
-    TShellNode* take(CPidl ID) {
-        const auto found = byFirstItem.find(key(ID));
-        if (found == byFirstItem.end())
-            return nullptr;
-        auto& queue = found->second;
-        while (!queue.empty()) {
-            TShellNode* node = queue.front();
-            queue.pop_front();
-            if (!node->Info.Seen)
-                return node;
+
+    // Indexes the children of parent and clears their Seen.
+    explicit ChildIndex(TShellNode* parent) {
+        const int count = parent->childCount();
+        std::size_t total = 0;
+        nodes.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TShellNode* child = parent->childNode(i);
+            child->Info.Seen = false;
+            nodes.push_back(child);
+            total += key(child->Info.RelativeID).size();
         }
-        return nullptr;
+        keys.reserve(total); // no reallocation below: the views stay valid
+        nextSame.assign(nodes.size(), -1);
+        heads.reserve(nodes.size());
+        std::unordered_map<std::string_view, int> tails;
+        tails.reserve(nodes.size());
+        for (int i = 0; i < count; ++i) {
+            const std::string_view bytes = key(nodes[static_cast<std::size_t>(i)]->Info.RelativeID);
+            const std::size_t at = keys.size();
+            keys.append(bytes);
+            const std::string_view own(keys.data() + at, bytes.size());
+            const auto [tail, fresh] = tails.try_emplace(own, i);
+            if (fresh) {
+                heads.emplace(own, i);
+            } else {
+                nextSame[static_cast<std::size_t>(tail->second)] = i;
+                tail->second = i;
+            }
+        }
+    }
+
+    // The first unmatched child whose first item is that of ID, taken out of the index.
+    TShellNode* take(CPidl ID, int& position) {
+        position = -1;
+        const auto found = heads.find(key(ID));
+        if (found == heads.end())
+            return nullptr;
+        int at = found->second;
+        while (at >= 0 && nodes[static_cast<std::size_t>(at)]->Info.Seen)
+            at = nextSame[static_cast<std::size_t>(at)];
+        if (at < 0) {
+            found->second = -1;
+            return nullptr;
+        }
+        found->second = nextSame[static_cast<std::size_t>(at)];
+        position = at;
+        return nodes[static_cast<std::size_t>(at)];
     }
     // A refused match goes back in front: it is again the first unmatched child of its key.
-    void giveBack(TShellNode* node) { byFirstItem[key(node->Info.RelativeID)].push_front(node); }
+    void giveBack(CPidl ID, int position) {
+        const auto found = heads.find(key(ID));
+        if (found != heads.end())
+            found->second = position;
+    }
 };
 
 namespace {
@@ -112,7 +157,8 @@ void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, 
 }
 
 bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index) {
-    TShellNode* node = index.take(ID);
+    int position = -1;
+    TShellNode* node = index.take(ID, position);
     if (node)
         node->Info.Seen = true;
 
@@ -145,11 +191,11 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
     }
 
     if (!allow) {
-        idlFree(*Allocator, ID);
         if (node) {
             node->Info.Seen = false;
-            index.giveBack(node);
+            index.giveBack(ID, position);
         }
+        idlFree(*Allocator, ID);
         return false;
     }
 
@@ -203,13 +249,7 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
     if (!node->Info.RelativeID)
         flags |= SHCONTF_FOLDERS;
 
-    ChildIndex index;
-    index.byFirstItem.reserve(static_cast<std::size_t>(node->childCount()));
-    for (int i = 0; i < node->childCount(); ++i) {
-        TShellNode* child = node->childNode(i);
-        child->Info.Seen = false;
-        index.add(child);
-    }
+    ChildIndex index(node);
 
     std::shared_ptr<EnumIdList> items;
     if (folder->EnumObjects(shellOwner(), flags, &items) == S_OK && items) {
@@ -268,7 +308,12 @@ void TShellTree::RefreshTree() {
 void TShellTree::SortChildren(TShellNode* node, bool recursive) {
     if (!node)
         return;
-    if (node->childCount() > 1)
+    // Children already in order (a refresh with nothing new) are left as they are: the view
+    // then keeps its layout.
+    bool ordered = true;
+    for (int i = 1; i < node->childCount() && ordered; ++i)
+        ordered = compareNodes(*node->childNode(i - 1), *node->childNode(i)) <= 0;
+    if (!ordered)
         node->sortChildren(0, Qt::AscendingOrder);
     if (recursive)
         for (int i = 0; i < node->childCount(); ++i)
