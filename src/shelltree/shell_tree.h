@@ -18,6 +18,8 @@
 // asked for, files. A node's children are listed when it first expands and merged with a
 // fresh listing later, so that unchanged nodes (byte-identical first items) keep their
 // children, expansion and selection. All shell access goes through the namespace handed in.
+// The control's window exists from its first show (or createWindow()); the owner window it
+// hands the shell is the address of the QWidget that holds it (0: show nothing).
 class TShellTree : public QTreeWidget {
     Q_OBJECT
   public:
