@@ -123,3 +123,18 @@ TEST(ShellTreeConstruction, NeedsAnAllocatorAndADesktopFolder) {
     ns->failDesktop = true;
     EXPECT_THROW(TShellTree tree(ns), std::bad_alloc);
 }
+
+TEST_F(ShellTreeTest, RefusedCollapseKeepsTheNodeOpen) {
+    ns->makeTree("E:\\", {"a\\", "a\\x\\"});
+    rootedAt("E:\\");
+    node("a")->setExpanded(true);
+    int asked = 0;
+    tree->OnCollapsing = [&](TShellNode*, bool& allow) {
+        ++asked;
+        allow = false;
+    };
+    node("a")->setExpanded(false);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(node("a")->isExpanded());
+    EXPECT_EQ(captions(node("a")), (Strings{"x"}));
+}
