@@ -36,7 +36,9 @@ std::shared_ptr<ShellFolder> TShellNode::GetFolder() {
 }
 
 TShellNode* TShellNode::parentNode() const {
-    return static_cast<TShellNode*>(parent());
+    if (QTreeWidgetItem* up = parent())
+        return static_cast<TShellNode*>(up);
+    return m_pendingParent;
 }
 
 TShellNode* TShellNode::childNode(int index) const {
@@ -67,7 +69,7 @@ void TShellNode::UpdateImages() {
     TShellTree& owner = tree();
     // A root without an identifier stands for the desktop and shows the desktop's icon.
     CPidl absolute = Info.AbsoluteID;
-    if (!absolute && !parent())
+    if (!absolute && !parentNode())
         absolute = owner.desktopID();
     int image = -1;
     int selected = -1;
@@ -101,7 +103,7 @@ void TShellNode::applyIcon() {
 
 QString TShellNode::GetDisplayName() {
     TShellTree& owner = tree();
-    if (!parent()) {
+    if (!parentNode()) {
         if (!Info.RelativeID) {
             // A root without an identifier: the desktop's caption.
             QString name;

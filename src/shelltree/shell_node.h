@@ -70,5 +70,8 @@ class TShellNode : public QTreeWidgetItem {
     bool operator<(const QTreeWidgetItem& other) const override;
 
   private:
+    friend class TShellTree;
     TShellTree* m_owner;
+    // The parent a new node will be added to at the end of the listing that made it.
+    TShellNode* m_pendingParent = nullptr;
 };

@@ -178,7 +178,9 @@ class TShellTree : public QTreeWidget {
     friend class TShellTreeEditDelegate;
     struct ChildIndex;
 
-    bool AddOrUpdateChild(TShellNode* parent, shell::Pidl ID, ChildIndex& index);
+    struct NewChildren;
+    bool AddOrUpdateChild(TShellNode* parent, shell::Pidl ID, ChildIndex& index,
+                          NewChildren& added);
     void deleteUnseenChildren(TShellNode* node);
     void deleteChildren(TShellNode* node);
     void nodeExpanded(QTreeWidgetItem* item);

@@ -90,6 +90,26 @@ struct TShellTree::ChildIndex {
     }
 };
 
+// The nodes a listing made, complete but not yet in the tree: they join their parent as its
+// last children in one step when the listing ends (also when it ends early), so that the view
+// hears of them once instead of once per node and property.
+struct TShellTree::NewChildren {
+    TShellNode* parent;
+    QList<QTreeWidgetItem*> nodes;
+    explicit NewChildren(TShellNode* up) : parent(up) {}
+    ~NewChildren() { flush(); }
+    NewChildren(const NewChildren&) = delete;
+    NewChildren& operator=(const NewChildren&) = delete;
+    void flush() {
+        if (nodes.isEmpty())
+            return;
+        for (QTreeWidgetItem* node : nodes)
+            static_cast<TShellNode*>(node)->m_pendingParent = nullptr;
+        parent->addChildren(nodes);
+        nodes.clear();
+    }
+};
+
 namespace {
 
 // The hourglass for the life of the object; the cursor shown before comes back after.
@@ -156,7 +176,8 @@ void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, 
     }
 }
 
-bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index) {
+bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index,
+                                  NewChildren& added) {
     int position = -1;
     TShellNode* node = index.take(ID, position);
     if (node)
@@ -204,7 +225,8 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
         node->setCaption(node->GetDisplayName());
     } else {
         node = new TShellNode(*this);
-        parent->addChild(node);
+        node->m_pendingParent = parent;
+        added.nodes.append(node);
         applyCheckBox(node);
         SetItem(node, folder, ID, false);
         node->setCaption(node->GetDisplayName());
@@ -251,6 +273,7 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
 
     ChildIndex index(node);
 
+    NewChildren added(node);
     std::shared_ptr<EnumIdList> items;
     if (folder->EnumObjects(shellOwner(), flags, &items) == S_OK && items) {
         items->Reset();
@@ -261,11 +284,12 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
                 idlFree(*Allocator, ID);
                 break;
             }
-            const bool accepted = AddOrUpdateChild(node, ID, index);
+            const bool accepted = AddOrUpdateChild(node, ID, index, added);
             if (mode == ListMode::Probe && accepted)
                 break;
         }
     }
+    added.flush();
     deleteUnseenChildren(node);
     node->setHasChildren(node->childCount() > 0);
     SortChildren(node, false);
