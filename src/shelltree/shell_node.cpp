@@ -1,0 +1,153 @@
+#include "shell_node.h"
+
+#include "shell/item_id_list.h"
+#include "shell_tree.h"
+
+using namespace shell;
+
+TShellNode::TShellNode(TShellTree& owner) : QTreeWidgetItem(NodeType), m_owner(&owner) {
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+}
+
+TShellNode::~TShellNode() {
+    m_owner->destroyNodeMonitor(this);
+    if (m_owner->RootNode == this)
+        m_owner->RootNode = nullptr;
+    idlFree(m_owner->allocator(), Info.RelativeID);
+    idlFree(m_owner->allocator(), Info.AbsoluteID);
+    Info.RelativeID = nullptr;
+    Info.AbsoluteID = nullptr;
+}
+
+std::shared_ptr<ShellFolder> TShellNode::GetFolder() {
+    if (FolderBound && !Info.Folder)
+        FolderBound = false;
+    if (!FolderBound) {
+        FolderBound = true;
+        if (idlCount(Info.RelativeID) == 0) {
+            Info.Folder = Info.ParentFolder;
+        } else if (Info.ParentFolder) {
+            std::shared_ptr<ShellFolder> folder;
+            if (Succeeded(Info.ParentFolder->BindToObject(Info.RelativeID, &folder)))
+                Info.Folder = std::move(folder);
+        }
+    }
+    return Info.Folder;
+}
+
+TShellNode* TShellNode::parentNode() const {
+    if (QTreeWidgetItem* up = parent())
+        return static_cast<TShellNode*>(up);
+    return m_pendingParent;
+}
+
+TShellNode* TShellNode::childNode(int index) const {
+    return static_cast<TShellNode*>(child(index));
+}
+
+bool TShellNode::isFileNode() const {
+    return (Info.Attributes & SFGAO_FILESYSTEM) && !(Info.Attributes & SFGAO_FOLDER);
+}
+
+bool TShellNode::hasChildren() const {
+    return childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+}
+
+void TShellNode::setHasChildren(bool hasKids) {
+    const auto policy =
+        hasKids ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator;
+    if (childIndicatorPolicy() != policy)
+        setChildIndicatorPolicy(policy);
+}
+
+void TShellNode::setCaption(const QString& caption) {
+    if (text(0) != caption)
+        setText(0, caption);
+}
+
+void TShellNode::UpdateImages() {
+    TShellTree& owner = tree();
+    // A root without an identifier stands for the desktop and shows the desktop's icon.
+    CPidl absolute = Info.AbsoluteID;
+    if (!absolute && !parentNode())
+        absolute = owner.desktopID();
+    int image = -1;
+    int selected = -1;
+    if (absolute) {
+        image = owner.m_namespace->GetIconIndex(absolute, false);
+        selected = (Info.Attributes & SFGAO_FOLDER)
+                       ? owner.m_namespace->GetIconIndex(absolute, true)
+                       : image;
+    }
+    int overlay = -1;
+    if (owner.ShowSharedOverlay() && (Info.Attributes & SFGAO_SHARE))
+        overlay = 0;
+    else if (owner.ShowLinkOverlay() && (Info.Attributes & SFGAO_LINK))
+        overlay = 1;
+    const bool changed =
+        image != ImageIndex || selected != SelectedIndex || overlay != OverlayIndex;
+    ImageIndex = image;
+    SelectedIndex = selected;
+    OverlayIndex = overlay;
+    if (changed || (owner.imagesAttached() == icon(0).isNull()))
+        applyIcon();
+}
+
+void TShellNode::applyIcon() {
+    TShellTree& owner = tree();
+    if (owner.imagesAttached() && ImageIndex >= 0)
+        setIcon(0, owner.iconFor(ImageIndex, SelectedIndex, OverlayIndex));
+    else if (!icon(0).isNull())
+        setIcon(0, QIcon());
+}
+
+QString TShellNode::GetDisplayName() {
+    TShellTree& owner = tree();
+    if (!parentNode()) {
+        if (!Info.RelativeID) {
+            // A root without an identifier: the desktop's caption.
+            QString name;
+            if (owner.desktopID())
+                name = owner.displayNameOf(*owner.desktopFolder(), owner.desktopID(), 0);
+            return name.isEmpty() ? QStringLiteral("Desktop") : name;
+        }
+        if (idlCount(Info.RelativeID) >= 1 && Info.ParentFolder) {
+            QString name = owner.displayNameOf(*Info.ParentFolder, idlLast(Info.RelativeID), 0);
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    if (!Info.ParentFolder)
+        return {};
+    return owner.displayNameOf(*Info.ParentFolder, Info.RelativeID, 0);
+}
+
+bool TShellNode::Rename(const QString& NewName) {
+    if (NewName == caption() || !Info.ParentFolder)
+        return false;
+    // The shell takes at most 259 units and a terminator; a longer name is refused rather
+    // than cut to a name the user did not type.
+    const std::u16string name = NewName.toStdU16String();
+    if (name.size() > 259)
+        return false;
+    TShellTree& owner = tree();
+    std::shared_ptr<ShellFolder> folder = Info.ParentFolder;
+    Pidl renamed = nullptr;
+    const HRESULT hr = folder->SetNameOf(owner.shellOwner(), Info.RelativeID, name.c_str(),
+                                         SHGDN_INFOLDER, &renamed);
+    if (hr != S_OK) {
+        idlFree(owner.allocator(), renamed);
+        return false;
+    }
+    owner.SetItem(this, folder, renamed, true);
+    if (TShellNode* up = parentNode())
+        owner.SortChildren(up, false);
+    owner.fireChange(this);
+    return true;
+}
+
+bool TShellNode::operator<(const QTreeWidgetItem& other) const {
+    if (other.type() != NodeType)
+        return QTreeWidgetItem::operator<(other);
+    return tree().compareNodes(*this, static_cast<const TShellNode&>(other)) < 0;
+}

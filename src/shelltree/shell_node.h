@@ -1,0 +1,77 @@
+#pragma once
+#include "shell/shell_folder.h"
+
+#include <QTreeWidgetItem>
+
+#include <cstdint>
+#include <memory>
+
+class TShellTree;
+class TDiscMonitorThread;
+
+// The shell data of one node. The node owns both lists and holds one reference on each folder.
+struct TNodeInfo {
+    shell::Pidl RelativeID = nullptr; // relative to ParentFolder; the root's is its full list
+    shell::Pidl AbsoluteID = nullptr; // from the desktop
+    std::shared_ptr<shell::ShellFolder> ParentFolder;
+    std::shared_ptr<shell::ShellFolder> Folder; // the node's own folder, bound on demand
+    std::uint32_t Attributes = 0;               // SFGAO bits
+    bool Listed = false;                        // children listed
+    bool Seen = false;                          // used by the merge of a listing
+};
+
+// One node of a TShellTree: one shell item. Every node of the tree is a TShellNode; it belongs
+// to its tree from construction to destruction and releases its lists through the tree's
+// allocator.
+class TShellNode : public QTreeWidgetItem {
+  public:
+    static constexpr int NodeType = QTreeWidgetItem::UserType + 0x5348;
+
+    explicit TShellNode(TShellTree& owner);
+    ~TShellNode() override;
+    TShellNode(const TShellNode&) = delete;
+    TShellNode& operator=(const TShellNode&) = delete;
+
+    bool FolderBound = false;
+    bool MonitorStarted = false;
+    TNodeInfo Info;
+    bool CheckState = false;
+    TDiscMonitorThread* Monitor = nullptr;
+
+    // The image, the selected image and the overlay from the item's icons and attributes.
+    virtual void UpdateImages();
+    // The caption of the item.
+    virtual QString GetDisplayName();
+    // Renames the shell item; true when the shell did.
+    virtual bool Rename(const QString& NewName);
+
+    // The node's own folder: bound on first request, and again after a failed bind or a new
+    // item; nullptr when it cannot be bound.
+    std::shared_ptr<shell::ShellFolder> GetFolder();
+
+    [[nodiscard]] TShellTree& tree() const { return *m_owner; }
+    [[nodiscard]] TShellNode* parentNode() const;
+    [[nodiscard]] TShellNode* childNode(int index) const;
+    // A file: a file-system item that is no folder.
+    [[nodiscard]] bool isFileNode() const;
+    // The expand button.
+    [[nodiscard]] bool hasChildren() const;
+    void setHasChildren(bool hasKids);
+    [[nodiscard]] QString caption() const { return text(0); }
+    void setCaption(const QString& caption);
+
+    int ImageIndex = -1;
+    int SelectedIndex = -1;
+    int OverlayIndex = -1; // 0 shared, 1 link, -1 none
+    // Shows the image indexes with the tree's image list, or no icon when it has none attached.
+    void applyIcon();
+
+    // The order of the tree's custom sort (see TShellTree::compareNodes).
+    bool operator<(const QTreeWidgetItem& other) const override;
+
+  private:
+    friend class TShellTree;
+    TShellTree* m_owner;
+    // The parent a new node will be added to at the end of the listing that made it.
+    TShellNode* m_pendingParent = nullptr;
+};

@@ -1,0 +1,259 @@
+#pragma once
+#include "shell/shell_namespace.h"
+#include "shell_node.h"
+#include "shell_tree_types.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// A tree view over the shell namespace: the desktop, My Computer, drives, folders and, when
+// asked for, files. A node's children are listed when it first expands and merged with a
+// fresh listing later, so that unchanged nodes (byte-identical first items) keep their
+// children, expansion and selection. All shell access goes through the namespace handed in.
+// The control's window exists from its first show (or createWindow()); the owner window it
+// hands the shell is the address of the QWidget that holds it (0: show nothing).
+class TShellTree : public QTreeWidget {
+    Q_OBJECT
+  public:
+    enum class ListMode { Full, Probe };
+
+    // Throws std::bad_alloc when the namespace gives no allocator or no desktop folder.
+    explicit TShellTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent = nullptr);
+    ~TShellTree() override;
+
+    // Form reading: while loading, assignments only store their values; the end rebuilds.
+    void beginLoading() { m_loading = true; }
+    void endLoading();
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    // Creates the control's window when it has none (the first show does it as well): offers
+    // a pending Path, fetches the desktop and My Computer identifiers and builds the tree.
+    void createWindow();
+    [[nodiscard]] bool hasWindow() const { return m_windowCreated; }
+
+    // Published properties.
+    [[nodiscard]] bool UseShellCache() const { return m_useShellCache; }
+    void setUseShellCache(bool value) { m_useShellCache = value; }
+    [[nodiscard]] bool ShowVirtualFolders() const { return m_showVirtualFolders; }
+    void setShowVirtualFolders(bool value);
+    [[nodiscard]] bool ShowSharedOverlay() const { return m_showSharedOverlay; }
+    void setShowSharedOverlay(bool value);
+    [[nodiscard]] bool ShowLinkOverlay() const { return m_showLinkOverlay; }
+    void setShowLinkOverlay(bool value);
+    [[nodiscard]] bool RootUsePIDL() const { return m_rootUsePIDL; }
+    void setRootUsePIDL(bool value);
+    [[nodiscard]] TPidls RootPIDL() const { return m_rootPIDL; }
+    void setRootPIDL(TPidls value);
+    [[nodiscard]] const std::string& RootDir() const { return m_rootDir; }
+    void setRootDir(const std::string& value);
+    [[nodiscard]] TVisOptions Options() const { return m_options; }
+    void setOptions(TVisOptions value);
+    [[nodiscard]] std::string Path() const;
+    void setPath(const std::string& value);
+    [[nodiscard]] bool UpdAutoThread() const { return m_updAutoThread; }
+    void setUpdAutoThread(bool value) { m_updAutoThread = value; }
+    [[nodiscard]] bool UpdAuto() const { return m_updAuto; }
+    void setUpdAuto(bool value) { m_updAuto = value; }
+    [[nodiscard]] bool UpdAutoRec() const { return m_updAutoRec; }
+    void setUpdAutoRec(bool value) { m_updAutoRec = value; }
+    [[nodiscard]] bool ShowIcons() const { return m_showIcons; }
+    void setShowIcons(bool value);
+    [[nodiscard]] std::string FileMask() const;
+    void setFileMask(const std::string& value);
+    [[nodiscard]] bool FileMaskUse() const { return m_fileMaskUse; }
+    void setFileMaskUse(bool value);
+    [[nodiscard]] TFileSortType FileSortType() const { return m_fileSortType; }
+    void setFileSortType(TFileSortType value);
+    [[nodiscard]] TFileSortOrder FileSortOrder() const { return m_fileSortOrder; }
+    void setFileSortOrder(TFileSortOrder value);
+    [[nodiscard]] TPopupMenuMode PopupMenuMode() const { return m_popupMenuMode; }
+    void setPopupMenuMode(TPopupMenuMode value) { m_popupMenuMode = value; }
+    [[nodiscard]] QMenu* PopupMenu() const { return m_popupMenu; }
+    void setPopupMenu(QMenu* menu) { m_popupMenu = menu; } // none again when it is destroyed
+    [[nodiscard]] bool ShowMessages() const { return m_showMessages; }
+    void setShowMessages(bool value) { m_showMessages = value; }
+    [[nodiscard]] bool CheckBoxes() const { return m_checkBoxes; }
+    void setCheckBoxes(bool value);
+    // The base tree view's ReadOnly: no label editing.
+    [[nodiscard]] bool ReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool value) { m_readOnly = value; }
+
+    // Events.
+    TOnDirAddEvent OnDirAdd;
+    TOnFileAddEvent OnFileAdd;
+    TOnPopupMenuEvent OnPopupMenu;
+    TSysCMenuPopupEvent OnSystemContextMenu; // declared and stored; never raised
+    TOnCheckBoxChangedEvent OnCheckBoxChanged;
+    TTVChangedEvent OnChange; // the selection changed, or the selected item was renamed
+    TTVExpandingEvent OnExpanding;
+    TTVCollapsingEvent OnCollapsing;
+    TTVEditingEvent OnEditing;
+    TTVEditedEvent OnEdited;
+
+    // Public operations.
+    void RefreshTree();
+    void RefreshNode(TShellNode* node, bool recursive);
+    void ListChildren(TShellNode* node, ListMode mode);
+    void SortChildren(TShellNode* node, bool recursive);
+    // A copy of ID (nullptr: the desktop's) becomes the user-defined root.
+    void SetUserRootPIDL(shell::CPidl ID);
+    // Rebuild modes: 0 root kind changed, form loaded, window created; 1 RootPIDL or the user
+    // root changed; 2 RootDir changed (the selection is kept).
+    void Rebuild(int mode);
+    // The node of an identifier list: from the root (an absolute list) or from the selection
+    // (a list relative to it); see the definition for expand and exact.
+    TShellNode* FindNode(shell::CPidl target, bool expand, bool fromRoot, bool exact);
+    // The private select message: lParam is an identifier list, absolute and searched from
+    // the root when the low byte of wParam is non-zero, else relative to the selection.
+    // Answers 1 when a node was found (it is then selected and shown), 0 otherwise.
+    long selectNodeMessage(std::uintptr_t wParam, shell::CPidl lParam);
+
+    [[nodiscard]] TShellNode* Selected() const;
+    void setSelected(TShellNode* node);
+    [[nodiscard]] TShellNode* rootNode() const { return RootNode; }
+    [[nodiscard]] TShellNode* topNode(int index) const;
+    [[nodiscard]] bool rootBuilt() const { return RootBuilt; }
+    [[nodiscard]] std::uint32_t notifyFilter() const { return NotifyFilter; }
+    [[nodiscard]] const std::vector<std::string>& masks() const { return Masks; }
+    [[nodiscard]] shell::OwnerWindow ownerWindow() const { return OwnerWindow; }
+    // The owner handed to shell calls that may show something: none without ShowMessages.
+    [[nodiscard]] shell::OwnerWindow shellOwner() const { return m_showMessages ? OwnerWindow : 0; }
+    [[nodiscard]] shell::Malloc& allocator() const { return *Allocator; }
+    [[nodiscard]] const std::shared_ptr<shell::ShellFolder>& desktopFolder() const {
+        return DesktopFolder;
+    }
+    [[nodiscard]] shell::CPidl desktopID() const { return DesktopID; }
+    [[nodiscard]] shell::CPidl drivesID() const { return DrivesID; }
+    [[nodiscard]] const std::string& pendingPath() const { return PendingPath; }
+
+    // The update bracket of the node collection; brackets nest.
+    void beginUpdate();
+    void endUpdate();
+
+    // How the tree asks whether a Windows path is an existing folder (the platform's check
+    // unless replaced, for instance to follow a namespace of a test).
+    void setFolderExistsCheck(std::function<bool(const std::string&)> check);
+
+    // Shell helpers: the display name of an item of folder (STRRET of every kind); the
+    // file-system path of an absolute list (empty when it has none); a Windows path parsed
+    // into a list relative to folder (nullptr when it does not parse).
+    QString displayNameOf(shell::ShellFolder& folder, shell::CPidl ID, std::uint32_t flags);
+    [[nodiscard]] std::string pathOf(shell::CPidl absolute) const;
+    shell::Pidl ParsePath(shell::ShellFolder& folder, const std::string& path, bool normalise);
+
+    // The order of two sibling nodes: negative, zero or positive.
+    int compareNodes(const TShellNode& a, const TShellNode& b) const;
+    // The icon of a set of image indexes, built once.
+    QIcon iconFor(int image, int selected, int overlay);
+    [[nodiscard]] bool imagesAttached() const { return m_imagesAttached; }
+    [[nodiscard]] std::shared_ptr<const shell::SystemImageList> systemImages() const {
+        return SystemImages;
+    }
+
+    // Virtual operations.
+    virtual void InitImageList();
+    virtual bool DoPopupMenu(TShellNode* Node);
+    virtual void CreateRoot();
+
+  protected:
+    void SetItem(TShellNode* node, std::shared_ptr<shell::ShellFolder> folder, shell::Pidl ID,
+                 bool recursive);
+    void SetRoot(shell::Pidl ID);
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+  private:
+    friend class TShellNode;
+    friend class TShellTreeEditDelegate;
+    struct ChildIndex;
+
+    struct NewChildren;
+    bool AddOrUpdateChild(TShellNode* parent, shell::Pidl ID, ChildIndex& index,
+                          NewChildren& added);
+    void deleteUnseenChildren(TShellNode* node);
+    void deleteChildren(TShellNode* node);
+    void nodeExpanded(QTreeWidgetItem* item);
+    void nodeCollapsed(QTreeWidgetItem* item);
+    void nodeChanged(QTreeWidgetItem* item, int column);
+    void workOutOwnerWindow();
+    void showingChanged();
+    void attachImages(bool attach);
+    void applyCheckBox(TShellNode* node) const;
+    void labelEdited(TShellNode* node, QString text);
+    [[nodiscard]] bool live() const { return m_windowCreated && !m_loading; }
+    void windowCreated();
+    static QAbstractItemDelegate* createEditDelegate(TShellTree* tree);
+    std::uint32_t attributesOf(shell::ShellFolder& folder, shell::CPidl ID, bool* ok = nullptr);
+    void setExpandedQuietly(TShellNode* node, bool expanded);
+    void fireChange(TShellNode* node);
+
+    // Hooks of the monitors and the context menu (shell_tree_hooks.cpp).
+    void StartMonitor(TShellNode* node);
+    void StopMonitor(TShellNode* node);
+    void StopMonitorsBelow(TShellNode* node);
+    void SetMonitorFilter(std::uint32_t filter);
+    void destroyNodeMonitor(TShellNode* node);
+    void createDeviceWindow();
+    void releaseDeviceWindow();
+    void contextMenuRequest(const QPoint& position, bool fromKeyboard);
+
+    std::shared_ptr<shell::ShellNamespace> m_namespace;
+
+    std::string PendingPath;
+    QObject* DeviceWindow = nullptr; // the hidden window of device-change broadcasts
+    std::shared_ptr<shell::ShellFolder> DesktopFolder;
+    shell::Pidl DesktopID = nullptr;
+    std::shared_ptr<shell::ShellFolder> DrivesFolder;
+    shell::Pidl DrivesID = nullptr;
+    bool RootBuilt = false;
+    bool ImagesReady = false;
+    shell::Pidl UserRootID = nullptr;
+    std::vector<std::string> Masks{"*.*"};
+    shell::OwnerWindow OwnerWindow = 0;
+    std::uint32_t NotifyFilter = 6;
+    std::shared_ptr<shell::Malloc> Allocator;
+    std::shared_ptr<const shell::SystemImageList> SystemImages;
+    TShellNode* RootNode = nullptr;
+
+    bool m_useShellCache = false;
+    bool m_showVirtualFolders = true;
+    bool m_showSharedOverlay = true;
+    bool m_showLinkOverlay = true;
+    bool m_rootUsePIDL = true;
+    TPidls m_rootPIDL = TPidls::PIDL_DESKTOP;
+    std::string m_rootDir = "C:\\";
+    TVisOptions m_options = TF_FOLDERS;
+    bool m_updAutoThread = true;
+    bool m_updAuto = true;
+    bool m_updAutoRec = false;
+    bool m_showIcons = true;
+    bool m_fileMaskUse = false;
+    TFileSortType m_fileSortType = TFileSortType::so_Name;
+    TFileSortOrder m_fileSortOrder = TFileSortOrder::so_Ascending;
+    TPopupMenuMode m_popupMenuMode = TPopupMenuMode::pmm_System;
+    QPointer<QMenu> m_popupMenu;
+    bool m_showMessages = true;
+    bool m_checkBoxes = false;
+    bool m_readOnly = false;
+
+    bool m_loading = false;
+    bool m_windowCreated = false;
+    bool m_showing = false;
+    bool m_imagesAttached = false;
+    int m_updateDepth = 0;
+    int m_quietExpand = 0;
+    int m_wheelRest = 0;
+    std::function<bool(const std::string&)> m_folderExists;
+    std::map<std::tuple<int, int, int>, QIcon> m_icons;
+};

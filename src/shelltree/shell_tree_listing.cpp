@@ -1,0 +1,382 @@
+// Listing a node's children and merging them with the nodes it has, expanding and
+// collapsing, and the order of siblings.
+#include "file_masks.h"
+#include "shell/item_id_list.h"
+#include "shell_tree.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+using namespace shell;
+
+// The children of one node that a listing has not matched yet, by the bytes of their first
+// item, in child order: the first candidate of a key is the first child that the merge rule
+// ("the first child whose Seen is clear and whose first item matches") would find, without a
+// scan of the whole level for every listed item. The keys are copies, kept in one buffer, so
+// that a matched node may give up its old identifier while the index is still in use.
+struct TShellTree::ChildIndex {
+    std::string keys;               // the first items, one after the other
+    std::vector<TShellNode*> nodes; // the children, in child order
+    std::vector<int> nextSame;      // the next child of the same key; -1 after the last
+    std::unordered_map<std::string_view, int> heads; // key -> first child not yet matched
+
+    // The key of the same-first-item test: the item's bytes, only its size when below 3.
+    static std::string_view key(CPidl list) {
+        static const std::uint8_t empty[2] = {0, 0};
+        if (!list)
+            list = empty;
+        const std::size_t size = static_cast<std::size_t>(list[0] | (list[1] << 8));
+        return std::string_view(reinterpret_cast<const char*>(list), size < 3 ? 2 : size);
+    }
+
+    // Indexes the children of parent and clears their Seen.
+    explicit ChildIndex(TShellNode* parent) {
+        const int count = parent->childCount();
+        std::size_t total = 0;
+        nodes.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TShellNode* child = parent->childNode(i);
+            child->Info.Seen = false;
+            nodes.push_back(child);
+            total += key(child->Info.RelativeID).size();
+        }
+        keys.reserve(total); // no reallocation below: the views stay valid
+        nextSame.assign(nodes.size(), -1);
+        heads.reserve(nodes.size());
+        std::unordered_map<std::string_view, int> tails;
+        tails.reserve(nodes.size());
+        for (int i = 0; i < count; ++i) {
+            const std::string_view bytes = key(nodes[static_cast<std::size_t>(i)]->Info.RelativeID);
+            const std::size_t at = keys.size();
+            keys.append(bytes);
+            const std::string_view own(keys.data() + at, bytes.size());
+            const auto [tail, fresh] = tails.try_emplace(own, i);
+            if (fresh) {
+                heads.emplace(own, i);
+            } else {
+                nextSame[static_cast<std::size_t>(tail->second)] = i;
+                tail->second = i;
+            }
+        }
+    }
+
+    // The first unmatched child whose first item is that of ID, taken out of the index.
+    TShellNode* take(CPidl ID, int& position) {
+        position = -1;
+        const auto found = heads.find(key(ID));
+        if (found == heads.end())
+            return nullptr;
+        int at = found->second;
+        while (at >= 0 && nodes[static_cast<std::size_t>(at)]->Info.Seen)
+            at = nextSame[static_cast<std::size_t>(at)];
+        if (at < 0) {
+            found->second = -1;
+            return nullptr;
+        }
+        found->second = nextSame[static_cast<std::size_t>(at)];
+        position = at;
+        return nodes[static_cast<std::size_t>(at)];
+    }
+    // A refused match goes back in front: it is again the first unmatched child of its key.
+    void giveBack(CPidl ID, int position) {
+        const auto found = heads.find(key(ID));
+        if (found != heads.end())
+            found->second = position;
+    }
+};
+
+// The nodes a listing made, complete but not yet in the tree: they join their parent as its
+// last children in one step when the listing ends (also when it ends early), so that the view
+// hears of them once instead of once per node and property.
+struct TShellTree::NewChildren {
+    TShellNode* parent;
+    QList<QTreeWidgetItem*> nodes;
+    explicit NewChildren(TShellNode* up) : parent(up) {}
+    ~NewChildren() { flush(); }
+    NewChildren(const NewChildren&) = delete;
+    NewChildren& operator=(const NewChildren&) = delete;
+    void flush() {
+        if (nodes.isEmpty())
+            return;
+        for (QTreeWidgetItem* node : nodes)
+            static_cast<TShellNode*>(node)->m_pendingParent = nullptr;
+        parent->addChildren(nodes);
+        nodes.clear();
+    }
+};
+
+namespace {
+
+// The hourglass for the life of the object; the cursor shown before comes back after.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+struct UpdateBracket {
+    TShellTree& tree;
+    explicit UpdateBracket(TShellTree& owner) : tree(owner) { tree.beginUpdate(); }
+    ~UpdateBracket() { tree.endUpdate(); }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+};
+
+// The name part of a parsing name: the text after its last "\" or ":".
+std::string namePart(const std::string& parsing) {
+    const std::size_t cut = parsing.find_last_of("\\:");
+    return cut == std::string::npos ? parsing : parsing.substr(cut + 1);
+}
+
+} // namespace
+
+void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, Pidl ID,
+                         bool recursive) {
+    TNodeInfo& info = node->Info;
+    if (ID && folder) {
+        bool ok = false;
+        const std::uint32_t attributes = attributesOf(*folder, ID, &ok);
+        if (ok)
+            info.Attributes = attributes;
+    }
+    info.ParentFolder = std::move(folder);
+    if (ID) {
+        info.Folder.reset();
+        node->FolderBound = false;
+        if (ID != info.RelativeID) {
+            idlFree(*Allocator, info.RelativeID);
+            info.RelativeID = ID;
+        }
+    }
+    Pidl absolute = nullptr;
+    if (TShellNode* parent = node->parentNode()) {
+        if (idlCount(info.RelativeID) == 0)
+            absolute = idlCopy(*Allocator, parent->Info.AbsoluteID);
+        else
+            absolute =
+                idlAppendFirst(*Allocator, parent->GetFolder() ? parent->Info.AbsoluteID : nullptr,
+                               info.RelativeID);
+    } else {
+        absolute = idlCopy(*Allocator, info.RelativeID);
+    }
+    idlFree(*Allocator, info.AbsoluteID);
+    info.AbsoluteID = absolute;
+    if (recursive) {
+        const std::shared_ptr<ShellFolder> own = node->GetFolder();
+        for (int i = 0; i < node->childCount(); ++i) {
+            TShellNode* child = node->childNode(i);
+            SetItem(child, own, child->Info.RelativeID, true);
+        }
+    }
+}
+
+bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index,
+                                  NewChildren& added) {
+    int position = -1;
+    TShellNode* node = index.take(ID, position);
+    if (node)
+        node->Info.Seen = true;
+
+    const std::shared_ptr<ShellFolder> folder = parent->GetFolder();
+    const std::uint32_t attributes = attributesOf(*folder, ID);
+    bool allow = true;
+    if (!m_showVirtualFolders && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
+        allow = false;
+    if (allow && (attributes & SFGAO_FILESYSTEM)) {
+        auto parsingName = [&] {
+            return displayNameOf(*folder, ID, SHGDN_FORPARSING).toLocal8Bit().toStdString();
+        };
+        if (!(attributes & SFGAO_FOLDER) && (m_options & TF_NONFOLDERS)) {
+            std::string parsing;
+            bool passes = true;
+            if (m_fileMaskUse) {
+                parsing = parsingName();
+                passes = shelltree::MatchesAnyMask(namePart(parsing), Masks);
+                if (!passes)
+                    allow = false;
+            }
+            if (passes && OnFileAdd) {
+                if (!m_fileMaskUse)
+                    parsing = parsingName();
+                OnFileAdd(parsing, attributes, allow);
+            }
+        } else if (OnDirAdd) {
+            OnDirAdd(parsingName(), attributes, allow);
+        }
+    }
+
+    if (!allow) {
+        if (node) {
+            node->Info.Seen = false;
+            index.giveBack(ID, position);
+        }
+        idlFree(*Allocator, ID);
+        return false;
+    }
+
+    if (node) {
+        SetItem(node, folder, ID, false);
+        node->setCaption(node->GetDisplayName());
+    } else {
+        node = new TShellNode(*this);
+        node->m_pendingParent = parent;
+        added.nodes.append(node);
+        applyCheckBox(node);
+        SetItem(node, folder, ID, false);
+        node->setCaption(node->GetDisplayName());
+        node->Info.Listed = false;
+    }
+    StartMonitor(parent);
+    node->Info.Seen = true;
+    node->Info.Attributes = attributes;
+
+    bool hasKids = (attributes & SFGAO_HASSUBFOLDER) != 0;
+    if ((m_options & TF_NONFOLDERS) && !hasKids && (attributes & SFGAO_FOLDER) &&
+        node->GetFolder()) {
+        hasKids = true;
+        if (!node->isExpanded()) {
+            ListChildren(node, ListMode::Probe);
+            hasKids = node->childCount() > 0;
+            // A probe keeps one child at most: the next expansion must list them all.
+            node->Info.Listed = false;
+        }
+    }
+    if (!hasKids) {
+        node->Info.Listed = false;
+        deleteChildren(node);
+        if (!node->MonitorStarted)
+            StartMonitor(node);
+    }
+    node->setHasChildren(hasKids);
+    node->UpdateImages();
+    return true;
+}
+
+void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
+    if (!node)
+        return;
+    const std::shared_ptr<ShellFolder> folder = node->GetFolder();
+    if (!folder)
+        return;
+    UpdateBracket bracket(*this);
+    BusyCursor busy;
+
+    std::uint32_t flags = static_cast<std::uint32_t>(m_options & 7) << 5;
+    if (!node->Info.RelativeID)
+        flags |= SHCONTF_FOLDERS;
+
+    ChildIndex index(node);
+
+    NewChildren added(node);
+    std::shared_ptr<EnumIdList> items;
+    if (folder->EnumObjects(shellOwner(), flags, &items) == S_OK && items) {
+        items->Reset();
+        for (;;) {
+            Pidl ID = nullptr;
+            std::uint32_t fetched = 0;
+            if (items->Next(1, &ID, &fetched) != S_OK || !ID) {
+                idlFree(*Allocator, ID);
+                break;
+            }
+            const bool accepted = AddOrUpdateChild(node, ID, index, added);
+            if (mode == ListMode::Probe && accepted)
+                break;
+        }
+    }
+    added.flush();
+    deleteUnseenChildren(node);
+    node->setHasChildren(node->childCount() > 0);
+    SortChildren(node, false);
+}
+
+void TShellTree::deleteUnseenChildren(TShellNode* node) {
+    for (int i = node->childCount() - 1; i >= 0; --i) {
+        if (!node->childNode(i)->Info.Seen)
+            delete node->takeChild(i);
+    }
+}
+
+void TShellTree::deleteChildren(TShellNode* node) {
+    if (node->childCount() == 0)
+        return;
+    const QList<QTreeWidgetItem*> children = node->takeChildren();
+    qDeleteAll(children);
+}
+
+void TShellTree::RefreshNode(TShellNode* node, bool recursive) {
+    if (!node)
+        return;
+    ListChildren(node, ListMode::Full);
+    if (!recursive)
+        return;
+    for (int i = 0; i < node->childCount(); ++i) {
+        TShellNode* child = node->childNode(i);
+        if (child->childCount() > 0 && child->isExpanded())
+            RefreshNode(child, true);
+        else
+            child->Info.Listed = false;
+    }
+}
+
+void TShellTree::RefreshTree() {
+    UpdateBracket bracket(*this);
+    RefreshNode(RootNode, true);
+}
+
+void TShellTree::SortChildren(TShellNode* node, bool recursive) {
+    if (!node)
+        return;
+    // Children already in order (a refresh with nothing new) are left as they are: the view
+    // then keeps its layout.
+    bool ordered = true;
+    for (int i = 1; i < node->childCount() && ordered; ++i)
+        ordered = compareNodes(*node->childNode(i - 1), *node->childNode(i)) <= 0;
+    if (!ordered)
+        node->sortChildren(0, Qt::AscendingOrder);
+    if (recursive)
+        for (int i = 0; i < node->childCount(); ++i)
+            SortChildren(node->childNode(i), true);
+}
+
+void TShellTree::setExpandedQuietly(TShellNode* node, bool expanded) {
+    ++m_quietExpand;
+    node->setExpanded(expanded);
+    --m_quietExpand;
+}
+
+void TShellTree::nodeExpanded(QTreeWidgetItem* item) {
+    if (m_quietExpand)
+        return;
+    auto* node = static_cast<TShellNode*>(item);
+    bool allow = RootBuilt;
+    if (OnExpanding)
+        OnExpanding(node, allow);
+    if (!allow) {
+        setExpandedQuietly(node, false);
+        return;
+    }
+    if (m_updAuto || !node->Info.Listed) {
+        RefreshNode(node, m_updAutoRec);
+        node->Info.Listed = true;
+    }
+}
+
+void TShellTree::nodeCollapsed(QTreeWidgetItem* item) {
+    if (m_quietExpand)
+        return;
+    auto* node = static_cast<TShellNode*>(item);
+    bool allow = true;
+    if (OnCollapsing)
+        OnCollapsing(node, allow);
+    if (!allow) {
+        setExpandedQuietly(node, true);
+        return;
+    }
+    StopMonitorsBelow(node);
+}
