@@ -1,0 +1,238 @@
+#include "host_folders.h"
+
+#include "platform/file_system.h"
+#include "platform/shell_items.h"
+
+namespace shell::host {
+
+// ---- HostEnumerator ----
+
+struct HostEnumerator::Listing {
+    explicit Listing(const std::string& folder) : listing(folder) {}
+    platform::DirListing listing;
+};
+
+HostEnumerator::HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
+                               std::string listedFolder, std::uint32_t flags)
+    : m_malloc(std::move(malloc)), m_fixed(std::move(fixed)), m_folder(std::move(listedFolder)),
+      m_flags(flags) {}
+
+HostEnumerator::~HostEnumerator() = default;
+
+HRESULT HostEnumerator::open() {
+    m_nextFixed = 0;
+    m_listing.reset();
+    if (m_folder.empty())
+        return S_OK;
+    m_listing = std::make_unique<Listing>(m_folder);
+    if (!m_listing->listing.isOpen()) {
+        const auto error = m_listing->listing.error();
+        m_listing.reset();
+        return hresultOf(error == platform::WinError::Success ? platform::WinError::PathNotFound
+                                                              : error);
+    }
+    return S_OK;
+}
+
+HRESULT HostEnumerator::Reset() {
+    return open();
+}
+
+HRESULT HostEnumerator::nextOne(Pidl* out) {
+    while (m_nextFixed < m_fixed.size()) {
+        if ((*out = m_fixed[m_nextFixed++](*m_malloc)) != nullptr)
+            return S_OK;
+    }
+    if (!m_listing)
+        return S_FALSE;
+    platform::DirEntry entry;
+    while (m_listing->listing.next(entry)) {
+        if (entry.name == "." || entry.name == "..")
+            continue;
+        if (entry.name.front() == '.' && !(m_flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        const bool folder = entry.isDirectory && !entry.isLink;
+        if (!(m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+            continue;
+        if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
+                                             entry.isLink)) != nullptr)
+            return S_OK;
+    }
+    const auto error = m_listing->listing.error();
+    return error == platform::WinError::Success ? S_FALSE : hresultOf(error);
+}
+
+HRESULT HostEnumerator::Next(std::uint32_t celt, Pidl* out, std::uint32_t* fetched) {
+    if (fetched)
+        *fetched = 0;
+    if (!out || (celt != 1 && !fetched))
+        return E_INVALIDARG;
+    std::uint32_t got = 0;
+    HRESULT hr = S_OK;
+    try {
+        while (got < celt && (hr = nextOne(&out[got])) == S_OK)
+            ++got;
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (fetched)
+        *fetched = got;
+    if (got == celt)
+        return S_OK;
+    return Failed(hr) && got == 0 ? hr : S_FALSE;
+}
+
+// ---- FileSystemFolder ----
+
+HRESULT FileSystemFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
+                                      std::shared_ptr<EnumIdList>* out) {
+    (void)owner;
+    if (!out)
+        return E_INVALIDARG;
+    out->reset();
+    auto e = std::make_shared<HostEnumerator>(mallocPtr(), std::vector<HostEnumerator::Maker>{},
+                                              m_path, flags);
+    if (const HRESULT hr = e->open(); Failed(hr))
+        return hr;
+    *out = std::move(e);
+    return S_OK;
+}
+
+HRESULT FileSystemFolder::parseParts(const std::vector<std::string>& parts, Pidl* out) {
+    Pidl list = idlEmpty(malloc());
+    std::string path = m_path;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        path = joinPath(path, parts[i]);
+        platform::ItemStatus st;
+        auto error = platform::itemStatus(path, st);
+        // Only a real folder has items: nothing lies below a file or a link.
+        if (error == platform::WinError::Success && i + 1 < parts.size() && !st.isDirectory)
+            error = platform::WinError::PathNotFound;
+        Pidl one = error == platform::WinError::Success
+                       ? item::makeFileSystemItem(malloc(), parts[i], st.isDirectory, st.isLink)
+                       : nullptr;
+        if (!one) {
+            idlFree(malloc(), list);
+            return hresultOf(
+                error == platform::WinError::Success ? platform::WinError::FilenameTooLong : error);
+        }
+        Pidl longer = idlAppendFirst(malloc(), list, one);
+        idlFree(malloc(), one);
+        idlFree(malloc(), list);
+        list = longer;
+    }
+    *out = list;
+    return S_OK;
+}
+
+HRESULT FileSystemFolder::ParseDisplayName(OwnerWindow owner, const char16_t* displayName,
+                                           std::uint32_t* eaten, Pidl* out,
+                                           std::uint32_t* attributes) {
+    (void)owner;
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    bool lossless = true;
+    const std::string text = toEightBit(displayName, &lossless);
+    std::vector<std::string> parts;
+    // Names within this folder only: no drive, no root, nothing that climbs out.
+    if (!lossless || text.find(':') != std::string::npos || text.empty() || text[0] == '\\' ||
+        text[0] == '/' || !splitRelative(text, parts))
+        return E_INVALIDARG;
+    Pidl list = nullptr;
+    if (const HRESULT hr = parseParts(parts, &list); Failed(hr))
+        return hr;
+    if (attributes) {
+        const CPidl item = list;
+        if (const HRESULT hr = GetAttributesOf(1, &item, attributes); Failed(hr)) {
+            idlFree(malloc(), list);
+            return hr;
+        }
+    }
+    if (eaten)
+        *eaten = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(displayName));
+    *out = list;
+    return S_OK;
+}
+
+HRESULT FileSystemFolder::bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) {
+    // A file, or a link to anything, is no folder to enter.
+    if (v.kind != item::Kind::Folder)
+        return E_INVALIDARG;
+    *out = std::make_shared<FileSystemFolder>(mallocPtr(), joinPath(m_path, v.name));
+    return S_OK;
+}
+
+int FileSystemFolder::compareItems(int column, const item::View& a, const item::View& b) {
+    const int byKind = HostFolder::compareItems(0, a, b);
+    if (column == 0 || !a.isFileSystemItem() || !b.isFileSystemItem())
+        return byKind;
+    if ((a.kind == item::Kind::File) != (b.kind == item::Kind::File))
+        return byKind; // folders before files in every column
+    auto extension = [](std::string_view name) {
+        const auto dot = name.find_last_of('.');
+        return dot == std::string_view::npos || dot == 0 ? std::string_view()
+                                                         : name.substr(dot + 1);
+    };
+    int order = 0;
+    if (column == 2) {
+        order = item::compareNames(extension(a.name), extension(b.name));
+    } else if (column == 1 || column == 3) {
+        platform::ItemStatus sa, sb;
+        (void)platform::itemStatus(joinPath(m_path, a.name), sa);
+        (void)platform::itemStatus(joinPath(m_path, b.name), sb);
+        if (column == 1)
+            order = sa.size < sb.size ? -1 : sa.size > sb.size ? 1 : 0;
+        else
+            order = sa.lastWrite < sb.lastWrite ? -1 : sa.lastWrite > sb.lastWrite ? 1 : 0;
+    }
+    return order != 0 ? order : byKind;
+}
+
+std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_t mask,
+                                               bool& exists) {
+    exists = false;
+    if (!v.isFileSystemItem())
+        return 0;
+    std::uint32_t attrs = v.attrs & item::LastingBits;
+    const std::string path = joinPath(m_path, v.name);
+    exists = true;
+    if (mask & (SFGAO_VALIDATE | SFGAO_READONLY | SFGAO_CANRENAME)) {
+        platform::ItemStatus st;
+        exists = platform::itemStatus(path, st) == platform::WinError::Success;
+        if (exists && st.readOnly)
+            attrs |= SFGAO_READONLY;
+        if (exists && (mask & SFGAO_CANRENAME)) {
+            // The layer renames an item unless the folder holding it is read-only.
+            platform::ItemStatus self;
+            if (platform::itemStatus(m_path, self) == platform::WinError::Success &&
+                self.isDirectory && !self.readOnly)
+                attrs |= SFGAO_CANRENAME;
+        }
+    }
+    if ((mask & SFGAO_HASSUBFOLDER) && exists && v.kind == item::Kind::Folder &&
+        platform::hasSubfolder(path))
+        attrs |= SFGAO_HASSUBFOLDER;
+    return attrs;
+}
+
+HRESULT FileSystemFolder::itemDisplayName(const item::View& v, std::uint32_t flags, StrRet* out) {
+    if (!v.isFileSystemItem() || !(flags & SHGDN_FORPARSING) || (flags & SHGDN_INFOLDER))
+        return setNormalName(malloc(), v, out);
+    return setWStr(malloc(), out, joinPath(m_path, v.name));
+}
+
+HRESULT FileSystemFolder::renameItem(const item::View& v, const std::string& newName, Pidl* out) {
+    if (!v.isFileSystemItem())
+        return hresultOf(platform::WinError::AccessDenied);
+    const bool isLink = (v.attrs & SFGAO_LINK) != 0;
+    if (newName != v.name) {
+        const auto error = platform::moveFile(joinPath(m_path, v.name), joinPath(m_path, newName));
+        if (error != platform::WinError::Success)
+            return hresultOf(error);
+    }
+    *out = item::makeFileSystemItem(malloc(), newName, v.kind == item::Kind::Folder, isLink);
+    return *out ? S_OK : hresultOf(platform::WinError::FilenameTooLong);
+}
+
+} // namespace shell::host
