@@ -106,8 +106,11 @@ HRESULT FileSystemFolder::parseParts(const std::vector<std::string>& parts, Pidl
         platform::ItemStatus st;
         auto error = platform::itemStatus(path, st);
         // Only a real folder has items: nothing lies below a file or a link.
-        if (error == platform::WinError::Success && i + 1 < parts.size() && !st.isDirectory)
+        const bool onTheWay = i + 1 < parts.size();
+        if (error == platform::WinError::Success && onTheWay && !st.isDirectory)
             error = platform::WinError::PathNotFound;
+        if (error == platform::WinError::FileNotFound && onTheWay)
+            error = platform::WinError::PathNotFound; // a missing folder on the way
         Pidl one = error == platform::WinError::Success
                        ? item::makeFileSystemItem(malloc(), parts[i], st.isDirectory, st.isLink)
                        : nullptr;
@@ -176,7 +179,7 @@ int FileSystemFolder::compareItems(int column, const item::View& a, const item::
     };
     int order = 0;
     if (column == 2) {
-        order = item::compareNames(extension(a.name), extension(b.name));
+        order = item::compareFolded(extension(a.name), extension(b.name));
     } else if (column == 1 || column == 3) {
         platform::ItemStatus sa, sb;
         (void)platform::itemStatus(joinPath(m_path, a.name), sa);

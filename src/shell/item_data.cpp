@@ -87,7 +87,7 @@ CPidl next(CPidl list) {
     return cb < 2 ? list : list + cb;
 }
 
-int compareNames(std::string_view a, std::string_view b) {
+int compareFolded(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         auto ca = static_cast<unsigned char>(a[i]);
@@ -101,6 +101,12 @@ int compareNames(std::string_view a, std::string_view b) {
     }
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
+int compareNames(std::string_view a, std::string_view b) {
+    if (const int folded = compareFolded(a, b); folded != 0)
+        return folded;
     const int exact = a.compare(b);
     return exact < 0 ? -1 : exact > 0 ? 1 : 0;
 }

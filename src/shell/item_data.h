@@ -73,5 +73,7 @@ CPidl next(CPidl list);
 // names equal that way are ordered by their exact bytes, so that two names differing only in
 // case are two items. Negative, zero or positive.
 int compareNames(std::string_view a, std::string_view b);
+// The first part of that order alone: A to Z fold, no tie-break (extensions, for the type).
+int compareFolded(std::string_view a, std::string_view b);
 
 } // namespace shell::item
