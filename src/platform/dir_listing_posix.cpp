@@ -81,14 +81,12 @@ bool DirListing::next(DirEntry& entry) {
         entry.name = name;
         if (!full && de->d_type != DT_UNKNOWN) {
             entry.isDirectory = de->d_type == DT_DIR;
-            entry.isLink = de->d_type == DT_LNK;
             return true;
         }
         struct stat st {};
         if (fstatat(dirfd(d.dir), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone since the listing began
         entry.isDirectory = S_ISDIR(st.st_mode);
-        entry.isLink = S_ISLNK(st.st_mode);
         if (!full)
             return true;
         // A link is a plain entry of size 0: no walk enters or measures what lies behind it.

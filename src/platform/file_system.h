@@ -43,7 +43,6 @@ using FileTime = std::uint64_t;
 struct DirEntry {
     std::string name;
     bool isDirectory = false;     // a symbolic link is never a directory entry
-    bool isLink = false;          // a symbolic link (to anything, or dangling)
     std::uint32_t attributes = 0; // filled only with ListDetail::Full
     std::int32_t size32 = 0;      // the 32-bit size field (low 32 bits, signed); Full only
     std::int64_t size = 0;        // the true size; Full only

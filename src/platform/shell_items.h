@@ -29,6 +29,38 @@ struct ItemStatus {
 // guesses yes. Hidden subfolders count. False when the folder cannot be read.
 [[nodiscard]] bool hasSubfolder(const std::string& winFolder);
 
+// One entry of a ShellListing.
+struct ShellEntry {
+    std::string name;
+    bool isDirectory = false; // a real folder, never a link
+    bool isLink = false;      // a symbolic link, to anything or dangling
+    // For a folder, when hints were asked for: 1 it holds a folder, 0 it holds none, -1 the
+    // file system keeps no count (hasSubfolder() can tell).
+    int hasSubfolder = -1;
+};
+
+// The listing the shell namespace streams a folder with: every entry but "." and "..", hidden
+// ones included, names holding a "\" left out, in the host's order. With subfolder hints, each
+// folder entry is looked at once through the open listing (no path walk) for its link count.
+// FsOp::List goes to the fault hook with the folder's host path.
+class ShellListing {
+  public:
+    ShellListing(const std::string& winFolder, bool subfolderHints);
+    ~ShellListing();
+    ShellListing(const ShellListing&) = delete;
+    ShellListing& operator=(const ShellListing&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_dir != nullptr; }
+    [[nodiscard]] WinError error() const { return m_error; }
+    // The next entry; false at the end (error() stays Success) or on an error (error() tells).
+    [[nodiscard]] bool next(ShellEntry& entry);
+
+  private:
+    void* m_dir = nullptr; // the host's DIR
+    bool m_hints = false;
+    WinError m_error = WinError::Success;
+};
+
 // MoveFile: renames a file or folder (a link as the link) on the same drive. Refuses, as
 // Windows does, an existing target (AlreadyExists; a target that is the item itself under
 // another letter case is a rename), a target name with a character Windows forbids

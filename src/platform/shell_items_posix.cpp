@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -75,6 +76,60 @@ bool hasSubfolder(const std::string& winFolder) {
             return true;
     }
     return false;
+}
+
+ShellListing::ShellListing(const std::string& winFolder, bool subfolderHints)
+    : m_hints(subfolderHints) {
+    HostPath h;
+    if ((m_error = resolve(winFolder, h)) != WinError::Success)
+        return;
+    if ((m_error = fault(FsOp::List, h.path)) != WinError::Success)
+        return;
+    DIR* dir = opendir(h.path.c_str());
+    if (!dir) {
+        m_error = errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
+        return;
+    }
+    m_dir = dir;
+}
+
+ShellListing::~ShellListing() {
+    if (m_dir)
+        closedir(static_cast<DIR*>(m_dir));
+}
+
+bool ShellListing::next(ShellEntry& entry) {
+    if (!m_dir)
+        return false;
+    DIR* dir = static_cast<DIR*>(m_dir);
+    for (;;) {
+        errno = 0;
+        const dirent* de = readdir(dir);
+        if (!de) {
+            if (errno != 0)
+                m_error = winErrorFromErrno(errno);
+            return false;
+        }
+        const std::string_view name = de->d_name;
+        if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
+            continue;
+        entry = ShellEntry{};
+        entry.name = name;
+        unsigned char type = de->d_type;
+        struct stat st {};
+        bool statted = false;
+        if (type == DT_UNKNOWN || (type == DT_DIR && m_hints)) {
+            if (fstatat(dirfd(dir), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing began
+            statted = true;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        entry.isDirectory = type == DT_DIR;
+        entry.isLink = type == DT_LNK;
+        if (entry.isDirectory && m_hints && statted && st.st_nlink >= 2)
+            entry.hasSubfolder = st.st_nlink > 2 ? 1 : 0;
+        return true;
+    }
 }
 
 bool isValidWindowsName(const std::string& name) {

@@ -7,15 +7,32 @@ namespace shell::host {
 
 // ---- HostEnumerator ----
 
+void SubfolderHints::clear() {
+    std::lock_guard lock(m_mutex);
+    m_byName.clear();
+}
+
+void SubfolderHints::note(const std::string& name, bool hasSubfolder) {
+    std::lock_guard lock(m_mutex);
+    m_byName[name] = hasSubfolder;
+}
+
+int SubfolderHints::find(std::string_view name) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_byName.find(std::string(name));
+    return it == m_byName.end() ? -1 : it->second ? 1 : 0;
+}
+
 struct HostEnumerator::Listing {
-    explicit Listing(const std::string& folder) : listing(folder) {}
-    platform::DirListing listing;
+    Listing(const std::string& folder, bool hints) : listing(folder, hints) {}
+    platform::ShellListing listing;
 };
 
 HostEnumerator::HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
-                               std::string listedFolder, std::uint32_t flags)
+                               std::string listedFolder, std::uint32_t flags,
+                               std::shared_ptr<SubfolderHints> hints)
     : m_malloc(std::move(malloc)), m_fixed(std::move(fixed)), m_folder(std::move(listedFolder)),
-      m_flags(flags) {}
+      m_flags(flags), m_hints(std::move(hints)) {}
 
 HostEnumerator::~HostEnumerator() = default;
 
@@ -24,7 +41,9 @@ HRESULT HostEnumerator::open() {
     m_listing.reset();
     if (m_folder.empty())
         return S_OK;
-    m_listing = std::make_unique<Listing>(m_folder);
+    if (m_hints)
+        m_hints->clear();
+    m_listing = std::make_unique<Listing>(m_folder, m_hints && (m_flags & SHCONTF_FOLDERS));
     if (!m_listing->listing.isOpen()) {
         const auto error = m_listing->listing.error();
         m_listing.reset();
@@ -45,15 +64,15 @@ HRESULT HostEnumerator::nextOne(Pidl* out) {
     }
     if (!m_listing)
         return S_FALSE;
-    platform::DirEntry entry;
+    platform::ShellEntry entry;
     while (m_listing->listing.next(entry)) {
-        if (entry.name == "." || entry.name == "..")
-            continue;
         if (entry.name.front() == '.' && !(m_flags & SHCONTF_INCLUDEHIDDEN))
             continue;
-        const bool folder = entry.isDirectory && !entry.isLink;
+        const bool folder = entry.isDirectory;
         if (!(m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
+        if (folder && m_hints && entry.hasSubfolder >= 0)
+            m_hints->note(entry.name, entry.hasSubfolder == 1);
         if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
                                              entry.isLink)) != nullptr)
             return S_OK;
@@ -91,9 +110,10 @@ HRESULT FileSystemFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
         return E_INVALIDARG;
     out->reset();
     auto e = std::make_shared<HostEnumerator>(mallocPtr(), std::vector<HostEnumerator::Maker>{},
-                                              m_path, flags);
+                                              m_path, flags, m_hints);
     if (const HRESULT hr = e->open(); Failed(hr))
         return hr;
+    (void)renamesHere(true); // what the items listed now are asked next
     *out = std::move(e);
     return S_OK;
 }
@@ -192,6 +212,18 @@ int FileSystemFolder::compareItems(int column, const item::View& a, const item::
     return order != 0 ? order : byKind;
 }
 
+bool FileSystemFolder::renamesHere(bool lookAgain) {
+    int known = m_renames.load(std::memory_order_relaxed);
+    if (known < 0 || lookAgain) {
+        // The layer renames an item unless the folder holding it is read-only.
+        platform::ItemStatus self;
+        known = platform::itemStatus(m_path, self) == platform::WinError::Success &&
+                self.isDirectory && !self.readOnly;
+        m_renames.store(known, std::memory_order_relaxed);
+    }
+    return known == 1;
+}
+
 std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_t mask,
                                                bool& exists) {
     exists = false;
@@ -200,22 +232,21 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
     std::uint32_t attrs = v.attrs & item::LastingBits;
     const std::string path = joinPath(m_path, v.name);
     exists = true;
-    if (mask & (SFGAO_VALIDATE | SFGAO_READONLY | SFGAO_CANRENAME)) {
+    // The item itself is looked at only for what needs it: one look per folder item at most
+    // for the tree's own question (its link count, for HASSUBFOLDER).
+    if (mask & (SFGAO_VALIDATE | SFGAO_READONLY)) {
         platform::ItemStatus st;
         exists = platform::itemStatus(path, st) == platform::WinError::Success;
         if (exists && st.readOnly)
             attrs |= SFGAO_READONLY;
-        if (exists && (mask & SFGAO_CANRENAME)) {
-            // The layer renames an item unless the folder holding it is read-only.
-            platform::ItemStatus self;
-            if (platform::itemStatus(m_path, self) == platform::WinError::Success &&
-                self.isDirectory && !self.readOnly)
-                attrs |= SFGAO_CANRENAME;
-        }
     }
-    if ((mask & SFGAO_HASSUBFOLDER) && exists && v.kind == item::Kind::Folder &&
-        platform::hasSubfolder(path))
-        attrs |= SFGAO_HASSUBFOLDER;
+    if ((mask & SFGAO_CANRENAME) && exists && renamesHere(false))
+        attrs |= SFGAO_CANRENAME;
+    if ((mask & SFGAO_HASSUBFOLDER) && exists && v.kind == item::Kind::Folder) {
+        const int seen = m_hints->find(v.name);
+        if (seen == 1 || (seen < 0 && platform::hasSubfolder(path)))
+            attrs |= SFGAO_HASSUBFOLDER;
+    }
     return attrs;
 }
 
@@ -231,8 +262,11 @@ HRESULT FileSystemFolder::renameItem(const item::View& v, const std::string& new
     const bool isLink = (v.attrs & SFGAO_LINK) != 0;
     if (newName != v.name) {
         const auto error = platform::moveFile(joinPath(m_path, v.name), joinPath(m_path, newName));
-        if (error != platform::WinError::Success)
+        if (error != platform::WinError::Success) {
+            if (error == platform::WinError::AccessDenied)
+                (void)renamesHere(true);
             return hresultOf(error);
+        }
     }
     *out = item::makeFileSystemItem(malloc(), newName, v.kind == item::Kind::Folder, isLink);
     return *out ? S_OK : hresultOf(platform::WinError::FilenameTooLong);

@@ -241,14 +241,22 @@ HRESULT HostFolder::GetAttributesOf(std::uint32_t count, const CPidl* items, std
     const std::uint32_t mask = *inOut;
     std::uint32_t all = 0xFFFFFFFFu;
     for (std::uint32_t i = 0; i < count; ++i) {
+        if (items[i] && idlCount(items[i]) == 0) {
+            std::uint32_t bits = 0;
+            if (const HRESULT hr = selfAttributes(mask, &bits); Failed(hr))
+                return hr;
+            all &= bits;
+            continue;
+        }
         std::shared_ptr<ShellFolder> parent;
         CPidl last = nullptr;
         if (const HRESULT hr = bindParentOfLast(items[i], &parent, &last); Failed(hr))
             return hr;
         if (parent.get() != this) {
             Pidl one = idlAppendFirst(malloc(), nullptr, last);
+            const CPidl lastOne = one;
             std::uint32_t bits = mask;
-            const HRESULT hr = parent->GetAttributesOf(1, const_cast<const CPidl*>(&one), &bits);
+            const HRESULT hr = parent->GetAttributesOf(1, &lastOne, &bits);
             idlFree(malloc(), one);
             if (Failed(hr))
                 return hr;
@@ -271,6 +279,8 @@ HRESULT HostFolder::GetAttributesOf(std::uint32_t count, const CPidl* items, std
 HRESULT HostFolder::GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) {
     if (!out)
         return E_INVALIDARG;
+    if (relative && idlCount(relative) == 0)
+        return selfDisplayName(flags, out);
     std::shared_ptr<ShellFolder> parent;
     CPidl last = nullptr;
     const item::View v = item::read(last = idlLast(relative));

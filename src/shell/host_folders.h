@@ -5,9 +5,13 @@
 
 #include "platform/win_error.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace shell::host {
@@ -43,6 +47,22 @@ HRESULT setNormalName(Malloc& malloc, const item::View& v, StrRet* out);
 std::uint32_t folderPathAttributes(const std::string& winPath, std::uint32_t lasting,
                                    std::uint32_t mask, bool& exists);
 
+// What a folder's last listing told of its folder items: whether each holds a folder, by
+// name. The listing looks at each folder entry once anyway; the attribute questions that
+// follow it (two per item from the shell tree) are answered from here instead of again from
+// the disk.
+class SubfolderHints {
+  public:
+    void clear();
+    void note(const std::string& name, bool hasSubfolder);
+    // 1 or 0 as the last listing saw it, -1 when it did not.
+    int find(std::string_view name) const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, bool> m_byName;
+};
+
 // The common part of the three folder kinds: relative identifiers of several items are taken
 // apart here (bind to all but the last, ask that folder), so each kind answers for its own
 // direct items only.
@@ -65,6 +85,15 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
     virtual std::uint32_t itemAttributes(const item::View& v, std::uint32_t mask, bool& exists) = 0;
     virtual HRESULT itemDisplayName(const item::View& v, std::uint32_t flags, StrRet* out) = 0;
     virtual HRESULT renameItem(const item::View& v, const std::string& newName, Pidl* out) = 0;
+    // The folder itself, named by an empty identifier: only the desktop answers for itself.
+    virtual HRESULT selfDisplayName(std::uint32_t flags, StrRet* out) {
+        (void)flags, (void)out;
+        return E_INVALIDARG;
+    }
+    virtual HRESULT selfAttributes(std::uint32_t mask, std::uint32_t* bits) {
+        (void)mask, (void)bits;
+        return E_INVALIDARG;
+    }
 
     Malloc& malloc() { return *m_malloc; }
     const std::shared_ptr<Malloc>& mallocPtr() const { return m_malloc; }
@@ -107,7 +136,14 @@ class FileSystemFolder : public HostFolder {
     HRESULT renameItem(const item::View& v, const std::string& newName, Pidl* out) override;
 
   private:
+    // Whether the layer renames items here (this folder is not read-only): looked at when the
+    // folder is listed, when first asked, and after a refused rename; between those the answer
+    // of the last look stands (a rename it allowed is still refused by the layer).
+    bool renamesHere(bool lookAgain);
+
     std::string m_path;
+    std::atomic<int> m_renames{-1}; // -1 not looked at yet, else 0 or 1
+    std::shared_ptr<SubfolderHints> m_hints = std::make_shared<SubfolderHints>();
 };
 
 // My Computer: one drive per mapped letter.
@@ -142,6 +178,8 @@ class DesktopFolder : public HostFolder {
     std::uint32_t itemAttributes(const item::View& v, std::uint32_t mask, bool& exists) override;
     HRESULT itemDisplayName(const item::View& v, std::uint32_t flags, StrRet* out) override;
     HRESULT renameItem(const item::View& v, const std::string& newName, Pidl* out) override;
+    HRESULT selfDisplayName(std::uint32_t flags, StrRet* out) override;
+    HRESULT selfAttributes(std::uint32_t mask, std::uint32_t* bits) override;
 
   private:
     // The desktop folder's own entries live in the XDG desktop folder; null when there is none.
@@ -153,8 +191,10 @@ class DesktopFolder : public HostFolder {
 class HostEnumerator : public EnumIdList {
   public:
     using Maker = std::function<Pidl(Malloc&)>;
+    // hints (may be null) gets what the listing sees of each folder entry.
     HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
-                   std::string listedFolder, std::uint32_t flags);
+                   std::string listedFolder, std::uint32_t flags,
+                   std::shared_ptr<SubfolderHints> hints = nullptr);
     ~HostEnumerator() override;
 
     // Opens the listing; the listing's error when the folder cannot be read.
@@ -171,6 +211,7 @@ class HostEnumerator : public EnumIdList {
     std::size_t m_nextFixed = 0;
     std::string m_folder; // empty: no listing
     std::uint32_t m_flags;
+    std::shared_ptr<SubfolderHints> m_hints;
     std::unique_ptr<Listing> m_listing;
 };
 

@@ -299,4 +299,22 @@ HRESULT DesktopFolder::renameItem(const item::View& v, const std::string& newNam
     return entries->renameEntry(v, newName, out);
 }
 
+HRESULT DesktopFolder::selfDisplayName(std::uint32_t flags, StrRet* out) {
+    if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) {
+        // The desktop's parsing name is its folder on disk, when there is one.
+        const std::string desktop = specialFolders().desktop;
+        return desktop.empty() ? E_FAIL : setWStr(malloc(), out, desktop);
+    }
+    return setWStr(malloc(), out, "Desktop");
+}
+
+HRESULT DesktopFolder::selfAttributes(std::uint32_t mask, std::uint32_t* bits) {
+    (void)mask;
+    // My Computer is always there, so the desktop always has a subfolder.
+    *bits = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER;
+    if (!specialFolders().desktop.empty())
+        *bits |= SFGAO_FILESYSTEM;
+    return S_OK;
+}
+
 } // namespace shell::host

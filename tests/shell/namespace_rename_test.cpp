@@ -153,6 +153,13 @@ TEST_F(PathOf, FileSystemItemsHaveTheirPathVirtualOnesNone) {
     keep(desk);
     EXPECT_TRUE(ns->GetPathFromIDList(desk, buffer));
     EXPECT_STREQ(buffer, "D:\\home\\Desktop");
+    // The desktop answers for itself, named by the empty identifier.
+    std::uint32_t kind = 0;
+    EXPECT_EQ(name(*desktop, desk, SHGDN_NORMAL, &kind), "Desktop");
+    EXPECT_EQ(kind, STRRET_WSTR);
+    EXPECT_EQ(name(*desktop, desk, SHGDN_FORPARSING), "D:\\home\\Desktop");
+    EXPECT_EQ(attributesOf(*desktop, desk) & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM),
+              SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM);
     std::shared_ptr<EnumIdList> e;
     ASSERT_EQ(desktop->EnumObjects(0, SHCONTF_FOLDERS, &e), S_OK);
     Pidl id = nullptr;
