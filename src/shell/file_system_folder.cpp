@@ -103,12 +103,7 @@ HRESULT HostEnumerator::Next(std::uint32_t celt, Pidl* out, std::uint32_t* fetch
 
 // ---- FileSystemFolder ----
 
-HRESULT FileSystemFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
-                                      std::shared_ptr<EnumIdList>* out) {
-    (void)owner;
-    if (!out)
-        return E_INVALIDARG;
-    out->reset();
+HRESULT FileSystemFolder::enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) {
     auto e = std::make_shared<HostEnumerator>(mallocPtr(), std::vector<HostEnumerator::Maker>{},
                                               m_path, flags, m_hints);
     if (const HRESULT hr = e->open(); Failed(hr))
@@ -148,34 +143,13 @@ HRESULT FileSystemFolder::parseParts(const std::vector<std::string>& parts, Pidl
     return S_OK;
 }
 
-HRESULT FileSystemFolder::ParseDisplayName(OwnerWindow owner, const char16_t* displayName,
-                                           std::uint32_t* eaten, Pidl* out,
-                                           std::uint32_t* attributes) {
-    (void)owner;
-    if (!out)
-        return E_INVALIDARG;
-    *out = nullptr;
-    bool lossless = true;
-    const std::string text = toEightBit(displayName, &lossless);
+HRESULT FileSystemFolder::parseDisplayName(const std::string& text, Pidl* out) {
     std::vector<std::string> parts;
     // Names within this folder only: no drive, no root, nothing that climbs out.
-    if (!lossless || text.find(':') != std::string::npos || text.empty() || text[0] == '\\' ||
-        text[0] == '/' || !splitRelative(text, parts))
+    if (text.find(':') != std::string::npos || text[0] == '\\' || text[0] == '/' ||
+        !splitRelative(text, parts))
         return E_INVALIDARG;
-    Pidl list = nullptr;
-    if (const HRESULT hr = parseParts(parts, &list); Failed(hr))
-        return hr;
-    if (attributes) {
-        const CPidl item = list;
-        if (const HRESULT hr = GetAttributesOf(1, &item, attributes); Failed(hr)) {
-            idlFree(malloc(), list);
-            return hr;
-        }
-    }
-    if (eaten)
-        *eaten = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(displayName));
-    *out = list;
-    return S_OK;
+    return parseParts(parts, out);
 }
 
 HRESULT FileSystemFolder::bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) {

@@ -1,4 +1,5 @@
 #include "host_folders.h"
+#include "task_allocator.h"
 
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
@@ -155,10 +156,9 @@ HRESULT HostFolder::bindParentOfLast(CPidl relative, std::shared_ptr<ShellFolder
     CPidl p = relative;
     for (CPidl after = item::next(p); idlCount(after) > 0; p = after, after = item::next(p)) {
         // Bind through one item at a time: a one-item copy of p.
-        Pidl one = idlAppendFirst(malloc(), nullptr, p);
+        PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, p));
         std::shared_ptr<ShellFolder> child;
-        const HRESULT hr = folder->BindToObject(one, &child);
-        idlFree(malloc(), one);
+        const HRESULT hr = folder->BindToObject(one.get(), &child);
         if (Failed(hr))
             return hr;
         folder = std::move(child);
@@ -168,7 +168,7 @@ HRESULT HostFolder::bindParentOfLast(CPidl relative, std::shared_ptr<ShellFolder
     return S_OK;
 }
 
-HRESULT HostFolder::BindToObject(CPidl relative, std::shared_ptr<ShellFolder>* out) {
+HRESULT HostFolder::bindToObject(CPidl relative, std::shared_ptr<ShellFolder>* out) {
     if (!out)
         return E_INVALIDARG;
     out->reset();
@@ -177,9 +177,8 @@ HRESULT HostFolder::BindToObject(CPidl relative, std::shared_ptr<ShellFolder>* o
     if (const HRESULT hr = bindParentOfLast(relative, &parent, &last); Failed(hr))
         return hr;
     if (parent.get() != this) {
-        Pidl one = idlAppendFirst(malloc(), nullptr, last);
-        const HRESULT hr = parent->BindToObject(one, out);
-        idlFree(malloc(), one);
+        PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, last));
+        const HRESULT hr = parent->BindToObject(one.get(), out);
         return hr;
     }
     const item::View v = item::read(last);
@@ -200,7 +199,7 @@ int HostFolder::compareItems(int column, const item::View& a, const item::View& 
     return item::compareNames(a.name, b.name);
 }
 
-HRESULT HostFolder::CompareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
+HRESULT HostFolder::compareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
     const int column = static_cast<int>(lParam & 0xFFFF);
     const bool endA = idlCount(a) == 0;
     const bool endB = idlCount(b) == 0;
@@ -222,9 +221,8 @@ HRESULT HostFolder::CompareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
                 order = idlCount(restA) == 0 ? -1 : 1;
             } else {
                 std::shared_ptr<ShellFolder> child;
-                Pidl one = idlAppendFirst(malloc(), nullptr, a);
-                const HRESULT hr = BindToObject(one, &child);
-                idlFree(malloc(), one);
+                PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, a));
+                const HRESULT hr = BindToObject(one.get(), &child);
                 if (Failed(hr))
                     return hr;
                 return child->CompareIDs(lParam, restA, restB);
@@ -235,7 +233,7 @@ HRESULT HostFolder::CompareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
     return static_cast<HRESULT>(static_cast<std::uint16_t>(static_cast<std::int16_t>(clamped)));
 }
 
-HRESULT HostFolder::GetAttributesOf(std::uint32_t count, const CPidl* items, std::uint32_t* inOut) {
+HRESULT HostFolder::getAttributesOf(std::uint32_t count, const CPidl* items, std::uint32_t* inOut) {
     if (!inOut || (count > 0 && !items))
         return E_INVALIDARG;
     const std::uint32_t mask = *inOut;
@@ -253,11 +251,10 @@ HRESULT HostFolder::GetAttributesOf(std::uint32_t count, const CPidl* items, std
         if (const HRESULT hr = bindParentOfLast(items[i], &parent, &last); Failed(hr))
             return hr;
         if (parent.get() != this) {
-            Pidl one = idlAppendFirst(malloc(), nullptr, last);
-            const CPidl lastOne = one;
+            PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, last));
+            const CPidl lastOne = one.get();
             std::uint32_t bits = mask;
             const HRESULT hr = parent->GetAttributesOf(1, &lastOne, &bits);
-            idlFree(malloc(), one);
             if (Failed(hr))
                 return hr;
             all &= bits;
@@ -276,7 +273,7 @@ HRESULT HostFolder::GetAttributesOf(std::uint32_t count, const CPidl* items, std
     return S_OK;
 }
 
-HRESULT HostFolder::GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) {
+HRESULT HostFolder::getDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) {
     if (!out)
         return E_INVALIDARG;
     if (relative && idlCount(relative) == 0)
@@ -289,9 +286,8 @@ HRESULT HostFolder::GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet
     if (idlCount(relative) > 1) {
         if (Failed(bindParentOfLast(relative, &parent, &last)) || parent.get() == this)
             return E_INVALIDARG;
-        Pidl one = idlAppendFirst(malloc(), nullptr, last);
-        const HRESULT hr = parent->GetDisplayNameOf(one, flags, out);
-        idlFree(malloc(), one);
+        PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, last));
+        const HRESULT hr = parent->GetDisplayNameOf(one.get(), flags, out);
         // An offset names a byte of the list asked about, here of its last item.
         if (Succeeded(hr) && out->uType == STRRET_OFFSET)
             out->uOffset += static_cast<std::uint32_t>(last - relative);
@@ -300,7 +296,7 @@ HRESULT HostFolder::GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet
     return itemDisplayName(v, flags, out);
 }
 
-HRESULT HostFolder::SetNameOf(OwnerWindow owner, CPidl relative, const char16_t* name,
+HRESULT HostFolder::setNameOf(OwnerWindow owner, CPidl relative, const char16_t* name,
                               std::uint32_t flags, Pidl* out) {
     if (out)
         *out = nullptr;
@@ -311,9 +307,8 @@ HRESULT HostFolder::SetNameOf(OwnerWindow owner, CPidl relative, const char16_t*
     Pidl renamed = nullptr;
     HRESULT hr = S_OK;
     if (parent.get() != this) {
-        Pidl one = idlAppendFirst(malloc(), nullptr, last);
-        hr = parent->SetNameOf(owner, one, name, flags, &renamed);
-        idlFree(malloc(), one);
+        PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, last));
+        hr = parent->SetNameOf(owner, one.get(), name, flags, &renamed);
     } else {
         const item::View v = item::read(last);
         if (!v.valid())
@@ -328,20 +323,86 @@ HRESULT HostFolder::SetNameOf(OwnerWindow owner, CPidl relative, const char16_t*
         return hr;
     if (out && renamed) {
         // The new identifier is relative to this folder, as the old one was.
-        const std::size_t head = static_cast<std::size_t>(last - relative);
-        const std::uint32_t tail = idlSize(renamed);
-        auto* list = static_cast<Pidl>(malloc().Alloc(head + tail + 2));
-        if (!list) {
-            idlFree(malloc(), renamed);
-            return E_OUTOFMEMORY;
-        }
-        std::memcpy(list, relative, head);
-        std::memcpy(list + head, renamed, tail);
-        list[head + tail] = list[head + tail + 1] = 0;
-        *out = list;
+        PidlHolder held(malloc(), renamed);
+        Pidl head = idlCopy(malloc(), relative);
+        PidlHolder heldHead(malloc(), head);
+        head[last - relative] = head[last - relative + 1] = 0;
+        *out = idlConcat(malloc(), head, renamed);
+        return S_OK;
     }
     idlFree(malloc(), renamed);
     return S_OK;
+}
+
+// ---- The interface: no exception leaves a call ----
+
+namespace {
+template <class Call> HRESULT guarded(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+} // namespace
+
+HRESULT HostFolder::ParseDisplayName(OwnerWindow owner, const char16_t* displayName,
+                                     std::uint32_t* eaten, Pidl* out, std::uint32_t* attributes) {
+    (void)owner; // nothing here shows a window
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    return guarded([&] {
+        bool lossless = true;
+        const std::string text = toEightBit(displayName, &lossless);
+        if (!lossless || text.empty())
+            return E_INVALIDARG;
+        Pidl list = nullptr;
+        if (const HRESULT hr = parseDisplayName(text, &list); Failed(hr))
+            return hr;
+        PidlHolder held(malloc(), list);
+        if (attributes) {
+            const CPidl item = list;
+            if (const HRESULT hr = getAttributesOf(1, &item, attributes); Failed(hr))
+                return hr;
+        }
+        if (eaten)
+            *eaten = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(displayName));
+        *out = held.release();
+        return S_OK;
+    });
+}
+
+HRESULT HostFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
+                                std::shared_ptr<EnumIdList>* out) {
+    (void)owner;
+    if (!out)
+        return E_INVALIDARG;
+    out->reset();
+    return guarded([&] { return enumObjects(flags, out); });
+}
+
+HRESULT HostFolder::BindToObject(CPidl relative, std::shared_ptr<ShellFolder>* out) {
+    return guarded([&] { return bindToObject(relative, out); });
+}
+
+HRESULT HostFolder::CompareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
+    return guarded([&] { return compareIDs(lParam, a, b); });
+}
+
+HRESULT HostFolder::GetAttributesOf(std::uint32_t count, const CPidl* items, std::uint32_t* inOut) {
+    return guarded([&] { return getAttributesOf(count, items, inOut); });
+}
+
+HRESULT HostFolder::GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) {
+    return guarded([&] { return getDisplayNameOf(relative, flags, out); });
+}
+
+HRESULT HostFolder::SetNameOf(OwnerWindow owner, CPidl relative, const char16_t* name,
+                              std::uint32_t flags, Pidl* out) {
+    if (out)
+        *out = nullptr;
+    return guarded([&] { return setNameOf(owner, relative, name, flags, out); });
 }
 
 } // namespace shell::host

@@ -70,14 +70,22 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
   public:
     explicit HostFolder(std::shared_ptr<Malloc> malloc) : m_malloc(std::move(malloc)) {}
 
-    HRESULT BindToObject(CPidl relative, std::shared_ptr<ShellFolder>* out) override;
-    HRESULT CompareIDs(std::intptr_t lParam, CPidl a, CPidl b) override;
-    HRESULT GetAttributesOf(std::uint32_t count, const CPidl* items, std::uint32_t* inOut) override;
-    HRESULT GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) override;
+    // Every call answers E_OUTOFMEMORY when the allocator gives out; nothing is thrown.
+    HRESULT ParseDisplayName(OwnerWindow owner, const char16_t* displayName, std::uint32_t* eaten,
+                             Pidl* out, std::uint32_t* attributes) final;
+    HRESULT EnumObjects(OwnerWindow owner, std::uint32_t flags,
+                        std::shared_ptr<EnumIdList>* out) final;
+    HRESULT BindToObject(CPidl relative, std::shared_ptr<ShellFolder>* out) final;
+    HRESULT CompareIDs(std::intptr_t lParam, CPidl a, CPidl b) final;
+    HRESULT GetAttributesOf(std::uint32_t count, const CPidl* items, std::uint32_t* inOut) final;
+    HRESULT GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) final;
     HRESULT SetNameOf(OwnerWindow owner, CPidl relative, const char16_t* name, std::uint32_t flags,
-                      Pidl* out) override;
+                      Pidl* out) final;
 
   protected:
+    // A display name (the program's 8-bit text) to an identifier relative to this folder.
+    virtual HRESULT parseDisplayName(const std::string& displayName, Pidl* out) = 0;
+    virtual HRESULT enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) = 0;
     // One direct item each; v is valid.
     virtual HRESULT bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) = 0;
     virtual int compareItems(int column, const item::View& a, const item::View& b);
@@ -99,6 +107,12 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
     const std::shared_ptr<Malloc>& mallocPtr() const { return m_malloc; }
 
   private:
+    HRESULT bindToObject(CPidl relative, std::shared_ptr<ShellFolder>* out);
+    HRESULT compareIDs(std::intptr_t lParam, CPidl a, CPidl b);
+    HRESULT getAttributesOf(std::uint32_t count, const CPidl* items, std::uint32_t* inOut);
+    HRESULT getDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out);
+    HRESULT setNameOf(OwnerWindow owner, CPidl relative, const char16_t* name, std::uint32_t flags,
+                      Pidl* out);
     // The folder holding the last item of relative, and that item.
     HRESULT bindParentOfLast(CPidl relative, std::shared_ptr<ShellFolder>* parent, CPidl* last);
 
@@ -112,11 +126,6 @@ class FileSystemFolder : public HostFolder {
     FileSystemFolder(std::shared_ptr<Malloc> malloc, std::string winPath)
         : HostFolder(std::move(malloc)), m_path(std::move(winPath)) {}
 
-    HRESULT ParseDisplayName(OwnerWindow owner, const char16_t* displayName, std::uint32_t* eaten,
-                             Pidl* out, std::uint32_t* attributes) override;
-    HRESULT EnumObjects(OwnerWindow owner, std::uint32_t flags,
-                        std::shared_ptr<EnumIdList>* out) override;
-
     [[nodiscard]] const std::string& path() const { return m_path; }
     // Relative "a\b" (already split) to identifiers below this folder, each item checked.
     HRESULT parseParts(const std::vector<std::string>& parts, Pidl* out);
@@ -129,6 +138,8 @@ class FileSystemFolder : public HostFolder {
     }
 
   protected:
+    HRESULT parseDisplayName(const std::string& displayName, Pidl* out) override;
+    HRESULT enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) override;
     HRESULT bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) override;
     int compareItems(int column, const item::View& a, const item::View& b) override;
     std::uint32_t itemAttributes(const item::View& v, std::uint32_t mask, bool& exists) override;
@@ -150,14 +161,12 @@ class FileSystemFolder : public HostFolder {
 class DrivesFolder : public HostFolder {
   public:
     using HostFolder::HostFolder;
-    HRESULT ParseDisplayName(OwnerWindow owner, const char16_t* displayName, std::uint32_t* eaten,
-                             Pidl* out, std::uint32_t* attributes) override;
-    HRESULT EnumObjects(OwnerWindow owner, std::uint32_t flags,
-                        std::shared_ptr<EnumIdList>* out) override;
     // A full Windows path ("E:\a\b", "E:", "e:/a/") to [drive][a][b]; each item checked.
     HRESULT parseFullPath(const std::string& path, Pidl* out);
 
   protected:
+    HRESULT parseDisplayName(const std::string& displayName, Pidl* out) override;
+    HRESULT enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) override;
     HRESULT bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) override;
     std::uint32_t itemAttributes(const item::View& v, std::uint32_t mask, bool& exists) override;
     HRESULT itemDisplayName(const item::View& v, std::uint32_t flags, StrRet* out) override;
@@ -168,12 +177,10 @@ class DrivesFolder : public HostFolder {
 class DesktopFolder : public HostFolder {
   public:
     using HostFolder::HostFolder;
-    HRESULT ParseDisplayName(OwnerWindow owner, const char16_t* displayName, std::uint32_t* eaten,
-                             Pidl* out, std::uint32_t* attributes) override;
-    HRESULT EnumObjects(OwnerWindow owner, std::uint32_t flags,
-                        std::shared_ptr<EnumIdList>* out) override;
 
   protected:
+    HRESULT parseDisplayName(const std::string& displayName, Pidl* out) override;
+    HRESULT enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) override;
     HRESULT bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) override;
     std::uint32_t itemAttributes(const item::View& v, std::uint32_t mask, bool& exists) override;
     HRESULT itemDisplayName(const item::View& v, std::uint32_t flags, StrRet* out) override;

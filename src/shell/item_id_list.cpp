@@ -76,6 +76,18 @@ Pidl idlAppendFirst(Malloc& malloc, CPidl parent, CPidl item) {
     return list;
 }
 
+Pidl idlConcat(Malloc& malloc, CPidl a, CPidl b) {
+    const std::uint32_t head = idlSize(a);
+    const std::uint32_t tail = idlSize(b);
+    Pidl list = allocate(malloc, head + tail + 2u);
+    if (head)
+        std::memcpy(list, a, head);
+    if (tail)
+        std::memcpy(list + head, b, tail);
+    list[head + tail] = list[head + tail + 1] = 0;
+    return list;
+}
+
 void idlDropLast(Pidl list) {
     if (idlCount(list) < 2)
         return;

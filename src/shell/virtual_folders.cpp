@@ -1,4 +1,5 @@
 #include "host_folders.h"
+#include "task_allocator.h"
 
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
@@ -22,12 +23,7 @@ std::string driveRoot(char letter) {
 
 // ---- My Computer ----
 
-HRESULT DrivesFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
-                                  std::shared_ptr<EnumIdList>* out) {
-    (void)owner;
-    if (!out)
-        return E_INVALIDARG;
-    out->reset();
+HRESULT DrivesFolder::enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) {
     std::vector<HostEnumerator::Maker> drives;
     if (flags & SHCONTF_FOLDERS) {
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -57,60 +53,26 @@ HRESULT DrivesFolder::parseFullPath(const std::string& path, Pidl* out) {
     const char letter = (*full)[0];
     if (!platform::drives().isMapped(letter) || !platform::folderExists(driveRoot(letter)))
         return hresultOf(platform::WinError::PathNotFound);
-    Pidl drive = item::makeDrive(malloc(), letter, platform::driveVolume(letter).removable);
-    std::vector<std::string> parts;
+    PidlHolder drive(malloc(),
+                     item::makeDrive(malloc(), letter, platform::driveVolume(letter).removable));
     if (full->size() == 3) {
-        *out = drive;
+        *out = drive.release();
         return S_OK;
     }
-    if (!splitRelative(full->substr(3), parts)) {
-        idlFree(malloc(), drive);
+    std::vector<std::string> parts;
+    if (!splitRelative(full->substr(3), parts))
         return E_INVALIDARG;
-    }
-    Pidl below = nullptr;
-    const HRESULT hr = FileSystemFolder(mallocPtr(), driveRoot(letter)).parseParts(parts, &below);
-    if (Failed(hr)) {
-        idlFree(malloc(), drive);
+    PidlHolder below(malloc());
+    if (const HRESULT hr =
+            FileSystemFolder(mallocPtr(), driveRoot(letter)).parseParts(parts, below.out());
+        Failed(hr))
         return hr;
-    }
-    // The drive item followed by the items below it.
-    const std::uint32_t head = idlSize(drive), tail = idlSize(below);
-    auto* list = static_cast<Pidl>(malloc().Alloc(head + tail + 2));
-    if (list) {
-        std::copy(drive, drive + head, list);
-        std::copy(below, below + tail, list + head);
-        list[head + tail] = list[head + tail + 1] = 0;
-    }
-    idlFree(malloc(), drive);
-    idlFree(malloc(), below);
-    if (!list)
-        return E_OUTOFMEMORY;
-    *out = list;
+    *out = idlConcat(malloc(), drive.get(), below.get()); // the drive, then what lies below it
     return S_OK;
 }
 
-HRESULT DrivesFolder::ParseDisplayName(OwnerWindow owner, const char16_t* displayName,
-                                       std::uint32_t* eaten, Pidl* out, std::uint32_t* attributes) {
-    (void)owner;
-    if (!out)
-        return E_INVALIDARG;
-    bool lossless = true;
-    const std::string text = toEightBit(displayName, &lossless);
-    if (!lossless)
-        return E_INVALIDARG;
-    if (const HRESULT hr = parseFullPath(text, out); Failed(hr))
-        return hr;
-    if (attributes) {
-        const CPidl item = *out;
-        if (const HRESULT hr = GetAttributesOf(1, &item, attributes); Failed(hr)) {
-            idlFree(malloc(), *out);
-            *out = nullptr;
-            return hr;
-        }
-    }
-    if (eaten)
-        *eaten = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(displayName));
-    return S_OK;
+HRESULT DrivesFolder::parseDisplayName(const std::string& text, Pidl* out) {
+    return parseFullPath(text, out);
 }
 
 HRESULT DrivesFolder::bindItem(const item::View& v, std::shared_ptr<ShellFolder>* out) {
@@ -148,12 +110,7 @@ std::shared_ptr<FileSystemFolder> DesktopFolder::entriesFolder() {
     return desktop.empty() ? nullptr : std::make_shared<FileSystemFolder>(mallocPtr(), desktop);
 }
 
-HRESULT DesktopFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
-                                   std::shared_ptr<EnumIdList>* out) {
-    (void)owner;
-    if (!out)
-        return E_INVALIDARG;
-    out->reset();
+HRESULT DesktopFolder::enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) {
     const SpecialFolders special = specialFolders();
     auto enumerator = [&](const std::string& listed) {
         std::vector<HostEnumerator::Maker> fixed;
@@ -174,48 +131,18 @@ HRESULT DesktopFolder::EnumObjects(OwnerWindow owner, std::uint32_t flags,
     return S_OK;
 }
 
-HRESULT DesktopFolder::ParseDisplayName(OwnerWindow owner, const char16_t* displayName,
-                                        std::uint32_t* eaten, Pidl* out,
-                                        std::uint32_t* attributes) {
-    (void)owner;
-    if (!out)
-        return E_INVALIDARG;
-    *out = nullptr;
-    bool lossless = true;
-    const std::string text = toEightBit(displayName, &lossless);
-    if (!lossless)
-        return E_INVALIDARG;
+HRESULT DesktopFolder::parseDisplayName(const std::string& text, Pidl* out) {
     if (text == MyComputerParsingName) {
         *out = item::makeMyComputer(malloc());
-    } else {
-        // Full paths only: a name relative to some current folder names nothing here.
-        Pidl below = nullptr;
-        if (const HRESULT hr = DrivesFolder(mallocPtr()).parseFullPath(text, &below); Failed(hr))
-            return hr;
-        Pidl computer = item::makeMyComputer(malloc());
-        const std::uint32_t head = idlSize(computer), tail = idlSize(below);
-        auto* list = static_cast<Pidl>(malloc().Alloc(head + tail + 2));
-        if (list) {
-            std::copy(computer, computer + head, list);
-            std::copy(below, below + tail, list + head);
-            list[head + tail] = list[head + tail + 1] = 0;
-        }
-        idlFree(malloc(), computer);
-        idlFree(malloc(), below);
-        if (!list)
-            return E_OUTOFMEMORY;
-        *out = list;
+        return S_OK;
     }
-    if (attributes) {
-        const CPidl item = *out;
-        if (const HRESULT hr = GetAttributesOf(1, &item, attributes); Failed(hr)) {
-            idlFree(malloc(), *out);
-            *out = nullptr;
-            return hr;
-        }
-    }
-    if (eaten)
-        *eaten = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(displayName));
+    // Full paths only: a name relative to some current folder names nothing here.
+    Pidl below = nullptr;
+    if (const HRESULT hr = DrivesFolder(mallocPtr()).parseFullPath(text, &below); Failed(hr))
+        return hr;
+    PidlHolder heldBelow(malloc(), below);
+    PidlHolder computer(malloc(), item::makeMyComputer(malloc()));
+    *out = idlConcat(malloc(), computer.get(), below);
     return S_OK;
 }
 

@@ -146,6 +146,28 @@ INSTANTIATE_TEST_SUITE_P(
                  SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR}),
     CaseName());
 
+// After a listing, the folder answers HASSUBFOLDER from what the listing saw; a folder it did
+// not list (or one renamed since) is looked at on the disk.
+TEST_F(Listing, SubfoldersAsTheListingSawThem) {
+    auto root = bind("D:\\");
+    ASSERT_TRUE(root);
+    std::shared_ptr<EnumIdList> e;
+    ASSERT_EQ(root->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, &e), S_OK);
+    std::vector<std::string> withSubfolders;
+    Pidl id = nullptr;
+    while (e->Next(1, &id, nullptr) == S_OK) {
+        if (attributesOf(*root, id) & SFGAO_HASSUBFOLDER)
+            withSubfolders.push_back(name(*root, id, 0));
+        idlFree(*alloc, id);
+    }
+    EXPECT_EQ(sorted(withSubfolders), (std::vector<std::string>{"data", "hiddenonly"}));
+    Pidl files = parse("D:\\files");
+    drives.makeTree("D:\\files", {"now\\"});
+    EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, 0u); // as listed
+    ASSERT_EQ(root->EnumObjects(0, SHCONTF_FOLDERS, &e), S_OK);
+    EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, SFGAO_HASSUBFOLDER);
+}
+
 TEST_F(Listing, ReadOnlyParentTakesAwayRenaming) {
     ASSERT_EQ(platform::setReadOnly("D:\\files", true), platform::WinError::Success);
     Pidl id = parse("D:\\files\\a");

@@ -111,7 +111,12 @@ TEST(ListOps, AppendFirstTakesOnlyTheFirstItem) {
     Pidl empty = idlEmpty(malloc);
     EXPECT_EQ(idlCount(empty), 0u);
     EXPECT_EQ(malloc.GetSize(empty), 2u);
-    for (Pidl p : {joined, alone, empty})
+    Pidl both = idlConcat(malloc, parent.data(), child.data());
+    EXPECT_EQ(std::vector<std::uint8_t>(both, both + idlSize(both) + 2),
+              listOf({"p", "q", "c", "d"}));
+    Pidl none = idlConcat(malloc, nullptr, empty);
+    EXPECT_EQ(idlCount(none), 0u);
+    for (Pidl p : {joined, alone, empty, both, none})
         idlFree(malloc, p);
     EXPECT_EQ(malloc.liveBlocks(), 0u);
 }
@@ -131,6 +136,7 @@ TEST(ListOps, AllocationFailureThrows) {
     EXPECT_THROW((void)idlCopy(none, list.data()), std::bad_alloc);
     EXPECT_THROW((void)idlAppendFirst(none, list.data(), list.data()), std::bad_alloc);
     EXPECT_THROW((void)idlEmpty(none), std::bad_alloc);
+    EXPECT_THROW((void)idlConcat(none, list.data(), list.data()), std::bad_alloc);
 }
 
 TEST(Allocator, AnswersOnlyForItsOwnBlocks) {
