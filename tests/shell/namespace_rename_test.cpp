@@ -249,6 +249,17 @@ TEST_F(PathOf, DesktopHoldsComputerDocumentsAndTheDesktopFolderEntries) {
     EXPECT_TRUE(platform::fileExists("D:\\home\\Desktop\\todo.txt"));
 }
 
+TEST_F(PathOf, AnUnreadableDesktopFolderLeavesTheDesktopItsOwnItems) {
+    drives.makeTree("D:\\", {"home\\Desktop\\project\\"});
+    const std::string host = drives.host("D:\\home\\Desktop");
+    platform::setFaultHook([host](platform::FsOp op, const std::string& path) {
+        return op == platform::FsOp::List && path == host ? WinError::AccessDenied
+                                                          : WinError::Success;
+    });
+    EXPECT_EQ(names(*desktop, SHCONTF_FOLDERS),
+              (std::vector<std::string>{"My Computer", "My Documents"}));
+}
+
 // ---- Icons ----
 
 TEST_F(PathOf, IconIndexesByKind) {
