@@ -168,6 +168,16 @@ TEST_F(Listing, SubfoldersAsTheListingSawThem) {
     EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, SFGAO_HASSUBFOLDER);
 }
 
+TEST_F(Listing, MyComputerIsAVirtualFolderAboveTheFileSystem) {
+    Pidl computer = nullptr;
+    ASSERT_EQ(ns->GetSpecialFolderLocation(0, CSIDL_DRIVES, &computer), S_OK);
+    keep(computer);
+    const std::uint32_t bits = attributesOf(*desktop, computer);
+    EXPECT_EQ(bits & (SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER),
+              SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER);
+    EXPECT_EQ(bits & (SFGAO_FILESYSTEM | SFGAO_CANRENAME), 0u);
+}
+
 TEST_F(Listing, ReadOnlyParentTakesAwayRenaming) {
     ASSERT_EQ(platform::setReadOnly("D:\\files", true), platform::WinError::Success);
     Pidl id = parse("D:\\files\\a");

@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"slashes and lower drive", "d:/data/sub", S_OK, "D:\\data\\sub"},
         ParseCase{"dots resolve", "D:\\data\\x\\..\\sub\\.", S_OK, "D:\\data\\sub"},
         ParseCase{"drive alone", "D:", S_OK, "D:\\"},
+        ParseCase{"my computer", "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", S_OK,
+                  "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"},
         ParseCase{"file", "D:\\data\\f.txt", S_OK, "D:\\data\\f.txt"},
         ParseCase{"missing item", "D:\\data\\none", win(platform::WinError::FileNotFound), ""},
         ParseCase{"missing folder on the way", "D:\\none\\x", win(platform::WinError::PathNotFound),
