@@ -28,6 +28,9 @@ Pidl idlCopy(Malloc& malloc, CPidl list);
 // The first item of `item` appended to `parent` (nullptr parent: the item alone), a new list;
 // throws std::bad_alloc when the allocator gives nothing.
 Pidl idlAppendFirst(Malloc& malloc, CPidl parent, CPidl item);
+// All items of a followed by all items of b (either may be nullptr), a new list; throws
+// std::bad_alloc when the allocator gives nothing.
+Pidl idlConcat(Malloc& malloc, CPidl a, CPidl b);
 // With two items or more, the last one is cut off (a zero size written where it begins).
 void idlDropLast(Pidl list);
 // The first items have equal sizes and equal bytes; a size below 3 compares sizes only.
