@@ -26,8 +26,9 @@ std::string driveRoot(char letter) {
 HRESULT DrivesFolder::enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) {
     std::vector<HostEnumerator::Maker> drives;
     if (flags & SHCONTF_FOLDERS) {
+        const auto map = platform::driveMapSnapshot();
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
-            if (!platform::drives().isMapped(letter))
+            if (!map->isMapped(letter))
                 continue;
             drives.emplace_back([letter](Malloc& m) {
                 return item::makeDrive(m, letter, platform::driveVolume(letter).removable);
@@ -174,8 +175,9 @@ std::uint32_t DesktopFolder::itemAttributes(const item::View& v, std::uint32_t m
         exists = true;
         std::uint32_t attrs = lasting;
         if (mask & SFGAO_HASSUBFOLDER) {
+            const auto map = platform::driveMapSnapshot();
             for (char letter = 'A'; letter <= 'Z'; ++letter) {
-                if (platform::drives().isMapped(letter)) {
+                if (map->isMapped(letter)) {
                     attrs |= SFGAO_HASSUBFOLDER;
                     break;
                 }
