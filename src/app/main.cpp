@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
+#include "program_icon.h"
 #include "run/run_loader.h"
 #include "ui/escape_key_state.h"
 #include "ui/qt_dialog_service.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     platform::setBeepHandler([] { QApplication::beep(); });
+    app::installProgramIcon();
 
     const std::string programHost = platform::programFileHostPath();
     platform::installDriveMap(platform::DriveMap::forProgram(settingsHostPathOf(programHost)));

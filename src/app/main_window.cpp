@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 
@@ -48,6 +49,7 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
     m_logic = std::make_unique<app::MainLogic>(std::move(deps), *this, *m_editH, *m_runH);
 
     buildMenu();
+    setNormalSize();
     m_editH->histname = "editfiles.his";
     m_editH->maxhistname = "editmax.his";
     m_editH->maxitemlenname = "editmaxlen.his";
@@ -157,6 +159,22 @@ void TMainF::buildMenu() {
     item(help, "Website1", "Go to &website", {}, [&logic] { logic.Website1Click(); });
     item(help, "About1", "&About", {}, [this] { About1Click(); });
     item(help, "Exit1", "E&xit", {}, [this] { close(); });
+}
+
+// The window opens maximised; this is its size un-maximised, or where no window manager
+// maximises it: wide enough for the whole menu, centred on the screen.
+void TMainF::setNormalSize() {
+    const int menuWidth = menuBar()->sizeHint().width();
+    QSize wanted(std::max(NormalWidth, menuWidth), NormalHeight);
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        wanted = wanted.boundedTo(room.size());
+        wanted.setWidth(std::max(wanted.width(), menuWidth));
+        resize(wanted);
+        move(room.center() - QPoint(wanted.width() / 2, wanted.height() / 2));
+        return;
+    }
+    resize(wanted);
 }
 
 void TMainF::Defdest1Click() {
