@@ -1,8 +1,12 @@
 #include "background_picture.h"
 
-#include "platform/drive_map.h"
+#include "picture_check.h"
+#include "platform/file_system.h"
 
+#include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 
 namespace app {
 
@@ -24,9 +28,40 @@ std::string lowerExtension(const std::string& path) {
 QByteArray formatOf(const std::string& ext) {
     if (ext == "jpg" || ext == "jpeg")
         return "jpeg";
-    if (ext == "bmp" || ext == "ico" || ext == "emf" || ext == "wmf")
-        return QByteArray::fromStdString(ext);
+    for (const char* known : {"png", "gif", "svg", "bmp", "ico", "emf", "wmf"})
+        if (ext == known)
+            return known;
     return {};
+}
+
+// A drawing at its own size; one the renderer cannot parse whole, or without a size, fails.
+QImage renderSvg(const QByteArray& data) {
+    QSvgRenderer renderer;
+    if (!renderer.load(data) || !renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize();
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+QImage readImage(const QByteArray& format, QByteArray data) {
+    if (!pictureDataComplete(format, data))
+        return {};
+    if (format == "svg")
+        return renderSvg(data);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (reader.error() != QImageReader::UnknownError)
+        return {};
+    return image;
 }
 
 } // namespace
@@ -35,13 +70,11 @@ bool loadPicture(const std::string& winPath, QImage& out) {
     const QByteArray format = formatOf(lowerExtension(winPath));
     if (format.isEmpty())
         return false;
-    const auto host = platform::toHostPath(winPath);
-    if (!host)
+    std::string bytes;
+    if (!platform::succeeded(platform::readWholeFile(winPath, bytes)))
         return false;
-    QImageReader reader(QString::fromLocal8Bit(host->data(), static_cast<qsizetype>(host->size())),
-                        format);
-    reader.setDecideFormatFromContent(false);
-    QImage image = reader.read();
+    QImage image =
+        readImage(format, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (image.isNull())
         return false;
     out = std::move(image);

@@ -30,8 +30,8 @@ std::vector<std::string> textLines(const std::string& bytes) {
     return lines;
 }
 
-void viewLog(const std::string& loglocation) {
-    toolkit::shellopen(logFilePath(loglocation));
+void viewLog(const std::string& loglocation, platform::DialogService& dialogs) {
+    toolkit::shellopen(dialogs, logFilePath(loglocation));
 }
 
 void emptyLog(const std::string& loglocation, platform::DialogService& dialogs) {

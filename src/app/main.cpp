@@ -6,6 +6,7 @@
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
 #include "platform/mount_watcher.h"
+#include "program_icon.h"
 #include "run/run_loader.h"
 #include "ui/escape_key_state.h"
 #include "ui/qt_dialog_service.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     platform::setBeepHandler([] { QApplication::beep(); });
+    app::installProgramIcon();
 
     const std::string programHost = platform::programFileHostPath();
     // The volume letters follow the mount table for the life of the program.

@@ -3,6 +3,7 @@
 #include "background_picture.h"
 #include "custom_history.h"
 #include "explorer_verbs.h"
+#include "help_page.h"
 #include "log_commands.h"
 #include "paste_prep.h"
 #include "platform/dialog_service.h"
@@ -252,7 +253,7 @@ std::string MainLogic::logStatusText() const {
 }
 
 void MainLogic::View1Click() {
-    viewLog(TSettings.loglocation);
+    viewLog(TSettings.loglocation, dialogs());
 }
 void MainLogic::Empty1Click() {
     emptyLog(TSettings.loglocation, dialogs());
@@ -261,9 +262,9 @@ void MainLogic::Croplastrun1Click() {
     cropLog(TSettings.loglocation, dialogs());
 }
 
+// The page beside the program file itself, even where the program's files are kept elsewhere.
 void MainLogic::Contents1Click() {
-    const std::string& dir = TSettings.programdir;
-    toolkit::shellopen(dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + HelpFileName);
+    toolkit::shellopen(dialogs(), helpPagePath(m_deps.programFile));
 }
 
 void MainLogic::textversionClick() {
@@ -273,7 +274,10 @@ void MainLogic::textversionClick() {
 }
 
 void MainLogic::Website1Click() {
-    toolkit::shellopen(TSettings.website);
+    if (TSettings.website.empty())
+        Contents1Click();
+    else
+        toolkit::shellopen(dialogs(), TSettings.website);
 }
 
 void MainLogic::chooseImage() {

@@ -20,7 +20,6 @@ class DialogService;
 namespace app {
 
 inline constexpr const char* ProjectFilter = "Vekador projects (*.vek)|*.vek|All|*.*";
-inline constexpr const char* HelpFileName = "vekador-help.html";
 inline constexpr const char* RememberedSourceName = "copiedfolder.tmp";
 
 enum class MenuCheck { ExpEnable, Autoclose, Memsrc };

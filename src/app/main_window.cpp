@@ -15,8 +15,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 QString q(const std::string& s) {
@@ -53,6 +56,7 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
     m_logic = std::make_unique<app::MainLogic>(std::move(deps), *this, *m_editH, *m_runH);
 
     buildMenu();
+    setNormalSize();
     m_editH->histname = "editfiles.his";
     m_editH->maxhistname = "editmax.his";
     m_editH->maxitemlenname = "editmaxlen.his";
@@ -182,6 +186,22 @@ void TMainF::openprojedit(const std::string& path) {
     editorDeps.folderTree = deps.folderTree;
     editorDeps.beforeShow = deps.editorBeforeShow;
     editor::openprojedit(editorDeps, path);
+}
+
+// The window opens maximised; this is its size un-maximised, or where no window manager
+// maximises it: wide enough for the whole menu, centred on the screen.
+void TMainF::setNormalSize() {
+    const int menuWidth = menuBar()->sizeHint().width();
+    QSize wanted(std::max(NormalWidth, menuWidth), NormalHeight);
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        wanted = wanted.boundedTo(room.size());
+        wanted.setWidth(std::max(wanted.width(), menuWidth));
+        resize(wanted);
+        move(room.center() - QPoint(wanted.width() / 2, wanted.height() / 2));
+        return;
+    }
+    resize(wanted);
 }
 
 void TMainF::Defdest1Click() {

@@ -65,6 +65,10 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
                   std::function<void()> handler);
     QMenu* topMenu(const char* name, const char* caption, std::function<std::string()> statusText);
     void updatePicture();
+    void setNormalSize();
+
+    static constexpr int NormalWidth = 800;
+    static constexpr int NormalHeight = 560;
 
     QLabel* BackI = nullptr;
     QStatusBar* StatusBar1 = nullptr;

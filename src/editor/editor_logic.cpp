@@ -105,7 +105,7 @@ void EditorLogic::filterCBChange() {
 void EditorLogic::FileListBox1DblClick() {
     const std::string file = m_view.selectedFile();
     if (!file.empty())
-        toolkit::shellopen(file);
+        toolkit::shellopen(m_dialogs, file);
 }
 
 // ---- the item list --------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/win_error.h"
+
 #include <functional>
 #include <string>
 
@@ -13,9 +15,12 @@ void setBeepHandler(std::function<void()> handler);
 
 // ShellExecute "OPEN": a Windows path is turned into its host path, an address ("http...",
 // "mailto:") passes as it is; the desktop opener (xdg-open) is started as a child process
-// without a shell, so that no path can become a command. The result is not reported.
-void shellOpen(const std::string& target);
-// Replaces the opener (tests); the handler receives the host path or address.
+// without a shell, so that no path can become a command. Answers what ShellExecute would: a
+// path with nothing there gives FileNotFound or PathNotFound and starts nothing; no opener
+// on this system gives NoAssociation. What the opener does after its start is not looked at.
+[[nodiscard]] WinError shellOpen(const std::string& target);
+// Replaces the opener (tests); the handler receives the host path or address of a target that
+// exists, and the opener counts as started.
 void setShellOpenHandler(std::function<void(const std::string& hostTarget)> handler);
 
 // The path of this program's executable (host path), from /proc/self/exe.

@@ -1,8 +1,10 @@
 #include "desktop.h"
 
 #include "drive_map.h"
+#include "file_system.h"
 
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
@@ -40,7 +42,7 @@ bool isAddress(const std::string& target) {
 
 // Starts xdg-open with the target as its one argument; no shell sees it. The child is reaped
 // by a detached thread so that no zombie is left and nobody waits for the desktop.
-void startOpener(const std::string& target) {
+WinError startOpener(const std::string& target) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -58,13 +60,16 @@ void startOpener(const std::string& target) {
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attrs, argv, environ);
     posix_spawnattr_destroy(&attrs);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc == ENOENT)
+        return WinError::NoAssociation; // no xdg-open on the search path
     if (rc != 0)
-        return; // the result is not reported, as with the shell's open verb
+        return winErrorFromErrno(rc);
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+    return WinError::Success;
 }
 
 } // namespace
@@ -84,14 +89,17 @@ void setBeepHandler(std::function<void()> handler) {
     g_beep = std::move(handler);
 }
 
-void shellOpen(const std::string& target) {
+WinError shellOpen(const std::string& target) {
     std::string hostTarget;
     if (isAddress(target)) {
         hostTarget = target;
     } else {
+        const AttrResult found = getFileAttributes(target);
+        if (!found.exists())
+            return found.error == WinError::Success ? WinError::FileNotFound : found.error;
         const auto host = toHostPath(target);
         if (!host)
-            return; // nothing on a mapped drive: nothing to open
+            return WinError::PathNotFound;
         hostTarget = *host;
     }
     std::function<void(const std::string&)> opener;
@@ -99,10 +107,10 @@ void shellOpen(const std::string& target) {
         std::lock_guard lock(g_mutex);
         opener = g_opener;
     }
-    if (opener)
-        opener(hostTarget);
-    else
-        startOpener(hostTarget);
+    if (!opener)
+        return startOpener(hostTarget);
+    opener(hostTarget);
+    return WinError::Success;
 }
 
 void setShellOpenHandler(std::function<void(const std::string& hostTarget)> handler) {

@@ -80,6 +80,8 @@ constexpr TextRow TextTable[] = {
     {WinError::FileTooLarge, "The file size exceeds the limit allowed and cannot be saved."},
     {WinError::DirectoryInvalid, "The directory name is invalid."},
     {WinError::IoDevice, "The request could not be performed because of an I/O device error."},
+    {WinError::NoAssociation,
+     "No application is associated with the specified file for this operation."},
     {WinError::CantResolveFilename, "The name of the file cannot be resolved by the system."},
 };
 

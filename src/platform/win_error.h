@@ -34,6 +34,7 @@ enum class WinError : std::uint32_t {
     FileTooLarge = 223,
     DirectoryInvalid = 267,
     IoDevice = 1117,
+    NoAssociation = 1155,
     CantResolveFilename = 1921,
 };
 

@@ -132,6 +132,8 @@ void readSettings(Settings& settings, const std::string& programFileWinPath,
     }
     settings.website =
         platform::getPrivateProfileString(HelpSection, WebsiteKey, Settings{}.website, iniWinPath);
+    if (settings.website == OldWebsitePlaceholder)
+        settings.website.clear();
 }
 
 platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {

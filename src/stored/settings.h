@@ -8,7 +8,7 @@ namespace stored {
 // The settings record: read from the settings file at start, written at close; the rest of
 // the program reads and changes it in memory.
 struct Settings {
-    std::string programdir;        // not stored in the file
+    std::string programdir; // not stored in the file
     std::string projectlocation;
     std::string defaultdest;
     std::string alloweddrive;
@@ -17,12 +17,17 @@ struct Settings {
     bool explorerenabled = false;
     bool autoclose = false;
     bool remembersource = false;
-    std::string website = "https://vekador.example.org"; // extra key [Help] Website
+    // Extra key [Help] Website: what "Go to website" opens; empty for the program's help page.
+    std::string website;
 };
 
 // The folder part of a program file path as Windows gives it: no trailing backslash, except
 // that a drive root keeps its backslash ("C:\").
 std::string programDirOf(const std::string& programFileWinPath);
+// The address earlier builds wrote as the website before the help page took its place; read
+// back as empty, so that the command opens the help page.
+inline constexpr const char* OldWebsitePlaceholder = "https://vekador.example.org";
+
 // The program file's path with its extension replaced by ".ini".
 std::string settingsPathOf(const std::string& programFileWinPath);
 
@@ -36,7 +41,8 @@ void readSettings(Settings& settings, const std::string& programFileWinPath,
                   const std::string& iniWinPath);
 
 // Writes the eight keys in order; on a refused write answers the error and stops there.
-[[nodiscard]] platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath);
+[[nodiscard]] platform::WinError writeSettings(const Settings& settings,
+                                               const std::string& iniWinPath);
 // The text shown when the settings file refuses a write: "Unable to write to " + path.
 std::string settingsWriteErrorText(const std::string& iniWinPath);
 

@@ -326,8 +326,20 @@ void warnmsg(platform::DialogService& dialogs, const std::string& text) {
     dialogs.message(platform::MsgKind::Warning, text);
 }
 
-void shellopen(const std::string& target) {
-    platform::shellOpen(target);
+std::string shellopenErrorText(const std::string& target, platform::WinError error) {
+    if (error == platform::WinError::NoAssociation)
+        return "Unable to open " + target +
+               ". No program to open it is installed: the desktop's opener xdg-open (package "
+               "xdg-utils) was not found.";
+    return "Unable to open " + target + ". " + platform::winErrorText(error);
+}
+
+bool shellopen(platform::DialogService& dialogs, const std::string& target) {
+    const platform::WinError error = platform::shellOpen(target);
+    if (platform::succeeded(error))
+        return true;
+    errormsg(dialogs, shellopenErrorText(target, error));
+    return false;
 }
 
 void beeps(int n) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/win_error.h"
+
 #include <cstdint>
 #include <string>
 
@@ -45,7 +47,11 @@ std::uint8_t drivenumber(char letter);
 
 void errormsg(platform::DialogService& dialogs, const std::string& text);
 void warnmsg(platform::DialogService& dialogs, const std::string& text);
-void shellopen(const std::string& target);
+// The shell's OPEN verb on a document, folder or address. Where it cannot start (nothing at
+// the path, no desktop opener installed) an error box says why; answers whether it started.
+bool shellopen(platform::DialogService& dialogs, const std::string& target);
+// The text of that box.
+std::string shellopenErrorText(const std::string& target, platform::WinError error);
 void beeps(int n);
 
 } // namespace toolkit

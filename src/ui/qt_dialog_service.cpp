@@ -11,27 +11,41 @@ namespace ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string s(const QString& q) {
+    return q.toLocal8Bit().toStdString();
+}
 
 QMessageBox::Icon iconOf(platform::MsgKind kind) {
     switch (kind) {
-    case platform::MsgKind::Error: return QMessageBox::Critical;
-    case platform::MsgKind::Warning: return QMessageBox::Warning;
-    case platform::MsgKind::Confirmation: return QMessageBox::Question;
-    case platform::MsgKind::Information: return QMessageBox::Information;
-    case platform::MsgKind::None: break;
+    case platform::MsgKind::Error:
+        return QMessageBox::Critical;
+    case platform::MsgKind::Warning:
+        return QMessageBox::Warning;
+    case platform::MsgKind::Confirmation:
+        return QMessageBox::Question;
+    case platform::MsgKind::Information:
+        return QMessageBox::Information;
+    case platform::MsgKind::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 QString titleOf(platform::MsgKind kind) {
     switch (kind) {
-    case platform::MsgKind::Error: return QStringLiteral("Error");
-    case platform::MsgKind::Warning: return QStringLiteral("Warning");
-    case platform::MsgKind::Confirmation: return QStringLiteral("Confirm");
-    case platform::MsgKind::Information: return QStringLiteral("Information");
-    case platform::MsgKind::None: break;
+    case platform::MsgKind::Error:
+        return QStringLiteral("Error");
+    case platform::MsgKind::Warning:
+        return QStringLiteral("Warning");
+    case platform::MsgKind::Confirmation:
+        return QStringLiteral("Confirm");
+    case platform::MsgKind::Information:
+        return QStringLiteral("Information");
+    case platform::MsgKind::None:
+        break;
     }
     return QApplication::applicationName();
 }
@@ -51,10 +65,51 @@ std::vector<std::string> splitBar(const std::string& text, char sep) {
     return parts;
 }
 
+// The patterns of a mask ("*.jpg;*.jpeg") as Qt matches them; "*.*" matches every name.
+std::vector<std::string> qtPatterns(const std::string& mask) {
+    std::vector<std::string> patterns;
+    std::string cur;
+    for (const char c : mask + ";") {
+        if (c != ';' && c != ' ') {
+            cur += c;
+            continue;
+        }
+        if (!cur.empty())
+            patterns.push_back(cur == "*.*" ? std::string("*") : cur);
+        cur.clear();
+    }
+    return patterns;
+}
+
+std::string joined(const std::vector<std::string>& patterns) {
+    std::string out;
+    for (const std::string& p : patterns)
+        out += (out.empty() ? "" : " ") + p;
+    return out;
+}
+
+// "Projects (*.vek)" with the mask *.vek: "Projects". A description that names its patterns
+// already loses that list, so that the dialog shows each pattern once; any other text in
+// brackets stays.
+std::string withoutOwnPatterns(const std::string& description,
+                               const std::vector<std::string>& patterns) {
+    const auto open = description.rfind('(');
+    if (description.empty() || description.back() != ')' || open == std::string::npos)
+        return description;
+    const std::string inside = description.substr(open + 1, description.size() - open - 2);
+    if (qtPatterns(inside) != patterns)
+        return description;
+    std::string rest = description.substr(0, open);
+    while (!rest.empty() && rest.back() == ' ')
+        rest.pop_back();
+    return rest;
+}
+
 } // namespace
 
 void QtDialogService::message(platform::MsgKind kind, const std::string& text) {
-    QMessageBox box(iconOf(kind), titleOf(kind), q(text), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(iconOf(kind), titleOf(kind), q(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 
@@ -65,7 +120,8 @@ bool QtDialogService::askYesNo(platform::MsgKind kind, const std::string& text) 
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<std::string> QtDialogService::inputBox(const std::string& title, const std::string& prompt,
+std::optional<std::string> QtDialogService::inputBox(const std::string& title,
+                                                     const std::string& prompt,
                                                      const std::string& initial) {
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), q(title), q(prompt),
@@ -75,15 +131,16 @@ std::optional<std::string> QtDialogService::inputBox(const std::string& title, c
     return s(answer);
 }
 
-std::optional<std::string> QtDialogService::openFile(const std::string& title, const std::string& filter,
+std::optional<std::string> QtDialogService::openFile(const std::string& title,
+                                                     const std::string& filter,
                                                      const std::string& initialFolder) {
     QString startDir;
     if (!initialFolder.empty()) {
         if (auto host = platform::toHostPath(initialFolder))
             startDir = q(*host);
     }
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), q(title), startDir,
-                                                        q(qtFileFilter(filter)));
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), q(title),
+                                                        startDir, q(qtFileFilter(filter)));
     if (chosen.isEmpty())
         return std::nullopt;
     return platform::toWindowsPath(s(chosen));
@@ -95,17 +152,10 @@ std::string qtFileFilter(const std::string& windowsFilter) {
     const auto parts = splitBar(windowsFilter, '|');
     std::string out;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns;
-        for (const auto& p : splitBar(parts[i + 1], ';')) {
-            if (p.empty())
-                continue;
-            if (!patterns.empty())
-                patterns += ' ';
-            patterns += (p == "*.*") ? std::string("*") : p;
-        }
+        const std::vector<std::string> patterns = qtPatterns(parts[i + 1]);
         if (!out.empty())
             out += ";;";
-        out += parts[i] + " (" + patterns + ")";
+        out += withoutOwnPatterns(parts[i], patterns) + " (" + joined(patterns) + ")";
     }
     return out;
 }

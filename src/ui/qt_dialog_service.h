@@ -11,7 +11,7 @@ namespace ui {
 // modally over the active window. File dialog answers are Windows paths; a host path that no
 // drive holds is answered as a cancel.
 class QtDialogService : public platform::DialogService {
-public:
+  public:
     void message(platform::MsgKind kind, const std::string& text) override;
     bool askYesNo(platform::MsgKind kind, const std::string& text) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
@@ -21,7 +21,8 @@ public:
 };
 
 // "Projects|*.vek|All|*.*" in Qt's form: "Projects (*.vek);;All (*)". Patterns in one entry
-// may be joined by ";"; "*.*" matches every name, as it does on Windows.
+// may be joined by ";"; "*.*" matches every name, as it does on Windows. A description that
+// already ends with its patterns in brackets ("Projects (*.vek)") shows them once.
 std::string qtFileFilter(const std::string& windowsFilter);
 
 } // namespace ui

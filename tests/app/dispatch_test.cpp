@@ -242,15 +242,5 @@ TEST_F(DispatchTest, TheWindowClosesOnEscAndWritesTheSettings) {
     EXPECT_NE(readP("Vekador.ini").find("Autoclose=1"), std::string::npos);
 }
 
-TEST_F(DispatchTest, HelpAndWebsiteOpenThroughTheShell) {
-    drives.writeFile("P:\\Vekador.ini", "[Help]\r\nWebsite=https://example.org/vekador\r\n");
-    startLogic();
-    logic->Contents1Click();
-    logic->Website1Click();
-    ASSERT_EQ(shellOpened.size(), 2u);
-    EXPECT_EQ(shellOpened[0], drives.hostRoot('P') + "/vekador-help.html");
-    EXPECT_EQ(shellOpened[1], "https://example.org/vekador");
-}
-
 } // namespace
 } // namespace apptest

@@ -150,7 +150,7 @@ class PictureTest : public AppFixture {
 TEST_F(PictureTest, LoadsByExtensionOnly) {
     writeImage("D:\\a.bmp", "BMP");
     writeImage("D:\\b.jpg", "JPEG");
-    writeImage("D:\\c.png", "PNG");
+    writeImage("D:\\c.tif", "PNG");
     writeImage("D:\\d.BMP", "BMP");
     drives.writeFile("D:\\e.jpeg", "not a picture");
     drives.writeFile("D:\\f.emf", "not readable here");
@@ -159,7 +159,7 @@ TEST_F(PictureTest, LoadsByExtensionOnly) {
     EXPECT_EQ(image.size(), QSize(8, 6));
     EXPECT_TRUE(app::loadPicture("D:\\b.jpg", image));
     EXPECT_TRUE(app::loadPicture("D:\\d.BMP", image));
-    EXPECT_FALSE(app::loadPicture("D:\\c.png", image));
+    EXPECT_FALSE(app::loadPicture("D:\\c.tif", image));
     EXPECT_FALSE(app::loadPicture("D:\\e.jpeg", image));
     EXPECT_FALSE(app::loadPicture("D:\\f.emf", image));
     EXPECT_FALSE(app::loadPicture("D:\\missing.bmp", image));
@@ -167,18 +167,18 @@ TEST_F(PictureTest, LoadsByExtensionOnly) {
 
 TEST_F(PictureTest, ChoosingAPictureThatCannotLoadKeepsTheOldOne) {
     writeImage("D:\\a.bmp", "BMP");
-    writeImage("D:\\c.png", "PNG");
+    writeImage("D:\\c.tif", "PNG");
     startLogic();
     dialogs.answerFile("D:\\a.bmp");
     logic->chooseImage();
     EXPECT_EQ(TSettings.backgroundpicture, "D:\\a.bmp");
     EXPECT_FALSE(port.picture.isNull());
-    dialogs.answerFile("D:\\c.png");
+    dialogs.answerFile("D:\\c.tif");
     logic->chooseImage();
     EXPECT_EQ(TSettings.backgroundpicture, "D:\\a.bmp");
     EXPECT_FALSE(port.picture.isNull());
     EXPECT_EQ(dialogs.texts(),
-              (std::vector<std::string>{"ERROR: unable to load the file. D:\\c.png",
+              (std::vector<std::string>{"ERROR: unable to load the file. D:\\c.tif",
                                         "Probably file type not supported! Never edit ini-file"}));
     EXPECT_EQ(port.statuses.back(), "Picture neither loaded nor saved to ini-file!");
     ASSERT_EQ(dialogs.filesAsked.size(), 2u);
@@ -205,7 +205,7 @@ class StartPictureTest : public PictureTest,
 TEST_P(StartPictureTest, TheSettingsPictureLoadsAtStart) {
     const auto& c = GetParam();
     writeImage("D:\\a.bmp", "BMP");
-    writeImage("D:\\c.png", "PNG");
+    writeImage("D:\\c.tif", "PNG");
     drives.writeFile("P:\\Vekador.ini",
                      "[Environment]\r\nPicture big background=" + c.picture + "\r\n");
     startLogic();
@@ -221,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartPictureCase{"none", "", false, {}, ""},
         StartPictureCase{"bitmap", "D:\\a.bmp", true, {}, ""},
         StartPictureCase{"unsupported",
-                         "D:\\c.png",
+                         "D:\\c.tif",
                          false,
-                         {"ERROR: unable to load the file. D:\\c.png",
+                         {"ERROR: unable to load the file. D:\\c.tif",
                           "Probably file type not supported! Never edit ini-file."},
                          "Background picture not loaded!"},
         StartPictureCase{

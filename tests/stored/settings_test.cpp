@@ -102,7 +102,7 @@ TEST_F(SettingsFile, FirstStartGivesTheDefaults) {
     EXPECT_FALSE(s.explorerenabled);
     EXPECT_FALSE(s.autoclose);
     EXPECT_FALSE(s.remembersource);
-    EXPECT_EQ(s.website, Settings{}.website);
+    EXPECT_EQ(s.website, ""); // "Go to website" then opens the help page
 }
 
 TEST_F(SettingsFile, ProgramInADriveRootKeepsTheBackslash) {

@@ -1,0 +1,156 @@
+// Help, View log and Go to website: where the help page is found, and a box where the desktop
+// cannot open what was asked for.
+#include "app/help_page.h"
+#include "app/log_commands.h"
+#include "app_fixture.h"
+#include "platform/desktop.h"
+#include "stored/settings.h"
+#include "toolkit/myfiletools.h"
+
+#include <cstdlib>
+
+namespace apptest {
+namespace {
+
+struct LookupCase {
+    const char* name;
+    std::string programFile;
+    std::vector<std::string> files; // below the root of P:
+    std::string expected;
+};
+
+class HelpPageLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(HelpPageLookup, BesideTheProgramFirstThenTheInstalledShareFolder) {
+    const LookupCase& c = GetParam();
+    testsupport::TempDrives drives;
+    drives.addDrive('P');
+    drives.makeTree("P:\\", c.files);
+    EXPECT_EQ(app::helpPagePath(c.programFile), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpPageLookup,
+    ::testing::Values(
+        LookupCase{"buildTree",
+                   "P:\\build\\Vekador",
+                   {"build\\vekador-help.html"},
+                   "P:\\build\\vekador-help.html"},
+        LookupCase{"installed",
+                   "P:\\usr\\bin\\Vekador",
+                   {"usr\\share\\vekador\\vekador-help.html"},
+                   "P:\\usr\\share\\vekador\\vekador-help.html"},
+        LookupCase{"besideWins",
+                   "P:\\usr\\bin\\Vekador",
+                   {"usr\\bin\\vekador-help.html", "usr\\share\\vekador\\vekador-help.html"},
+                   "P:\\usr\\bin\\vekador-help.html"},
+        LookupCase{
+            "noneGivesBeside", "P:\\usr\\bin\\Vekador", {}, "P:\\usr\\bin\\vekador-help.html"},
+        LookupCase{"aFolderOfThatNameIsNoPage",
+                   "P:\\usr\\bin\\Vekador",
+                   {"usr\\bin\\vekador-help.html\\", "usr\\share\\vekador\\vekador-help.html"},
+                   "P:\\usr\\share\\vekador\\vekador-help.html"},
+        LookupCase{"driveRoot", "P:\\Vekador", {}, "P:\\vekador-help.html"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(HelpPageLookup, ADriveRootHasNoShareFolderAbove) {
+    EXPECT_EQ(app::helpPageCandidates("P:\\Vekador"),
+              std::vector<std::string>{"P:\\vekador-help.html"});
+    EXPECT_EQ(app::helpPageCandidates("P:\\bin\\Vekador"),
+              (std::vector<std::string>{"P:\\bin\\vekador-help.html",
+                                        "P:\\share\\vekador\\vekador-help.html"}));
+}
+
+class HelpCommands : public AppFixture {};
+
+TEST_F(HelpCommands, ContentsAndTheDefaultWebsiteOpenTheHelpPage) {
+    drives.writeFile("P:\\vekador-help.html", "<p>help</p>");
+    startLogic();
+    EXPECT_EQ(TSettings.website, "");
+    logic->Contents1Click();
+    logic->Website1Click();
+    const std::string page = drives.hostRoot('P') + "/vekador-help.html";
+    EXPECT_EQ(shellOpened, (std::vector<std::string>{page, page}));
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(HelpCommands, TheOldPlaceholderAddressReadsAsTheHelpPage) {
+    drives.writeFile("P:\\vekador-help.html", "<p>help</p>");
+    drives.writeFile("P:\\Vekador.ini",
+                     std::string("[Help]\r\nWebsite=") + stored::OldWebsitePlaceholder + "\r\n");
+    startLogic();
+    logic->Website1Click();
+    EXPECT_EQ(shellOpened, std::vector<std::string>{drives.hostRoot('P') + "/vekador-help.html"});
+}
+
+TEST_F(HelpCommands, ASetWebsiteIsOpenedAsItIs) {
+    drives.writeFile("P:\\Vekador.ini", "[Help]\r\nWebsite=https://example.org/vekador\r\n");
+    startLogic();
+    logic->Website1Click();
+    EXPECT_EQ(shellOpened, std::vector<std::string>{"https://example.org/vekador"});
+}
+
+TEST_F(HelpCommands, AMissingHelpPageIsSaidInABox) {
+    startLogic();
+    logic->Contents1Click();
+    EXPECT_TRUE(shellOpened.empty());
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "Unable to open P:\\vekador-help.html. The system cannot find the file specified.");
+}
+
+// The real opener, with a search path on which there is none.
+struct NoOpenerCase {
+    const char* name;
+    std::function<void(app::MainLogic&)> command;
+    std::string target;
+};
+
+class NoOpener : public AppFixture, public ::testing::WithParamInterface<NoOpenerCase> {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        platform::setShellOpenHandler({});
+        drives.makeTree("P:\\", {"vekador-help.html=<p>help</p>", "empty-bin\\"});
+        drives.writeFile("D:\\Veklogtmp.txt", "Start time\r\n");
+        drives.writeFile("P:\\Vekador.ini", "[Reporting]\r\nLog location=D:\r\n");
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        setenv("PATH", (drives.hostRoot('P') + "/empty-bin").c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", m_oldPath.c_str(), 1);
+        AppFixture::TearDown();
+    }
+    std::string m_oldPath;
+};
+
+TEST_P(NoOpener, TheCommandSaysSoInABox) {
+    startLogic();
+    GetParam().command(*logic);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              toolkit::shellopenErrorText(GetParam().target, platform::WinError::NoAssociation));
+    EXPECT_NE(dialogs.shown()[0].text.find("xdg-open"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NoOpener,
+    ::testing::Values(
+        NoOpenerCase{"help", [](app::MainLogic& l) { l.Contents1Click(); },
+                     "P:\\vekador-help.html"},
+        NoOpenerCase{"viewLog", [](app::MainLogic& l) { l.View1Click(); }, "D:\\Veklogtmp.txt"},
+        NoOpenerCase{"runWindowHelp", [](app::MainLogic& l) { l.link().helpContents(); },
+                     "P:\\vekador-help.html"},
+        NoOpenerCase{"website",
+                     [](app::MainLogic& l) {
+                         TSettings.website = "https://example.org/vekador";
+                         l.Website1Click();
+                     },
+                     "https://example.org/vekador"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+} // namespace
+} // namespace apptest
