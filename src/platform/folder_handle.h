@@ -86,7 +86,8 @@ class FolderHandle {
 
     int m_fd = -1;
     bool m_pathOnly = false;
-    int m_ceiling = 0; // descriptors from this number on are left to others
+    mutable bool m_listed = false; // the descriptor's position has moved from the first entry
+    int m_ceiling = 0;             // descriptors from this number on are left to others
     std::string m_winPath;
     std::string m_hostPath;
 };

@@ -83,8 +83,9 @@ FolderHandle::~FolderHandle() {
 }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : m_fd(other.m_fd), m_pathOnly(other.m_pathOnly), m_ceiling(other.m_ceiling),
-      m_winPath(std::move(other.m_winPath)), m_hostPath(std::move(other.m_hostPath)) {
+    : m_fd(other.m_fd), m_pathOnly(other.m_pathOnly), m_listed(other.m_listed),
+      m_ceiling(other.m_ceiling), m_winPath(std::move(other.m_winPath)),
+      m_hostPath(std::move(other.m_hostPath)) {
     other.m_fd = -1;
     other.m_pathOnly = false;
 }
@@ -94,6 +95,7 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         close();
         m_fd = other.m_fd;
         m_pathOnly = other.m_pathOnly;
+        m_listed = other.m_listed;
         m_ceiling = other.m_ceiling;
         m_winPath = std::move(other.m_winPath);
         m_hostPath = std::move(other.m_hostPath);
@@ -108,6 +110,7 @@ void FolderHandle::close() {
         ::close(m_fd);
     m_fd = -1;
     m_pathOnly = false;
+    m_listed = false;
 }
 
 std::string FolderHandle::childWinPath(const std::string& name) const {

@@ -53,10 +53,11 @@ FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail) : m_
     m_buffer = std::make_unique<char[]>(BufferSize);
     if (folder.m_fd >= 0) {
         // The handle's own descriptor, read from its first entry: no second descriptor.
-        if (lseek(folder.m_fd, 0, SEEK_SET) != 0) {
+        if (folder.m_listed && lseek(folder.m_fd, 0, SEEK_SET) != 0) {
             m_error = winErrorFromErrno(errno);
             return;
         }
+        folder.m_listed = true;
         m_fd = folder.m_fd;
         m_open = true;
         return;
