@@ -22,9 +22,10 @@ enum class LinkRule { Refuse, Follow };
 // A handle holds one host descriptor while open. A walk keeps DescriptorReserve descriptors
 // free for everything else (log files, the listings of path-held levels): a folder that would
 // take one of them, or that finds no descriptor left at all (EMFILE, ENFILE), is held by its
-// path instead (isPathOnly()). A path-held folder answers every operation by full host path,
-// as the path operations do, and its children are path-held too; its listing reads the folder
-// whole and closes it at once, so that it holds no descriptor while the walk goes deeper.
+// path instead (isPathOnly()). A path-held folder answers every operation by its path from the
+// nearest held folder above it (by full host path when there is none), and its
+// children are path-held too; its listing reads the folder whole and closes it at once, so
+// that it holds no descriptor while the walk goes deeper.
 //
 // Errors of the child operations (name is one plain name):
 //   InvalidName        empty, ".", "..", or holding "\", "/" or NUL
@@ -42,8 +43,8 @@ class FolderHandle {
 
     FolderHandle() = default;
     ~FolderHandle();
-    FolderHandle(FolderHandle&& other) noexcept;
-    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(FolderHandle&& other) noexcept = default;
+    FolderHandle& operator=(FolderHandle&& other) noexcept = default;
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
 
@@ -66,7 +67,7 @@ class FolderHandle {
     // Deletes one child file or link (hook: FsOp::DeleteFile).
     [[nodiscard]] WinError deleteChild(const std::string& name) const;
 
-    [[nodiscard]] bool isOpen() const { return m_fd >= 0 || m_pathOnly; }
+    [[nodiscard]] bool isOpen() const { return m_dir || m_pathOnly; }
     [[nodiscard]] bool isPathOnly() const { return m_pathOnly; }
     [[nodiscard]] const std::string& winPath() const { return m_winPath; }
     [[nodiscard]] const std::string& hostPath() const { return m_hostPath; }
@@ -76,15 +77,20 @@ class FolderHandle {
 
   private:
     friend class FolderListing;
-    void close();
+    struct Descriptor;
     // The descriptor and name that fstatat, mkdirat and unlinkat take for a child.
     struct At {
         int dirFd;
         std::string name;
     };
     [[nodiscard]] At at(const std::string& name) const;
+    [[nodiscard]] int dirFd() const;
 
-    int m_fd = -1;
+    // A held folder's own descriptor; for a path-held folder the nearest held folder above it,
+    // shared so that it stays open while a folder below goes by it (none when the walk began
+    // past the limit: then m_relative is the full host path).
+    std::shared_ptr<const Descriptor> m_dir;
+    std::string m_relative; // a path-held folder's path from m_dir's folder
     bool m_pathOnly = false;
     mutable bool m_listed = false; // the descriptor's position has moved from the first entry
     int m_ceiling = 0;             // descriptors from this number on are left to others

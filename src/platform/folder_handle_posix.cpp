@@ -78,40 +78,15 @@ std::uint32_t attributesOf(const struct stat& st, const std::string& name) {
 
 } // namespace
 
-FolderHandle::~FolderHandle() {
-    close();
-}
+struct FolderHandle::Descriptor {
+    int fd;
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
 
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : m_fd(other.m_fd), m_pathOnly(other.m_pathOnly), m_listed(other.m_listed),
-      m_ceiling(other.m_ceiling), m_winPath(std::move(other.m_winPath)),
-      m_hostPath(std::move(other.m_hostPath)) {
-    other.m_fd = -1;
-    other.m_pathOnly = false;
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_fd = other.m_fd;
-        m_pathOnly = other.m_pathOnly;
-        m_listed = other.m_listed;
-        m_ceiling = other.m_ceiling;
-        m_winPath = std::move(other.m_winPath);
-        m_hostPath = std::move(other.m_hostPath);
-        other.m_fd = -1;
-        other.m_pathOnly = false;
-    }
-    return *this;
-}
-
-void FolderHandle::close() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_pathOnly = false;
-    m_listed = false;
-}
+FolderHandle::~FolderHandle() = default;
 
 std::string FolderHandle::childWinPath(const std::string& name) const {
     return (!m_winPath.empty() && m_winPath.back() == '\\') ? m_winPath + name
@@ -122,14 +97,18 @@ std::string FolderHandle::childHostPath(const std::string& name) const {
     return joinHost(m_hostPath, name);
 }
 
+int FolderHandle::dirFd() const {
+    return m_dir ? m_dir->fd : AT_FDCWD;
+}
+
 FolderHandle::At FolderHandle::at(const std::string& name) const {
-    if (m_fd >= 0)
-        return {m_fd, name};
-    return {AT_FDCWD, childHostPath(name)};
+    if (!m_pathOnly)
+        return {m_dir->fd, name};
+    return {dirFd(), joinHost(m_relative, name)};
 }
 
 WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkRule links) {
-    out.close();
+    out = FolderHandle();
     detail::HostPath h;
     if (auto e = detail::resolve(winPath, h); e != WinError::Success)
         return e;
@@ -158,14 +137,16 @@ WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkR
         ::close(fd);
         folder.m_pathOnly = true;
     } else {
-        folder.m_fd = fd;
+        folder.m_dir = std::make_shared<const Descriptor>(fd);
     }
+    if (folder.m_pathOnly)
+        folder.m_relative = h.path;
     out = std::move(folder);
     return WinError::Success;
 }
 
 WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) const {
-    out.close();
+    out = FolderHandle();
     if (!isOpen())
         return WinError::InvalidHandle;
     if (!isPlainName(name))
@@ -179,13 +160,13 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
     child.m_ceiling = m_ceiling;
     const At a = at(name);
     int fd = -1;
-    if (m_fd >= 0) {
-        fd = openat(m_fd, name.c_str(), OpenFlags);
+    if (!m_pathOnly) {
+        fd = openat(a.dirFd, a.name.c_str(), OpenFlags);
         if (fd < 0 && !outOfDescriptors(errno))
             return openFailure(errno, a.dirFd, a.name, host);
     }
     if (fd >= 0 && fd < m_ceiling) {
-        child.m_fd = fd;
+        child.m_dir = std::make_shared<const Descriptor>(fd);
     } else {
         if (fd >= 0) {
             ::close(fd); // the last descriptors are left to others: this level goes by path
@@ -200,6 +181,8 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
                 return WinError::DirectoryInvalid;
         }
         child.m_pathOnly = true;
+        child.m_dir = m_dir; // the nearest held folder above, kept open for this one
+        child.m_relative = a.name;
     }
     out = std::move(child);
     return WinError::Success;

@@ -51,20 +51,21 @@ FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail) : m_
     if ((m_error = detail::fault(FsOp::List, folder.hostPath())) != WinError::Success)
         return;
     m_buffer = std::make_unique<char[]>(BufferSize);
-    if (folder.m_fd >= 0) {
+    if (!folder.m_pathOnly) {
         // The handle's own descriptor, read from its first entry: no second descriptor.
-        if (folder.m_listed && lseek(folder.m_fd, 0, SEEK_SET) != 0) {
+        m_fd = folder.dirFd();
+        if (folder.m_listed && lseek(m_fd, 0, SEEK_SET) != 0) {
             m_error = winErrorFromErrno(errno);
+            m_fd = -1;
             return;
         }
         folder.m_listed = true;
-        m_fd = folder.m_fd;
         m_open = true;
         return;
     }
     // Held by path: read the folder whole and close it before the walk goes deeper.
-    const int fd =
-        ::open(folder.hostPath().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(folder.dirFd(), folder.m_relative.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         m_error =
             errno == ENOENT ? WinError::PathNotFound : detail::errnoError(errno, folder.hostPath());

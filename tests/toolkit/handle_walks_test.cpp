@@ -73,19 +73,18 @@ TEST_F(HandleWalkTest, TreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
     EXPECT_TRUE(traceHas("About to remove empty" + deepest));
 }
 
-TEST_F(HandleWalkTest, TreeLongerThanAHostPathIsWalkedWhole) {
-    // 40 levels of 120-character names: the host path of the deepest folder is over 4,096
-    // bytes, which no path operation can name.
-    const std::string name(120, 'n');
-    constexpr int Depth = 40;
-    int fd = ::open(drives->host("E:\\").c_str(), O_RDONLY | O_DIRECTORY);
+// Makes top\name\name... (depth times name) below a host folder, with f.txt = "abc" at the
+// bottom, folder by folder, as no path can name the deepest of them.
+void makeChain(const std::string& hostFolder, const std::string& top, const std::string& name,
+               int depth) {
+    int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(mkdirat(fd, "long", 0777), 0);
-    for (int i = 0; i <= Depth; ++i) {
-        const int next = openat(fd, i == 0 ? "long" : name.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(mkdirat(fd, top.c_str(), 0777), 0);
+    for (int i = 0; i <= depth; ++i) {
+        const int next = openat(fd, i == 0 ? top.c_str() : name.c_str(), O_RDONLY | O_DIRECTORY);
         ::close(fd);
         ASSERT_GE(fd = next, 0);
-        if (i < Depth) {
+        if (i < depth) {
             ASSERT_EQ(mkdirat(fd, name.c_str(), 0777), 0);
         }
     }
@@ -93,11 +92,32 @@ TEST_F(HandleWalkTest, TreeLongerThanAHostPathIsWalkedWhole) {
     ASSERT_EQ(write(file, "abc", 3), 3);
     ::close(file);
     ::close(fd);
+}
 
+TEST_F(HandleWalkTest, TreeLongerThanAHostPathIsWalkedWhole) {
+    // 40 levels of 120-character names: the host path of the deepest folder is over 4,096
+    // bytes, which no path operation can name.
+    constexpr int Depth = 40;
+    makeChain(drives->host("E:\\"), "long", std::string(120, 'n'), Depth);
     EXPECT_EQ(countfolders("E:\\long"), Depth);
     EXPECT_EQ(foldersize("E:\\long"), 3);
     EXPECT_TRUE(removetree("E:\\long"));
     EXPECT_EQ(itemkind("E:\\long"), 'n');
+}
+
+TEST_F(HandleWalkTest, TreeDeeperThanTheLimitAndLongerThanAHostPathIsWalkedWhole) {
+    // The levels past the descriptor limit go by their path from the deepest folder still
+    // held, which stays short of the host's path limit while the whole path is over it.
+    constexpr int Depth = 120;
+    makeChain(drives->host("E:\\"), "deep", std::string(40, 'm'), Depth);
+    const std::string answer = withDescriptorLimit(64, [] {
+        const std::int32_t count = countfolders("E:\\deep");
+        const std::int64_t size = foldersize("E:\\deep");
+        const bool removed = removetree("E:\\deep");
+        return std::to_string(count) + " " + std::to_string(size) + " " + std::to_string(removed) +
+               " " + itemkind("E:\\deep");
+    });
+    EXPECT_EQ(answer, std::to_string(Depth) + " 3 1 n");
 }
 
 // A folder of the tree is swapped for a link to a folder outside it at the moment the walk
