@@ -43,8 +43,9 @@ class FolderHandle {
 
     FolderHandle() = default;
     ~FolderHandle();
-    FolderHandle(FolderHandle&& other) noexcept = default;
-    FolderHandle& operator=(FolderHandle&& other) noexcept = default;
+    // A handle moved from is closed.
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
 

@@ -1,4 +1,3 @@
-#include "drive_map.h"
 #include "folder_handle.h"
 #include "fs_internal.h"
 
@@ -8,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -87,6 +87,24 @@ struct FolderHandle::Descriptor {
 };
 
 FolderHandle::~FolderHandle() = default;
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept {
+    *this = std::move(other);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this == &other)
+        return *this;
+    m_dir = std::move(other.m_dir);
+    m_relative = std::move(other.m_relative);
+    m_pathOnly = std::exchange(other.m_pathOnly, false);
+    m_listed = std::exchange(other.m_listed, false);
+    m_ceiling = other.m_ceiling;
+    m_winPath = std::move(other.m_winPath);
+    m_hostPath = std::move(other.m_hostPath);
+    other.m_dir.reset();
+    return *this;
+}
 
 std::string FolderHandle::childWinPath(const std::string& name) const {
     return (!m_winPath.empty() && m_winPath.back() == '\\') ? m_winPath + name

@@ -268,6 +268,15 @@ TEST_P(HeldOrByPath, ListingTwiceStartsAgainFromTheFirstEntry) {
     }
 }
 
+TEST_P(HeldOrByPath, AHandleMovedFromIsClosed) {
+    FolderHandle t = openT(GetParam());
+    const FolderHandle taken = std::move(t);
+    EXPECT_TRUE(taken.isOpen());
+    EXPECT_FALSE(t.isOpen()); // NOLINT: looked at on purpose after the move
+    EXPECT_EQ(t.deleteChild("file"), WinError::InvalidHandle);
+    EXPECT_EQ(taken.deleteChild("file"), WinError::Success);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, HeldOrByPath, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "byPath" : "held"; });
 
