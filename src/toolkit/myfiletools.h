@@ -24,7 +24,8 @@ std::int64_t foldersize(std::string path);
 bool removetree(std::string path);
 // The same three walks for the child folder name of a held folder, for walks that are on
 // handles themselves: the child is opened inside parent, never through a link. Results and
-// trace lines are those of the path forms for parent.childWinPath(name).
+// trace lines are those of the path forms for parent.childWinPath(name), except that a child
+// that is a link is never followed: it counts and measures 0, and removetreeIn unlinks it.
 std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name);
 std::int64_t foldersizeIn(const platform::FolderHandle& parent, const std::string& name);
 bool removetreeIn(const platform::FolderHandle& parent, const std::string& name);
