@@ -144,6 +144,7 @@ class File {
 // Fault injection for tests: the hook sees each operation with its host path and may answer
 // an error, which the operation then reports instead of doing anything.
 // OpenWrite, Write and Rename of replaceFileAtomically see the target's host path.
+// OpenFolder is the opening of a folder handle (folder_handle.h).
 enum class FsOp {
     Attributes,
     List,
@@ -155,7 +156,8 @@ enum class FsOp {
     Write,
     Rename,
     SetAttributes,
-    SetTime
+    SetTime,
+    OpenFolder
 };
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
 void setFaultHook(FaultHook hook); // an empty hook removes it

@@ -4,6 +4,7 @@
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
 #include "toolkit/trace_log.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 namespace toolkit {
 
 namespace {
-
-bool isDotEntry(const std::string& name) {
-    return name == "." || name == "..";
-}
 
 char lowerAZ(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -47,39 +44,129 @@ bool isfolder(const std::string& path) {
     return itemkind(path) == 'd';
 }
 
-// ---- walks: one listing open per level, nothing gathered in memory --------------------------
+// ---- walks: one folder handle and its listing per level, nothing gathered in memory -------
+//
+// A walk descends by folder handles: each child is opened inside the folder just listed and
+// never through a link, so a folder swapped for a link while the walk runs is not entered.
 
-std::int32_t countfolders(std::string path) {
-    stripbackslash(path);
-    if (itemkind(path) != 'd')
-        return 0;
+namespace {
+
+std::int32_t countBelow(const platform::FolderHandle& folder) {
     std::int32_t count = 0;
-    platform::DirListing listing(listingFolder(path), platform::ListDetail::NamesAndKinds);
+    platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds);
     platform::DirEntry entry;
     while (listing.next(entry)) {
-        if (isDotEntry(entry.name) || !entry.isDirectory)
+        if (!entry.isDirectory)
             continue;
-        count += 1 + countfolders(path + "\\" + entry.name);
+        count += 1;
+        platform::FolderHandle child;
+        if (platform::succeeded(folder.openChild(entry.name, child)))
+            count += countBelow(child);
     }
     return count;
 }
 
-std::int64_t foldersize(std::string path) {
-    stripbackslash(path);
-    if (itemkind(path) != 'd')
-        return 0;
+std::int64_t sizeBelow(const platform::FolderHandle& folder) {
     std::int64_t total = 0;
-    platform::DirListing listing(listingFolder(path), platform::ListDetail::Full);
+    platform::FolderListing listing(folder, platform::ListDetail::Full);
     platform::DirEntry entry;
     while (listing.next(entry)) {
-        if (isDotEntry(entry.name))
-            continue;
-        if (entry.isDirectory)
-            total += foldersize(path + "\\" + entry.name);
-        else
+        if (!entry.isDirectory) {
             total += static_cast<std::int64_t>(entry.size32); // the listing's 32-bit field
+            continue;
+        }
+        platform::FolderHandle child;
+        if (platform::succeeded(folder.openChild(entry.name, child)))
+            total += sizeBelow(child);
     }
     return total;
+}
+
+// A walk's folder given by path: the drive letters and the fault hook see it as a listing of
+// it would. Links at the path itself are followed, as a listing of it follows them.
+bool openWalked(std::string& path, platform::FolderHandle& folder) {
+    stripbackslash(path);
+    if (itemkind(path) != 'd')
+        return false;
+    return platform::succeeded(
+        platform::FolderHandle::open(listingFolder(path), folder, platform::LinkRule::Follow));
+}
+
+bool removeLink(const std::string& path, platform::WinError deleted) {
+    if (!platform::succeeded(deleted))
+        traceline("Error: " + path + " could not be deleted");
+    return platform::succeeded(deleted);
+}
+
+bool removeBelow(const platform::FolderHandle& folder);
+
+// Removes the child folder name of parent with everything in it; item is its Windows path.
+// A child that turned into a link goes as the link; one that is gone is traced, not fatal.
+bool removeChildTree(const platform::FolderHandle& parent, const std::string& name) {
+    const std::string item = parent.childWinPath(name);
+    platform::FolderHandle folder;
+    const platform::WinError opened = parent.openChild(name, folder);
+    if (opened == platform::ChildIsLink)
+        return removeLink(item, parent.deleteChild(name));
+    if (opened == platform::WinError::PathNotFound || opened == platform::WinError::FileNotFound ||
+        opened == platform::WinError::DirectoryInvalid) {
+        beeps(2);
+        traceline("Fatal Error: trying to delete non existing dir. Exit!");
+        return false;
+    }
+    // A folder that cannot be opened is not emptied; its removal below then fails.
+    const bool ok = platform::succeeded(opened) ? removeBelow(folder) : true;
+    traceline("About to remove empty" + item);
+    traceline("Current dir is " + platform::currentFolder());
+    if (!platform::succeeded(parent.removeChild(name))) {
+        traceline("Error: empty " + item + " not deleted with removedir");
+        return false;
+    }
+    return ok;
+}
+
+bool removeBelow(const platform::FolderHandle& folder) {
+    bool ok = true;
+    platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        if (entry.isDirectory) {
+            if (!removeChildTree(folder, entry.name)) {
+                traceline("Error " + folder.childWinPath(entry.name) + " not deleted");
+                ok = false;
+            }
+        } else if (!platform::succeeded(folder.deleteChild(entry.name))) {
+            traceline("Error: " + folder.childWinPath(entry.name) + " could not be deleted");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+std::int32_t countfolders(std::string path) {
+    platform::FolderHandle folder;
+    return openWalked(path, folder) ? countBelow(folder) : 0;
+}
+
+std::int64_t foldersize(std::string path) {
+    platform::FolderHandle folder;
+    return openWalked(path, folder) ? sizeBelow(folder) : 0;
+}
+
+std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name) {
+    platform::FolderHandle folder;
+    return platform::succeeded(parent.openChild(name, folder)) ? countBelow(folder) : 0;
+}
+
+std::int64_t foldersizeIn(const platform::FolderHandle& parent, const std::string& name) {
+    platform::FolderHandle folder;
+    return platform::succeeded(parent.openChild(name, folder)) ? sizeBelow(folder) : 0;
+}
+
+bool removetreeIn(const platform::FolderHandle& parent, const std::string& name) {
+    return removeChildTree(parent, name);
 }
 
 bool removetree(std::string path) {
@@ -87,10 +174,7 @@ bool removetree(std::string path) {
     const platform::AttrResult a = platform::getFileAttributes(path);
     if (a.exists() && (a.attributes & platform::attr::ReparsePoint)) {
         // A link is never walked: only the link itself goes, whatever it points to.
-        const platform::WinError e = platform::deleteFile(path);
-        if (!platform::succeeded(e))
-            traceline("Error: " + path + " could not be deleted");
-        return platform::succeeded(e);
+        return removeLink(path, platform::deleteFile(path));
     }
     if (!a.isDirectory()) {
         // Callers pass folders they have just listed; one that is gone is reported, not fatal.
@@ -98,25 +182,12 @@ bool removetree(std::string path) {
         traceline("Fatal Error: trying to delete non existing dir. Exit!");
         return false;
     }
-    bool ok = true;
-    {
-        platform::DirListing listing(listingFolder(path), platform::ListDetail::NamesAndKinds);
-        platform::DirEntry entry;
-        while (listing.next(entry)) {
-            if (isDotEntry(entry.name))
-                continue;
-            const std::string item = path + "\\" + entry.name;
-            if (entry.isDirectory) {
-                if (!removetree(item)) {
-                    traceline("Error " + item + " not deleted");
-                    ok = false;
-                }
-            } else if (!platform::succeeded(platform::deleteFile(item))) {
-                traceline("Error: " + item + " could not be deleted");
-                ok = false;
-            }
-        }
-    }
+    platform::FolderHandle folder;
+    const platform::WinError opened =
+        platform::FolderHandle::open(listingFolder(path), folder, platform::LinkRule::Refuse);
+    if (opened == platform::ChildIsLink) // swapped for a link since the look above
+        return removeLink(path, platform::deleteFile(path));
+    const bool ok = platform::succeeded(opened) ? removeBelow(folder) : true;
     traceline("About to remove empty" + path);
     traceline("Current dir is " + platform::currentFolder());
     if (!platform::succeeded(platform::removeFolder(path))) {

@@ -6,7 +6,8 @@
 
 namespace platform {
 class DialogService;
-}
+class FolderHandle;
+} // namespace platform
 
 // The program's plain routines on Windows paths, folders and files. None keeps state between
 // calls; none shows a message but errormsg and warnmsg. Positions in texts count from 1.
@@ -23,6 +24,13 @@ std::int64_t foldersize(std::string path);
 // Empties and removes the folder; true when it and everything in it are gone. A folder that
 // does not exist writes its trace line and answers false (the program does not end).
 bool removetree(std::string path);
+// The same three walks for the child folder name of a held folder, for walks that are on
+// handles themselves: the child is opened inside parent, never through a link. Results and
+// trace lines are those of the path forms for parent.childWinPath(name), except that a child
+// that is a link is never followed: it counts and measures 0, and removetreeIn unlinks it.
+std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name);
+std::int64_t foldersizeIn(const platform::FolderHandle& parent, const std::string& name);
+bool removetreeIn(const platform::FolderHandle& parent, const std::string& name);
 // Creates the folder with its missing parents; true when it exists afterwards.
 bool makefolderpath(std::string path);
 // Removes one empty folder.

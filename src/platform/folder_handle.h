@@ -1,0 +1,134 @@
+#pragma once
+#include "file_system.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Operations relative to an open folder, for the walks: a child is named by its plain name,
+// the kernel looks it up inside the folder that is held (no path is resolved again from the
+// root), and a link is never followed into. Errors, read-only rules and the fault hook are
+// those of the path operations of file_system.h; the hook sees the child's host path.
+namespace platform {
+
+// What a child operation answers when the child is a link: it is not entered, only unlinked.
+constexpr WinError ChildIsLink = WinError::CantResolveFilename;
+
+// How FolderHandle::open treats a link at the path itself (links below are never followed).
+enum class LinkRule { Refuse, Follow };
+
+// An open folder, or (past the descriptor limit) a folder held by its path only.
+//
+// A handle holds one host descriptor while open. A walk keeps DescriptorReserve descriptors
+// free for everything else (log files, the listings of path-held levels): a folder that would
+// take one of them, or that finds no descriptor left at all (EMFILE, ENFILE), is held by its
+// path instead (isPathOnly()). A path-held folder answers every operation by its path from the
+// nearest held folder above it (by full host path when there is none), and its
+// children are path-held too; its listing reads the folder whole and closes it at once, so
+// that it holds no descriptor while the walk goes deeper.
+//
+// Errors of the child operations (name is one plain name):
+//   InvalidName        empty, ".", "..", or holding "\", "/" or NUL
+//   ChildIsLink        openChild of a link (it is left alone)
+//   DirectoryInvalid   openChild or removeChild of a file
+//   FileNotFound / PathNotFound   the child (or the held folder) is gone
+//   AccessDenied       the layer's read-only rule (removeChild, deleteChild); deleteChild of a
+//                      folder
+//   DirNotEmpty        removeChild of a folder that still holds entries
+//   AlreadyExists      createChild where a folder or file of that name is
+// and whatever the fault hook answers for the child's host path.
+class FolderHandle {
+  public:
+    static constexpr int DescriptorReserve = 16;
+
+    FolderHandle() = default;
+    ~FolderHandle();
+    // A handle moved from is closed.
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Opens the folder a Windows path names (hook: FsOp::OpenFolder). The handle keeps winPath
+    // as written, for messages. A missing folder is PathNotFound (as a listing of it says), a
+    // file DirectoryInvalid, a link under LinkRule::Refuse ChildIsLink.
+    [[nodiscard]] static WinError open(const std::string& winPath, FolderHandle& out,
+                                       LinkRule links = LinkRule::Refuse);
+
+    // Opens the child folder name, never through a link (hook: FsOp::OpenFolder).
+    [[nodiscard]] WinError openChild(const std::string& name, FolderHandle& out) const;
+    // The child's own attributes (hook: FsOp::Attributes). A link is ReparsePoint | Archive and
+    // never a folder, whatever it points to.
+    [[nodiscard]] AttrResult childAttributes(const std::string& name) const;
+    // mkdir of one child folder (hook: FsOp::CreateFolder).
+    [[nodiscard]] WinError createChild(const std::string& name) const;
+    // Removes one empty child folder (hook: FsOp::RemoveFolder); a child that is a link to a
+    // folder goes as the link, nothing behind it touched.
+    [[nodiscard]] WinError removeChild(const std::string& name) const;
+    // Deletes one child file or link (hook: FsOp::DeleteFile).
+    [[nodiscard]] WinError deleteChild(const std::string& name) const;
+
+    [[nodiscard]] bool isOpen() const { return m_dir || m_pathOnly; }
+    [[nodiscard]] bool isPathOnly() const { return m_pathOnly; }
+    [[nodiscard]] const std::string& winPath() const { return m_winPath; }
+    [[nodiscard]] const std::string& hostPath() const { return m_hostPath; }
+    // winPath() + "\" + name (a drive root's own "\" is not doubled); the same for the host.
+    [[nodiscard]] std::string childWinPath(const std::string& name) const;
+    [[nodiscard]] std::string childHostPath(const std::string& name) const;
+
+  private:
+    friend class FolderListing;
+    struct Descriptor;
+    // The descriptor and name that fstatat, mkdirat and unlinkat take for a child.
+    struct At {
+        int dirFd;
+        std::string name;
+    };
+    [[nodiscard]] At at(const std::string& name) const;
+    [[nodiscard]] int dirFd() const;
+
+    // A held folder's own descriptor; for a path-held folder the nearest held folder above it,
+    // shared so that it stays open while a folder below goes by it (none when the walk began
+    // past the limit: then m_relative is the full host path).
+    std::shared_ptr<const Descriptor> m_dir;
+    std::string m_relative; // a path-held folder's path from m_dir's folder
+    bool m_pathOnly = false;
+    mutable bool m_listed = false; // the descriptor's position has moved from the first entry
+    int m_ceiling = 0;             // descriptors from this number on are left to others
+    std::string m_winPath;
+    std::string m_hostPath;
+};
+
+// The entries of a held folder, as DirListing gives them but without "." and "..", in the
+// order the host gives them. Kinds come from the listing; ListDetail::Full stats each entry
+// (without following links). An open folder is read through its own descriptor, from its
+// first entry: one listing at a time per handle, while the handle's other operations go on.
+class FolderListing {
+  public:
+    explicit FolderListing(const FolderHandle& folder,
+                           ListDetail detail = ListDetail::NamesAndKinds);
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] WinError error() const { return m_error; }
+    // The next entry; false at the end (error() stays Success) or on an error (error() tells).
+    [[nodiscard]] bool next(DirEntry& entry);
+
+  private:
+    bool readBatch(int fd);
+    bool entryAt(int fd, DirEntry& entry);
+
+    int m_fd = -1; // the handle's descriptor; -1 for a path-held folder
+    ListDetail m_detail;
+    bool m_open = false;
+    WinError m_error = WinError::Success;
+    std::unique_ptr<char[]> m_buffer;
+    long m_got = 0;
+    long m_at = 0;
+    std::vector<DirEntry> m_whole; // a path-held folder's entries, read at once
+    std::size_t m_next = 0;
+};
+
+} // namespace platform

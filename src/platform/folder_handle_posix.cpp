@@ -1,0 +1,300 @@
+#include "folder_handle.h"
+#include "fs_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+using detail::errnoError;
+using detail::fault;
+using detail::isReadOnlyMode;
+
+namespace {
+
+constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("\\/\0", 3)) == std::string::npos;
+}
+
+std::string joinHost(const std::string& folder, const std::string& name) {
+    return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
+}
+
+// The first descriptor number a walk leaves to others, from the process's soft limit.
+int descriptorCeiling() {
+    struct rlimit r {};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY ||
+        r.rlim_cur > static_cast<rlim_t>(INT_MAX))
+        return INT_MAX;
+    const int limit = static_cast<int>(r.rlim_cur);
+    return limit > 2 * FolderHandle::DescriptorReserve ? limit - FolderHandle::DescriptorReserve
+                                                       : limit / 2;
+}
+
+bool outOfDescriptors(int err) {
+    return err == EMFILE || err == ENFILE;
+}
+
+// Why an open of a folder failed, told the Windows way. dirFd/name name the item as for
+// fstatat; hostPath is the same item for the parent test of a missing one.
+WinError openFailure(int err, int dirFd, const std::string& name, const std::string& hostPath) {
+    if (err == ENOENT)
+        return WinError::PathNotFound; // a listing of a missing folder names a missing path
+    if (err == ELOOP || err == ENOTDIR) {
+        struct stat st {};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                return ChildIsLink;
+            if (!S_ISDIR(st.st_mode))
+                return WinError::DirectoryInvalid;
+        }
+        if (err == ENOTDIR)
+            return WinError::PathNotFound; // a file stands in the path above the folder
+    }
+    return errnoError(err, hostPath);
+}
+
+// Attributes of an item from its own status (a link is never a folder here).
+std::uint32_t attributesOf(const struct stat& st, const std::string& name) {
+    std::uint32_t a = 0;
+    if (S_ISLNK(st.st_mode))
+        a = attr::ReparsePoint | attr::Archive;
+    else
+        a = S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
+    if (!S_ISLNK(st.st_mode) && isReadOnlyMode(st.st_mode))
+        a |= attr::ReadOnly;
+    if (!name.empty() && name.front() == '.')
+        a |= attr::Hidden;
+    return a;
+}
+
+} // namespace
+
+struct FolderHandle::Descriptor {
+    int fd;
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+FolderHandle::~FolderHandle() = default;
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept {
+    *this = std::move(other);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this == &other)
+        return *this;
+    m_dir = std::move(other.m_dir);
+    m_relative = std::move(other.m_relative);
+    m_pathOnly = std::exchange(other.m_pathOnly, false);
+    m_listed = std::exchange(other.m_listed, false);
+    m_ceiling = other.m_ceiling;
+    m_winPath = std::move(other.m_winPath);
+    m_hostPath = std::move(other.m_hostPath);
+    other.m_dir.reset();
+    return *this;
+}
+
+std::string FolderHandle::childWinPath(const std::string& name) const {
+    return (!m_winPath.empty() && m_winPath.back() == '\\') ? m_winPath + name
+                                                            : m_winPath + "\\" + name;
+}
+
+std::string FolderHandle::childHostPath(const std::string& name) const {
+    return joinHost(m_hostPath, name);
+}
+
+int FolderHandle::dirFd() const {
+    return m_dir ? m_dir->fd : AT_FDCWD;
+}
+
+FolderHandle::At FolderHandle::at(const std::string& name) const {
+    if (!m_pathOnly)
+        return {m_dir->fd, name};
+    return {dirFd(), joinHost(m_relative, name)};
+}
+
+WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkRule links) {
+    out = FolderHandle();
+    detail::HostPath h;
+    if (auto e = detail::resolve(winPath, h); e != WinError::Success)
+        return e;
+    if (auto e = fault(FsOp::OpenFolder, h.path); e != WinError::Success)
+        return e;
+    FolderHandle folder;
+    folder.m_winPath = winPath;
+    folder.m_hostPath = h.path;
+    folder.m_ceiling = descriptorCeiling();
+    const int flags = links == LinkRule::Refuse ? OpenFlags : (OpenFlags & ~O_NOFOLLOW);
+    const int fd = ::open(h.path.c_str(), flags);
+    if (fd < 0) {
+        const int err = errno;
+        if (!outOfDescriptors(err))
+            return openFailure(err, AT_FDCWD, h.path, h.path);
+        struct stat st {};
+        const int statFlags = links == LinkRule::Refuse ? AT_SYMLINK_NOFOLLOW : 0;
+        if (fstatat(AT_FDCWD, h.path.c_str(), &st, statFlags) != 0)
+            return openFailure(errno, AT_FDCWD, h.path, h.path);
+        if (S_ISLNK(st.st_mode))
+            return ChildIsLink;
+        if (!S_ISDIR(st.st_mode))
+            return WinError::DirectoryInvalid;
+        folder.m_pathOnly = true;
+    } else if (fd >= folder.m_ceiling) {
+        ::close(fd);
+        folder.m_pathOnly = true;
+    } else {
+        folder.m_dir = std::make_shared<const Descriptor>(fd);
+    }
+    if (folder.m_pathOnly)
+        folder.m_relative = h.path;
+    out = std::move(folder);
+    return WinError::Success;
+}
+
+WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) const {
+    out = FolderHandle();
+    if (!isOpen())
+        return WinError::InvalidHandle;
+    if (!isPlainName(name))
+        return WinError::InvalidName;
+    const std::string host = childHostPath(name);
+    if (auto e = fault(FsOp::OpenFolder, host); e != WinError::Success)
+        return e;
+    FolderHandle child;
+    child.m_winPath = childWinPath(name);
+    child.m_hostPath = host;
+    child.m_ceiling = m_ceiling;
+    const At a = at(name);
+    int fd = -1;
+    if (!m_pathOnly) {
+        fd = openat(a.dirFd, a.name.c_str(), OpenFlags);
+        if (fd < 0 && !outOfDescriptors(errno))
+            return openFailure(errno, a.dirFd, a.name, host);
+    }
+    if (fd >= 0 && fd < m_ceiling) {
+        child.m_dir = std::make_shared<const Descriptor>(fd);
+    } else {
+        if (fd >= 0) {
+            ::close(fd); // the last descriptors are left to others: this level goes by path
+        } else {
+            // No descriptor left, or a path-held parent: the child is looked at by path.
+            struct stat st {};
+            if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return openFailure(errno, a.dirFd, a.name, host);
+            if (S_ISLNK(st.st_mode))
+                return ChildIsLink;
+            if (!S_ISDIR(st.st_mode))
+                return WinError::DirectoryInvalid;
+        }
+        child.m_pathOnly = true;
+        child.m_dir = m_dir; // the nearest held folder above, kept open for this one
+        child.m_relative = a.name;
+    }
+    out = std::move(child);
+    return WinError::Success;
+}
+
+AttrResult FolderHandle::childAttributes(const std::string& name) const {
+    AttrResult r;
+    if (!isOpen()) {
+        r.error = WinError::InvalidHandle;
+        return r;
+    }
+    if (!isPlainName(name)) {
+        r.error = WinError::InvalidName;
+        return r;
+    }
+    const std::string host = childHostPath(name);
+    if ((r.error = fault(FsOp::Attributes, host)) != WinError::Success)
+        return r;
+    const At a = at(name);
+    struct stat st {};
+    if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        r.error = errnoError(errno, host);
+        return r;
+    }
+    r.attributes = attributesOf(st, name);
+    return r;
+}
+
+WinError FolderHandle::createChild(const std::string& name) const {
+    if (!isOpen())
+        return WinError::InvalidHandle;
+    if (!isPlainName(name))
+        return WinError::InvalidName;
+    const std::string host = childHostPath(name);
+    if (auto e = fault(FsOp::CreateFolder, host); e != WinError::Success)
+        return e;
+    const At a = at(name);
+    if (mkdirat(a.dirFd, a.name.c_str(), 0777) != 0)
+        return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, host);
+    return WinError::Success;
+}
+
+WinError FolderHandle::removeChild(const std::string& name) const {
+    if (!isOpen())
+        return WinError::InvalidHandle;
+    if (!isPlainName(name))
+        return WinError::InvalidName;
+    const std::string host = childHostPath(name);
+    if (auto e = fault(FsOp::RemoveFolder, host); e != WinError::Success)
+        return e;
+    const At a = at(name);
+    struct stat st {};
+    if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errnoError(errno, host);
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a folder goes as the link; nothing behind it is touched.
+        struct stat target {};
+        if (fstatat(a.dirFd, a.name.c_str(), &target, 0) != 0 || !S_ISDIR(target.st_mode))
+            return WinError::DirectoryInvalid;
+        return unlinkat(a.dirFd, a.name.c_str(), 0) == 0 ? WinError::Success
+                                                         : errnoError(errno, host);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return WinError::DirectoryInvalid;
+    if (isReadOnlyMode(st.st_mode))
+        return WinError::AccessDenied;
+    // A folder swapped for a link since the look above is refused here (ENOTDIR), not entered.
+    if (unlinkat(a.dirFd, a.name.c_str(), AT_REMOVEDIR) != 0) {
+        if (errno == EEXIST || errno == ENOTEMPTY)
+            return WinError::DirNotEmpty;
+        return errno == ENOTDIR ? WinError::DirectoryInvalid : errnoError(errno, host);
+    }
+    return WinError::Success;
+}
+
+WinError FolderHandle::deleteChild(const std::string& name) const {
+    if (!isOpen())
+        return WinError::InvalidHandle;
+    if (!isPlainName(name))
+        return WinError::InvalidName;
+    const std::string host = childHostPath(name);
+    if (auto e = fault(FsOp::DeleteFile, host); e != WinError::Success)
+        return e;
+    const At a = at(name);
+    struct stat st {};
+    if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errnoError(errno, host);
+    if (S_ISDIR(st.st_mode))
+        return WinError::AccessDenied;
+    if (!S_ISLNK(st.st_mode) && isReadOnlyMode(st.st_mode))
+        return WinError::AccessDenied;
+    if (unlinkat(a.dirFd, a.name.c_str(), 0) != 0)
+        return errno == EISDIR ? WinError::AccessDenied : errnoError(errno, host);
+    return WinError::Success;
+}
+
+} // namespace platform
