@@ -38,6 +38,11 @@ class RegistryStore {
     static std::string defaultHostFile();
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 
+    // Empty when the store can be read (or does not exist yet); otherwise what is wrong with
+    // it, naming the file and, for a line that is not understood, its number and text. Such a
+    // store is never written: every change answers an error and leaves the file as it is.
+    [[nodiscard]] std::string problem() const;
+
     // RegOpenKeyEx: whether the key exists. A store that cannot be read has no keys.
     [[nodiscard]] bool keyExists(const std::string& key) const;
 
@@ -61,7 +66,8 @@ class RegistryStore {
     };
     using Keys = std::map<std::string, Key>; // by lower-cased path
 
-    [[nodiscard]] WinError load(Keys& keys) const;
+    // problemText, when given, receives problem()'s text on a failure.
+    [[nodiscard]] WinError load(Keys& keys, std::string* problemText = nullptr) const;
     [[nodiscard]] WinError save(const Keys& keys) const;
 
     std::string m_file;
