@@ -22,6 +22,7 @@ namespace {
 constexpr int ExitCompleted = 0;
 constexpr int ExitNotCompleted = 1;
 constexpr int ExitBadInput = 2;
+constexpr int ExitCompletedWithGaps = 3; // completed, but some folders could not be read
 
 const char* const Usage =
     "usage: vekrun [--ini FILE] [--volume none|normal|extended] [--no-log] [--answer yes|no] PROJECT.vek\n";
@@ -98,8 +99,9 @@ int main(int argc, char** argv) {
 
     platform::installDriveMap(platform::DriveMap::forProgram(iniHost));
     const auto programWin = platform::toWindowsPath(programHost);
-    const auto iniWin = platform::toWindowsPath(iniHost);
-    stored::readSettings(TSettings, programWin.value_or("C:\\vekrun"), iniWin.value_or(""));
+    // Every section of the file given is read by its host path: a settings file on no drive
+    // still gives its allowed drive, default destination and log location.
+    stored::readSettingsHost(TSettings, programWin.value_or("C:\\vekrun"), iniHost);
 
     run::ConsoleDialogs dialogs(options.answer);
     std::string projectPath = options.project;
@@ -147,5 +149,7 @@ int main(int argc, char** argv) {
     runwide.pastemode = false;
     const run::RunOutcome outcome = engine.run(projectPath, sources, destinations);
     std::fflush(stdout);
-    return outcome == run::RunOutcome::Completed ? ExitCompleted : ExitNotCompleted;
+    if (outcome != run::RunOutcome::Completed)
+        return ExitNotCompleted;
+    return engine.unreadableFolders() > 0 ? ExitCompletedWithGaps : ExitCompleted;
 }

@@ -23,6 +23,9 @@ public:
     std::string readline();
     void writeline(const std::string& text);
     void emptyfile();
+    // Makes the file hold exactly one line, in one atomic replacement: a failure (a full disk)
+    // leaves the old content as it was. Its failure shows writeline's message.
+    void writeonly(const std::string& text);
 
 private:
     platform::DialogService& m_dialogs;
