@@ -84,8 +84,7 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
     if (fd < 0) {
         if (errno == ENOENT)
             return WinError::Success; // no store yet: no keys
-        const WinError e = winErrorFromErrno(errno);
-        return fail(e, winErrorText(e));
+        return winErrorFromErrno(errno); // a store out of reach: every operation says so
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -204,8 +203,7 @@ WinError RegistryStore::save(const Keys& keys) const {
 std::string RegistryStore::problem() const {
     Keys keys;
     std::string text;
-    if (succeeded(load(keys, &text)))
-        return {};
+    (void)load(keys, &text);
     return text;
 }
 

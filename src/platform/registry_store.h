@@ -38,9 +38,10 @@ class RegistryStore {
     static std::string defaultHostFile();
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 
-    // Empty when the store can be read (or does not exist yet); otherwise what is wrong with
-    // it, naming the file and, for a line that is not understood, its number and text. Such a
-    // store is never written: every change answers an error and leaves the file as it is.
+    // Empty unless the store file is there but cannot be understood (a line that is no key and
+    // no value, not a regular file, a read error); then what is wrong with it, naming the file
+    // and, for a line, its number and text. Such a store is never written: every change
+    // answers an error and leaves the file as it is.
     [[nodiscard]] std::string problem() const;
 
     // RegOpenKeyEx: whether the key exists. A store that cannot be read has no keys.

@@ -96,6 +96,15 @@ int main(int argc, char** argv) {
     if (iniHost.empty())
         iniHost = (std::filesystem::path(programHost).parent_path() / "Vekador.ini").string();
     iniHost = std::filesystem::absolute(iniHost).lexically_normal().string();
+    run::ConsoleDialogs dialogs(options.answer);
+    // A pipe or a device in place of the settings file would make the run wait on it for ever.
+    std::error_code ec;
+    const auto iniStatus = std::filesystem::status(iniHost, ec);
+    if (!ec && std::filesystem::exists(iniStatus) && !std::filesystem::is_regular_file(iniStatus)) {
+        dialogs.message(platform::MsgKind::Error,
+                        iniHost + ": " + platform::winErrorText(platform::WinError::AccessDenied));
+        return ExitBadInput;
+    }
 
     platform::installDriveMap(platform::DriveMap::forProgram(iniHost));
     const auto programWin = platform::toWindowsPath(programHost);
@@ -103,7 +112,6 @@ int main(int argc, char** argv) {
     // still gives its allowed drive, default destination and log location.
     stored::readSettingsHost(TSettings, programWin.value_or("C:\\vekrun"), iniHost);
 
-    run::ConsoleDialogs dialogs(options.answer);
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {
         const auto win = platform::toWindowsPath(std::filesystem::absolute(projectPath).lexically_normal().string());
