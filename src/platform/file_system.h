@@ -68,8 +68,7 @@ enum class ListDetail { NamesAndKinds, Full };
 // out. One open listing holds one host handle.
 class DirListing {
   public:
-    explicit DirListing(const std::string& winFolder,
-                        ListDetail detail = ListDetail::NamesAndKinds,
+    explicit DirListing(const std::string& winFolder, ListDetail detail = ListDetail::NamesAndKinds,
                         bool yieldUnnameable = false);
     ~DirListing();
     DirListing(const DirListing&) = delete;

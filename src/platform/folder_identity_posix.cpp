@@ -51,7 +51,8 @@ WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain
         struct stat st {};
         if (stat(walk.c_str(), &st) != 0)
             return detail::errnoError(errno, walk);
-        chain.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+        chain.push_back(
+            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
         if (walk == "/")
             break;
         walk = hostParentOf(walk);

@@ -146,10 +146,9 @@ std::string lookUp(const std::string& text, const std::string& section, const st
 
 bool isWritableEntry(const ProfileEntry& e) {
     // A line break in any part would write lines nobody asked for; refuse it.
-    return !(trimmed(e.section).empty() || trimmed(e.key).empty() ||
-             hasLineBreakOrNul(e.section) || hasLineBreakOrNul(e.key) ||
-             hasLineBreakOrNul(e.value) || e.key.find('=') != std::string::npos ||
-             e.section.find(']') != std::string::npos);
+    return !(trimmed(e.section).empty() || trimmed(e.key).empty() || hasLineBreakOrNul(e.section) ||
+             hasLineBreakOrNul(e.key) || hasLineBreakOrNul(e.value) ||
+             e.key.find('=') != std::string::npos || e.section.find(']') != std::string::npos);
 }
 
 // Sets one key in the lines, adding its section or the key when missing.

@@ -19,7 +19,8 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
 // Sets key=value in section (adding section or key when missing). The file is replaced whole
 // through a temporary file and a rename; a failure is answered, never ignored.
 [[nodiscard]] WinError writePrivateProfileString(const std::string& section, const std::string& key,
-                                                 const std::string& value, const std::string& winPath);
+                                                 const std::string& value,
+                                                 const std::string& winPath);
 
 // One key=value to write, for writing several in one go.
 struct ProfileEntry {

@@ -83,7 +83,7 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
     const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
-            return WinError::Success; // no store yet: no keys
+            return WinError::Success;    // no store yet: no keys
         return winErrorFromErrno(errno); // a store out of reach: every operation says so
     }
     struct stat st {};
@@ -115,8 +115,8 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
             const auto u = static_cast<unsigned char>(c);
             shown += u < 0x20 ? '?' : c;
         }
-        return fail(WinError::GenFailure, "line " + std::to_string(lineNumber) +
-                                              " is not understood (" + shown + ").");
+        return fail(WinError::GenFailure,
+                    "line " + std::to_string(lineNumber) + " is not understood (" + shown + ").");
     };
     while (pos < text.size()) {
         ++lineNumber;

@@ -183,8 +183,9 @@ bool RunEngine::refuseNesting(const std::vector<std::string>& sources,
             if (i == j)
                 continue;
             if (liesAtOrBelow(sourcePlaces[i], destinationPlaces[j]))
-                return refuse("FATAL ERROR: Source " + sources[i] + " lies inside the destination " +
-                              destinations[j] + " of item " + sources[j] + "! Nothing done."),
+                return refuse("FATAL ERROR: Source " + sources[i] +
+                              " lies inside the destination " + destinations[j] + " of item " +
+                              sources[j] + "! Nothing done."),
                        true;
             if (liesAtOrBelow(destinationPlaces[j], sourcePlaces[i]))
                 return refuse("FATAL ERROR: Destination " + destinations[j] + " of item " +
@@ -246,8 +247,8 @@ void RunEngine::refuse(const std::string& text) {
 void RunEngine::reportUnreadable(const std::string& folder, platform::WinError error,
                                  const std::string& consequence) {
     ++m_unreadable;
-    report("ERROR: Unable to read folder " + folder + " (" + platform::winErrorText(error) +
-               ")! " + consequence,
+    report("ERROR: Unable to read folder " + folder + " (" + platform::winErrorText(error) + ")! " +
+               consequence,
            1);
 }
 

@@ -51,8 +51,8 @@ std::string elapsedText(std::int64_t milliseconds) {
     const std::int64_t fraction = ms % 1000;
     if (fraction > 500 || (fraction == 500 && seconds % 2 != 0))
         ++seconds;
-    return "Elapsed time: " + std::to_string(hours) + " hours, " + std::to_string(minutes) + " minutes and " +
-           std::to_string(seconds) + " seconds.";
+    return "Elapsed time: " + std::to_string(hours) + " hours, " + std::to_string(minutes) +
+           " minutes and " + std::to_string(seconds) + " seconds.";
 }
 
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest) {

@@ -34,9 +34,9 @@ std::string shownName(const std::string& name);
 // identities (device and inode) of the nearest existing folder at or above it and of every
 // folder above that one. A path on no drive keeps only its text.
 struct FolderPlace {
-    std::string text;                       // the Windows path, one trailing "\\" removed
-    bool known = false;                     // chain was read
-    bool exact = false;                     // chain[0] is the folder itself
+    std::string text;   // the Windows path, one trailing "\\" removed
+    bool known = false; // chain was read
+    bool exact = false; // chain[0] is the folder itself
     std::vector<platform::FolderId> chain;
 };
 FolderPlace placeOf(const std::string& winPath);

@@ -24,8 +24,8 @@ constexpr int ExitNotCompleted = 1;
 constexpr int ExitBadInput = 2;
 constexpr int ExitCompletedWithGaps = 3; // completed, but some folders could not be read
 
-const char* const Usage =
-    "usage: vekrun [--ini FILE] [--volume none|normal|extended] [--no-log] [--answer yes|no] PROJECT.vek\n";
+const char* const Usage = "usage: vekrun [--ini FILE] [--volume none|normal|extended] [--no-log] "
+                          "[--answer yes|no] PROJECT.vek\n";
 
 struct Options {
     std::string ini;
@@ -114,9 +114,11 @@ int main(int argc, char** argv) {
 
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {
-        const auto win = platform::toWindowsPath(std::filesystem::absolute(projectPath).lexically_normal().string());
+        const auto win = platform::toWindowsPath(
+            std::filesystem::absolute(projectPath).lexically_normal().string());
         if (!win) {
-            dialogs.message(platform::MsgKind::Error, projectPath + " lies on no drive. Unable to run project.");
+            dialogs.message(platform::MsgKind::Error,
+                            projectPath + " lies on no drive. Unable to run project.");
             return ExitBadInput;
         }
         projectPath = *win;
@@ -133,10 +135,12 @@ int main(int argc, char** argv) {
         return ExitBadInput;
     }
     if (!project.isProject()) {
-        toolkit::errormsg(dialogs, projectPath + " Invalid VEK-project file!! Unable to run project.");
+        toolkit::errormsg(dialogs,
+                          projectPath + " Invalid VEK-project file!! Unable to run project.");
         return ExitBadInput;
     }
-    const std::string destdrive = run::effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
+    const std::string destdrive =
+        run::effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
     for (const auto& item : project.items()) {

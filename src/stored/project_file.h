@@ -15,7 +15,7 @@ inline constexpr const char* DefaultDestination = "<default>";
 std::vector<std::string> splitLines(const std::string& bytes);
 
 class ProjectFile {
-public:
+  public:
     ProjectFile() = default;
     explicit ProjectFile(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
 
@@ -37,7 +37,7 @@ public:
     static std::string compose(const std::string& destdrive, const std::string& destkind,
                                const std::vector<std::string>& items);
 
-private:
+  private:
     std::vector<std::string> m_lines;
 };
 

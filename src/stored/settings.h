@@ -8,7 +8,7 @@ namespace stored {
 // The settings record: read from the settings file at start, written at close; the rest of
 // the program reads and changes it in memory.
 struct Settings {
-    std::string programdir;        // not stored in the file
+    std::string programdir; // not stored in the file
     std::string projectlocation;
     std::string defaultdest;
     std::string alloweddrive;
@@ -40,7 +40,8 @@ void readSettingsHost(Settings& settings, const std::string& programFileWinPath,
 
 // Writes the eight keys in order, all in one replacement of the file: on a refused write the
 // file keeps every old value, never a mix of old and new.
-[[nodiscard]] platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath);
+[[nodiscard]] platform::WinError writeSettings(const Settings& settings,
+                                               const std::string& iniWinPath);
 // The text shown when the settings file refuses a write: "Unable to write to " + path.
 std::string settingsWriteErrorText(const std::string& iniWinPath);
 

@@ -27,8 +27,8 @@ class VerbSafety : public AppFixture {
 
 struct UnnamedCase {
     const char* name;
-    std::string folder; // "@D" stands for the host root of drive D
-    std::string shown;  // how the box shows it, "@D" as above
+    std::string folder;    // "@D" stands for the host root of drive D
+    std::string shown;     // how the box shows it, "@D" as above
     bool noDriveC = false; // C: unmapped, so that no drive holds the host root
 };
 
@@ -110,7 +110,8 @@ TEST_F(VerbSafety, AFullDiskDuringACopyStartKeepsTheFolderRememberedBefore) {
 
 TEST_F(VerbSafety, ARegistryStoreThatCannotBeParsedIsNamedAndLeftAlone) {
     fs::create_directories(fs::path(registryFile).parent_path());
-    const std::string text = "; Vekador registry store\r\n[folder\\shell\\Other]\r\nnot a key line\r\n";
+    const std::string text =
+        "; Vekador registry store\r\n[folder\\shell\\Other]\r\nnot a key line\r\n";
     std::ofstream(registryFile, std::ios::binary) << text;
     startLogic();
     dialogs.clear();

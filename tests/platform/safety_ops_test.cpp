@@ -30,7 +30,8 @@ TEST_F(SafetyOps, APipeIsRefusedByEveryWayInWithoutWaiting) {
     std::string text;
     EXPECT_NE(platform::readWholeFile("D:\\pipe", text), WinError::Success);
     EXPECT_EQ(platform::getPrivateProfileString("S", "k", "default", "D:\\pipe"), "default");
-    EXPECT_EQ(platform::getPrivateProfileStringHost("S", "k", "default", root + "/pipe"), "default");
+    EXPECT_EQ(platform::getPrivateProfileStringHost("S", "k", "default", root + "/pipe"),
+              "default");
     EXPECT_TRUE(platform::readProfileSectionHost(root + "/pipe", "Drives").empty());
     EXPECT_NE(platform::writePrivateProfileString("S", "k", "v", "D:\\pipe"), WinError::Success);
     EXPECT_TRUE(fs::is_fifo(root + "/pipe"));
@@ -43,7 +44,8 @@ TEST_F(SafetyOps, AncestryFollowsTheRealFoldersAndStopsAtTheNearestExistingOne) 
     bool exact = false;
     ASSERT_EQ(platform::folderAncestry("D:\\a\\b", direct, exact), WinError::Success);
     EXPECT_TRUE(exact);
-    ASSERT_EQ(platform::folderAncestry("D:\\elsewhere\\link\\b", viaLink, exact), WinError::Success);
+    ASSERT_EQ(platform::folderAncestry("D:\\elsewhere\\link\\b", viaLink, exact),
+              WinError::Success);
     EXPECT_EQ(viaLink, direct) << "a link leads to the same real folders";
     ASSERT_EQ(platform::folderAncestry("D:\\a\\b\\not\\yet", missing, exact), WinError::Success);
     EXPECT_FALSE(exact);
@@ -63,12 +65,14 @@ TEST_F(SafetyOps, UnnameableEntriesAreLeftOutUnlessAskedFor) {
         platform::DirListing listing("D:\\", platform::ListDetail::NamesAndKinds, yieldUnnameable);
         platform::DirEntry e;
         while (listing.next(e))
-            out.push_back(e.name + (e.unnameable ? "!" : "") + (e.isLink ? "@" : "") + (e.isDirectory ? "/" : ""));
+            out.push_back(e.name + (e.unnameable ? "!" : "") + (e.isLink ? "@" : "") +
+                          (e.isDirectory ? "/" : ""));
         std::sort(out.begin(), out.end());
         return out;
     };
     EXPECT_EQ(names(false), (std::vector<std::string>{"link@", "plain/"}));
-    EXPECT_EQ(names(true), (std::vector<std::string>{"back\\slash!/", "line\nfeed!/", "link@", "plain/"}));
+    EXPECT_EQ(names(true),
+              (std::vector<std::string>{"back\\slash!/", "line\nfeed!/", "link@", "plain/"}));
 }
 
 } // namespace

@@ -12,7 +12,6 @@ namespace runtest {
 
 namespace fs = std::filesystem;
 
-
 inline const std::string Dest = "e:\\VEKcopy_drive_S\\data";
 
 // Every entry below a host folder: folders as "d", links as "l:" + target, files as "f:" + bytes.
@@ -23,7 +22,7 @@ inline Snapshot snapshot(const std::string& root) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string rel = fs::relative(it->path(), root).string();
+        const std::string rel = it->path().lexically_relative(root).string();
         if (it->is_symlink()) {
             out[rel] = "l:" + fs::read_symlink(it->path()).string();
         } else if (it->is_directory()) {
@@ -43,14 +42,16 @@ inline bool below(const std::string& rel, const std::string& prefix) {
 }
 
 class DataSafety : public RunFixture {
-protected:
-    std::string destRel;  // the item's destination folder, relative to the drives' base
+  protected:
+    std::string destRel; // the item's destination folder, relative to the drives' base
     std::string logRel;
     Snapshot before;
 
     void plantSentinels() {
-        drives.makeTree("X:\\", {"sentinel\\keep.txt=outside", "sentinel\\deep\\more.txt=outside too"});
-        drives.makeTree("E:\\", {"other.txt=next to the mirror", "VEKcopy_drive_T\\else\\x.txt=another item"});
+        drives.makeTree("X:\\",
+                        {"sentinel\\keep.txt=outside", "sentinel\\deep\\more.txt=outside too"});
+        drives.makeTree(
+            "E:\\", {"other.txt=next to the mirror", "VEKcopy_drive_T\\else\\x.txt=another item"});
         drives.makeTree("S:\\", {"data\\src.txt=source file", "beside\\b.txt=beside the source"});
         destRel = fs::relative(drives.host(Dest), drives.base()).string();
         logRel = fs::relative(drives.hostRoot('L'), drives.base()).string();
@@ -102,7 +103,8 @@ protected:
                 EXPECT_TRUE(before.count(rel)) << "new outside the destination: " << rel;
             }
             if (below(rel, destRel)) {
-                EXPECT_TRUE(what == "d" || before.count(rel)) << "new file in the destination: " << rel;
+                EXPECT_TRUE(what == "d" || before.count(rel))
+                    << "new file in the destination: " << rel;
             }
         }
     }

@@ -11,6 +11,9 @@ using run::RunOutcome;
 
 namespace {
 
+// The suite of this file, on the sentinel fixture.
+class LinkSafety : public DataSafety {};
+
 // ---- one item's folders against another's ---------------------------------------------------
 
 struct CrossCase {
@@ -75,7 +78,7 @@ class BindMount {
     bool m_ok = false;
 };
 
-TEST_F(DataSafety, DestinationInsideItsSourceThroughABindMount) {
+TEST_F(LinkSafety, DestinationInsideItsSourceThroughABindMount) {
     drives.makeTree("S:\\", {"data\\a\\b\\", "data\\keep.txt=source file"});
     const std::string tRoot = drives.addDrive('T');
     BindMount bind(drives.host("S:\\data"), tRoot);
@@ -91,11 +94,11 @@ TEST_F(DataSafety, DestinationInsideItsSourceThroughABindMount) {
 
 // ---- a source folder that is a link whose target cannot be told -----------------------------
 
-TEST_F(DataSafety, SourceLinkWhoseTargetCannotBeResolvedKeepsItsMirror) {
+TEST_F(LinkSafety, SourceLinkWhoseTargetCannotBeResolvedKeepsItsMirror) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\kept\\"});
-    fs::create_symlink("loop", drives.host("S:\\data") + "/loop");      // a link to itself
-    fs::create_symlink("ring2", drives.host("S:\\data") + "/ring1");    // a loop of two
+    fs::create_symlink("loop", drives.host("S:\\data") + "/loop");   // a link to itself
+    fs::create_symlink("ring2", drives.host("S:\\data") + "/ring1"); // a loop of two
     fs::create_symlink("ring1", drives.host("S:\\data") + "/ring2");
     drives.makeTree(Dest, {"kept\\", "loop\\notes.txt=kept by the user", "ring1\\r.txt=also mine"});
     takeBefore();
@@ -128,7 +131,7 @@ TEST(LinkAttributes, ATargetThatCannotBeResolvedIsNoFile) {
 
 struct LinkCase {
     const char* name;
-    std::string linkAt;   // Windows path made a link to X:\sentinel
+    std::string linkAt; // Windows path made a link to X:\sentinel
     std::string refusal;
 };
 
@@ -174,7 +177,8 @@ TEST_P(DriveRootItem, MirrorsTheRootNotTheCurrentFolder) {
     EXPECT_EQ(runwide.foldersremoved, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, DriveRootItem, ::testing::Values("S:\\", "S:"),
-                         [](const auto& tp) { return tp.param.size() == 3 ? "withBackslash" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(Forms, DriveRootItem, ::testing::Values("S:\\", "S:"), [](const auto& tp) {
+    return tp.param.size() == 3 ? "withBackslash" : "bare";
+});
 
 } // namespace

@@ -11,13 +11,15 @@ namespace {
 TEST_F(DataSafety, SuperfluousFolderWithFilesAndAReadOnlyFile) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\kept\\"});
-    drives.makeTree(Dest, {"kept\\user.txt=mine", "old\\a.txt=1", "old\\sub\\b.txt=2", "old\\ro.txt=read only"});
+    drives.makeTree(Dest, {"kept\\user.txt=mine", "old\\a.txt=1", "old\\sub\\b.txt=2",
+                           "old\\ro.txt=read only"});
     ASSERT_TRUE(platform::succeeded(platform::setReadOnly(Dest + "\\old\\ro.txt", true)));
     takeBefore();
     host.boxes.answerYes();
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     expectSafe({"old"});
-    EXPECT_EQ(drives.listTree(Dest), (std::vector<std::string>{"kept\\", "kept\\user.txt", "old\\", "old\\ro.txt"}));
+    EXPECT_EQ(drives.listTree(Dest),
+              (std::vector<std::string>{"kept\\", "kept\\user.txt", "old\\", "old\\ro.txt"}));
 }
 
 TEST_F(DataSafety, LinkInTheDestinationPointingOutside) {
@@ -31,7 +33,8 @@ TEST_F(DataSafety, LinkInTheDestinationPointingOutside) {
     expectSafe();
     EXPECT_FALSE(fs::exists(drives.hostRoot('X') + "/sentinel/new"));
     EXPECT_TRUE(fs::is_symlink(drives.host(Dest) + "/stale"));
-    EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest + "\\link as it is a link!"));
+    EXPECT_TRUE(
+        host.hasLine("ERROR: Nothing changed in directory " + Dest + "\\link as it is a link!"));
 }
 
 TEST_F(DataSafety, LinkLoopInTheSource) {
@@ -59,8 +62,8 @@ TEST_P(FullDiskLog, AnsweredYesGoesOnWithoutLogNoHalts) {
     if (yes)
         host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
-    EXPECT_TRUE(host.boxes.wasShown(
-        "Unable to write to log-file L:\\full\\Veklogtmp.txt. Probably disk full. Continue without log?"));
+    EXPECT_TRUE(host.boxes.wasShown("Unable to write to log-file L:\\full\\Veklogtmp.txt. Probably "
+                                    "disk full. Continue without log?"));
     if (yes) {
         EXPECT_EQ(outcome, RunOutcome::Completed);
         EXPECT_TRUE(host.hasLine("Unable to write to log-file. Continue without log."));
@@ -87,12 +90,14 @@ TEST_P(ReadOnlyDestination, IsLeftAloneWhateverTheAnswer) {
         host.boxes.answerYes(2); // the cleaning asks, then the copy asks about the same folder
     const auto outcome = runProject({"S:\\data"});
     expectSafe();
-    EXPECT_TRUE(host.hasLine("ERROR: Nothing deleted in directory " + Dest + "\\ro as it is READONLY!"));
+    EXPECT_TRUE(
+        host.hasLine("ERROR: Nothing deleted in directory " + Dest + "\\ro as it is READONLY!"));
     EXPECT_TRUE(platform::folderExists(Dest + "\\ro\\extra"));
     EXPECT_FALSE(platform::folderExists(Dest + "\\ro\\new"));
     if (yes) {
         EXPECT_EQ(outcome, RunOutcome::Completed);
-        EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest + "\\ro as it is READONLY!"));
+        EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest +
+                                 "\\ro as it is READONLY!"));
         EXPECT_TRUE(platform::folderExists(Dest + "\\zz"));
     } else {
         EXPECT_EQ(outcome, RunOutcome::EndedEarly);
@@ -159,7 +164,8 @@ TEST_F(DataSafety, EscapeInTheMiddleOfACleaning) {
     host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
     EXPECT_EQ(outcome, RunOutcome::EndedEarly);
-    EXPECT_TRUE(host.hasLine("Emergency stop executed by user... project not completely finished!!"));
+    EXPECT_TRUE(
+        host.hasLine("Emergency stop executed by user... project not completely finished!!"));
     EXPECT_GT(runwide.foldersremoved, 0);
     EXPECT_LT(runwide.foldersremoved, 12);
     EXPECT_EQ(drives.readFile(Dest + "\\kept\\mine.txt"), "k");

@@ -8,6 +8,9 @@ using run::RunOutcome;
 
 namespace {
 
+// The suite of this file, on the sentinel fixture.
+class RunGaps : public DataSafety {};
+
 struct UnreadableCase {
     const char* name;
     std::string lockedFolder; // its listing fails with access denied
@@ -26,7 +29,7 @@ TEST_P(UnreadableFolder, IsReportedCountedAndNeverTakenAsEmpty) {
     const std::string lockedHost = drives.host(c.lockedFolder);
     platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
         return op == platform::FsOp::List && path == lockedHost ? platform::WinError::AccessDenied
-                                                                 : platform::WinError::Success;
+                                                                : platform::WinError::Success;
     });
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     platform::setFaultHook({});
@@ -34,7 +37,8 @@ TEST_P(UnreadableFolder, IsReportedCountedAndNeverTakenAsEmpty) {
     EXPECT_TRUE(host.hasLine(c.line));
     EXPECT_EQ(engine.unreadableFolders(), 1);
     // The count closes the run, before its end time.
-    const auto count = std::find(host.lines.begin(), host.lines.end(), "Folders that could not be read: 1");
+    const auto count =
+        std::find(host.lines.begin(), host.lines.end(), "Folders that could not be read: 1");
     ASSERT_NE(count, host.lines.end());
     ASSERT_NE(count + 1, host.lines.end());
     EXPECT_EQ((count + 1)->rfind("End time: ", 0), 0u);
@@ -45,19 +49,21 @@ TEST_P(UnreadableFolder, IsReportedCountedAndNeverTakenAsEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Sides, UnreadableFolder,
     ::testing::Values(
-        UnreadableCase{"sourceFolder", "S:\\data\\locked",
+        UnreadableCase{"sourceFolder",
+                       "S:\\data\\locked",
                        "ERROR: Unable to read folder S:\\data\\locked (Access is denied.)! Its "
                        "folders are not mirrored.",
                        // the cleaning reads the source by path: superfluous is truly gone there
                        {"locked\\", "open\\", "open\\x\\"}},
-        UnreadableCase{"destinationFolder", Dest + "\\locked",
+        UnreadableCase{"destinationFolder",
+                       Dest + "\\locked",
                        "ERROR: Unable to read folder " + Dest +
                            "\\locked (Access is denied.)! Nothing removed from it.",
                        {"locked\\", "locked\\inner\\", "locked\\superfluous\\",
                         "locked\\superfluous\\mine.txt", "open\\", "open\\x\\"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-TEST_F(DataSafety, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
+TEST_F(RunGaps, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\real\\"});
     const std::string src = drives.host("S:\\data");
@@ -72,7 +78,8 @@ TEST_F(DataSafety, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
     expectSafe();
     EXPECT_EQ(drives.listTree(Dest), std::vector<std::string>{"real\\"});
     const std::vector<std::string> told{
-        "Not mirrored: S:\\data\\line1<0A>Start time: fake (its name cannot be part of a Windows path)",
+        "Not mirrored: S:\\data\\line1<0A>Start time: fake (its name cannot be part of a Windows "
+        "path)",
         "Not mirrored: S:\\data\\a<5C>b (its name cannot be part of a Windows path)",
         "Not mirrored: S:\\data\\tab<09>here (its name cannot be part of a Windows path)",
         "Not mirrored: S:\\data\\ln (a link to a folder)"};
@@ -97,7 +104,7 @@ TEST_F(DataSafety, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
 
 // The source folder goes right after its listing has opened: the listing then yields nothing,
 // which must not pass for an empty folder.
-TEST_F(DataSafety, SourceFolderGoneRightAfterItsListingOpened) {
+TEST_F(RunGaps, SourceFolderGoneRightAfterItsListingOpened) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\a\\", "data\\b\\"});
     takeBefore();

@@ -24,7 +24,8 @@ struct Outcome {
 
 // A guard of a minute keeps a hanging runner from hanging the suite; it measures nothing.
 Outcome vekrun(const std::string& args) {
-    const std::string command = "timeout -s KILL 60 " + std::string(VEKRUN_PATH) + " " + args + " 2>&1";
+    const std::string command =
+        "timeout -s KILL 60 " + std::string(VEKRUN_PATH) + " " + args + " 2>&1";
     Outcome r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -51,9 +52,10 @@ class VekrunSafety : public ::testing::Test {
     }
     // [Drives] for S, E and L, the log on L:, and more lines.
     void writeIni(const std::string& more) {
-        std::ofstream(ini) << "[Drives]\r\nS=" << drives.hostRoot('S') << "\r\nE=" << drives.hostRoot('E')
-                           << "\r\nL=" << drives.hostRoot('L') << "\r\n" << more
-                           << "[Reporting]\r\nLog location=L:\r\n";
+        std::ofstream(ini) << "[Drives]\r\nS=" << drives.hostRoot('S')
+                           << "\r\nE=" << drives.hostRoot('E') << "\r\nL=" << drives.hostRoot('L')
+                           << "\r\n"
+                           << more << "[Reporting]\r\nLog location=L:\r\n";
     }
     std::string project(const std::string& items) {
         const std::string path = drives.hostRoot('L') + "/p.vek";
@@ -76,7 +78,8 @@ TEST_P(VekrunRefusedItem, ExitsTwoAndTouchesNothing) {
     const ItemCase& c = GetParam();
     drives.makeTree("S:\\", {"x\\keep\\", "data\\keep\\"});
     drives.makeTree("E:\\", {c.userFolder + "\\other\\user.txt=mine"});
-    const Outcome r = vekrun("--ini " + ini + " --answer yes " + project("item1=" + c.item + "\r\n"));
+    const Outcome r =
+        vekrun("--ini " + ini + " --answer yes " + project("item1=" + c.item + "\r\n"));
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("Fatal error: Incorrect source path!"), std::string::npos) << r.out;
     EXPECT_EQ(drives.readFile("E:\\" + c.userFolder + "\\other\\user.txt"), "mine");
@@ -84,7 +87,8 @@ TEST_P(VekrunRefusedItem, ExitsTwoAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Items, VekrunRefusedItem,
                          ::testing::Values(ItemCase{"dotsWithSlashes", "S:/../x", "x"},
-                                           ItemCase{"driveRelative", "S:data", "VEKcopy_drive_Sdata"}),
+                                           ItemCase{"driveRelative", "S:data",
+                                                    "VEKcopy_drive_Sdata"}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- a settings file on no drive still gives every setting ----------------------------------
@@ -96,7 +100,9 @@ TEST_F(VekrunSafety, SettingsFileOnNoDriveKeepsTheAllowedDrive) {
     drives.makeTree("S:\\", {"data\\a\\"});
     const Outcome r = vekrun("--ini " + ini + " " + project("item1=S:\\data\r\n"));
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Forbidden to write to drive e ! Please check options."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Forbidden to write to drive e ! Please check options."),
+              std::string::npos)
+        << r.out;
     EXPECT_TRUE(drives.listTree("E:\\").empty());
 }
 
@@ -133,8 +139,9 @@ TEST_P(VekrunPipe, IsRefusedWithoutWaitingOnIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VekrunPipe,
-    ::testing::Values(PipeCase{"runLog", "log", 1, "Unable to write to log-file L:\\Veklogtmp.txt. Probably disk full. "
-                                                   "Continue without log? [No]"},
+    ::testing::Values(PipeCase{"runLog", "log", 1,
+                               "Unable to write to log-file L:\\Veklogtmp.txt. Probably disk full. "
+                               "Continue without log? [No]"},
                       PipeCase{"settingsFile", "ini", 2, "Access is denied."},
                       PipeCase{"project", "project", 2, "Access is denied."}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -175,12 +182,14 @@ TEST_F(VekrunUnreadable, CompletedButSomeFoldersCouldNotBeReadExitsThree) {
     ASSERT_EQ(mkdirat(fd, m_last.c_str(), 0777), 0);
     close(fd);
     std::ofstream(ini) << "[Drives]\r\nS=" << sourceRoot << "\r\nE=" << drives.hostRoot('E')
-                       << "\r\nL=" << drives.hostRoot('L') << "\r\n[Reporting]\r\nLog location=L:\r\n";
+                       << "\r\nL=" << drives.hostRoot('L')
+                       << "\r\n[Reporting]\r\nLog location=L:\r\n";
 
     const Outcome r = vekrun("--ini " + ini + " " + project("item1=S:\\d\r\n"));
     EXPECT_EQ(r.status, 3) << r.out.substr(0, 2000);
-    EXPECT_NE(r.out.find("(The filename or extension is too long.)! Its folders are not mirrored.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find("(The filename or extension is too long.)! Its folders are not mirrored.\n"),
+        std::string::npos);
     EXPECT_NE(r.out.find("\nFolders that could not be read: 1\n"), std::string::npos);
 }
 

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DestCase{"S:.", "T:", "", None}));
 
 INSTANTIATE_TEST_SUITE_P(SlashesThatStayBelowTheDrive, DestPathOf,
-                         ::testing::Values(DestCase{"S:/data", "T:", "", "T:\\VEKcopy_drive_S/data"},
+                         ::testing::Values(DestCase{"S:/data", "T:", "",
+                                                    "T:\\VEKcopy_drive_S/data"},
                                            DestCase{"S:/", "T:", "", "T:\\VEKcopy_drive_S/"}));
 
 } // namespace

@@ -105,8 +105,9 @@ TEST_F(Mytxt, WriteOnlyReplacesOrLeavesTheOldLine) {
     });
     txt.writeonly("D:\\new");
     EXPECT_EQ(drives.readFile(Path), "C:\\old\r\n");
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{
-                                   "Unable to write to file E:\\prog\\copiedfolder.tmp. Probably disk full."});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{
+                  "Unable to write to file E:\\prog\\copiedfolder.tmp. Probably disk full."});
     platform::setFaultHook({});
     txt.writeonly("D:\\new");
     EXPECT_EQ(drives.readFile(Path), "D:\\new\r\n");
