@@ -87,9 +87,11 @@ bool DirListing::next(DirEntry& entry) {
         const std::string name = de->d_name;
         if (name == "." || name == "..")
             continue; // the dots come first, above
+        // A "\" cannot be named by a Windows path at all; a control character can be passed
+        // down to the host, so such an entry is yielded, marked, for the caller to decide.
         const bool nameable = isNameable(name);
-        if (!nameable && !d.yieldUnnameable)
-            continue; // a "\" or a control character cannot be named by a Windows path
+        if (name.find('\\') != std::string::npos && !d.yieldUnnameable)
+            continue;
 
         entry = DirEntry{};
         entry.name = name;

@@ -63,9 +63,10 @@ enum class ListDetail { NamesAndKinds, Full };
 
 // FindFirstFile/FindNextFile over folder + "\*.*": every entry, hidden ones included, in the
 // order the host gives them. "." and ".." are yielded as Windows yields them for a non-root
-// folder. Names that a Windows path cannot hold ("\", control characters) are left out unless
-// the caller asks for them (yieldUnnameable), marked unnameable, to say that they were left
-// out. One open listing holds one host handle.
+// folder. Names that a Windows path cannot hold are marked unnameable: those holding a "\" are
+// left out unless the caller asks for them (yieldUnnameable); those holding a control
+// character are yielded (the host can still be given them). One open listing holds one host
+// handle.
 class DirListing {
   public:
     explicit DirListing(const std::string& winFolder, ListDetail detail = ListDetail::NamesAndKinds,

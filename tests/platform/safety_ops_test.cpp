@@ -55,7 +55,7 @@ TEST_F(SafetyOps, AncestryFollowsTheRealFoldersAndStopsAtTheNearestExistingOne) 
     EXPECT_EQ(platform::folderAncestry("Q:\\x", ofA, exact), WinError::PathNotFound);
 }
 
-TEST_F(SafetyOps, UnnameableEntriesAreLeftOutUnlessAskedFor) {
+TEST_F(SafetyOps, UnnameableEntriesAreMarkedAndABackslashLeftOutUnlessAskedFor) {
     fs::create_directory(root + "/plain");
     fs::create_directory(root + "/line\nfeed");
     fs::create_directory(root + "/back\\slash");
@@ -70,7 +70,7 @@ TEST_F(SafetyOps, UnnameableEntriesAreLeftOutUnlessAskedFor) {
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(names(false), (std::vector<std::string>{"link@", "plain/"}));
+    EXPECT_EQ(names(false), (std::vector<std::string>{"line\nfeed!/", "link@", "plain/"}));
     EXPECT_EQ(names(true),
               (std::vector<std::string>{"back\\slash!/", "line\nfeed!/", "link@", "plain/"}));
 }
