@@ -166,35 +166,34 @@ bool RunEngine::refuseNesting(const std::vector<std::string>& sources,
         sourcePlaces.push_back(placeOf(sources[j]));
         destinationPlaces.push_back(placeOf(destinations[j]));
     }
-    for (std::size_t j = 0; j < n; ++j) {
+    // An item's own folders first, with their own texts; then every other pair.
+    std::string text;
+    for (std::size_t j = 0; j < n && text.empty(); ++j) {
         const std::string& s = sources[j];
         const std::string& t = destinations[j];
         if (liesAtOrBelow(destinationPlaces[j], sourcePlaces[j]))
-            return refuse("FATAL ERROR: Destination " + t + " lies inside its source " + s +
-                          "! Nothing done."),
-                   true;
-        if (liesAtOrBelow(sourcePlaces[j], destinationPlaces[j]))
-            return refuse("FATAL ERROR: Source " + s + " lies inside its destination " + t +
-                          "! Nothing done."),
-                   true;
+            text = "FATAL ERROR: Destination " + t + " lies inside its source " + s +
+                   "! Nothing done.";
+        else if (liesAtOrBelow(sourcePlaces[j], destinationPlaces[j]))
+            text = "FATAL ERROR: Source " + s + " lies inside its destination " + t +
+                   "! Nothing done.";
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t i = 0; i < n && text.empty(); ++i) {
+        for (std::size_t j = 0; j < n && text.empty(); ++j) {
             if (i == j)
                 continue;
             if (liesAtOrBelow(sourcePlaces[i], destinationPlaces[j]))
-                return refuse("FATAL ERROR: Source " + sources[i] +
-                              " lies inside the destination " + destinations[j] + " of item " +
-                              sources[j] + "! Nothing done."),
-                       true;
-            if (liesAtOrBelow(destinationPlaces[j], sourcePlaces[i]))
-                return refuse("FATAL ERROR: Destination " + destinations[j] + " of item " +
-                              sources[j] + " lies inside the source " + sources[i] +
-                              "! Nothing done."),
-                       true;
+                text = "FATAL ERROR: Source " + sources[i] + " lies inside the destination " +
+                       destinations[j] + " of item " + sources[j] + "! Nothing done.";
+            else if (liesAtOrBelow(destinationPlaces[j], sourcePlaces[i]))
+                text = "FATAL ERROR: Destination " + destinations[j] + " of item " + sources[j] +
+                       " lies inside the source " + sources[i] + "! Nothing done.";
         }
     }
-    return false;
+    if (text.empty())
+        return false;
+    refuse(text);
+    return true;
 }
 
 namespace {
