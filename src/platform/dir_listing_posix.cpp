@@ -57,6 +57,13 @@ bool DirListing::isOpen() const {
     return m_impl != nullptr;
 }
 
+std::uint64_t DirListing::device() const {
+    if (!m_impl)
+        return 0;
+    struct stat st {};
+    return fstat(dirfd(m_impl->dir), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
+}
+
 bool DirListing::next(DirEntry& entry) {
     if (!m_impl)
         return false;
@@ -96,6 +103,7 @@ bool DirListing::next(DirEntry& entry) {
         entry = DirEntry{};
         entry.name = name;
         entry.unnameable = !nameable;
+        entry.inode = static_cast<std::uint64_t>(de->d_ino);
         if (!full && de->d_type != DT_UNKNOWN) {
             entry.isDirectory = de->d_type == DT_DIR;
             entry.isLink = de->d_type == DT_LNK;

@@ -50,6 +50,7 @@ struct DirEntry {
     bool isDirectory = false;     // a symbolic link is never a directory entry
     bool isLink = false;          // a symbolic link, whatever it points to
     bool unnameable = false;      // the name holds a "\" or a control character
+    std::uint64_t inode = 0;      // the host's inode number, as the listing gives it
     std::uint32_t attributes = 0; // filled only with ListDetail::Full
     std::int32_t size32 = 0;      // the 32-bit size field (low 32 bits, signed); Full only
     std::int64_t size = 0;        // the true size; Full only
@@ -77,6 +78,9 @@ class DirListing {
 
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] WinError error() const { return m_error; }
+    // The host device of the listed folder (0 when it is not open); with an entry's inode it
+    // tells which folder an entry is, without a look at the entry itself.
+    [[nodiscard]] std::uint64_t device() const;
     // The next entry; false at the end (error() stays Success) or on an error (error() tells).
     [[nodiscard]] bool next(DirEntry& entry);
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class RunEngine {
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
+    // The item's destination folder as the host knows it, while its tree is copied: a source
+    // folder that is this very folder (a bind mount below the source) is never entered.
+    std::optional<platform::FolderId> m_destinationId;
 };
 
 } // namespace run

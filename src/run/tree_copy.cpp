@@ -15,7 +15,13 @@ bool isNotThere(platform::WinError e) {
 } // namespace
 
 void RunEngine::copyltor(std::string source, const std::string& destination) {
+    std::vector<platform::FolderId> chain;
+    bool exact = false;
+    m_destinationId.reset();
+    if (platform::succeeded(platform::folderAncestry(destination, chain, exact)) && exact)
+        m_destinationId = chain.front();
     copyFolder(std::move(source), destination, nullptr, false);
+    m_destinationId.reset();
 }
 
 // One folder of the walk. knownDestination is null for the item itself; below it, the caller
@@ -80,6 +86,15 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         }
         if (!entry.isDirectory)
             continue;
+        if (m_destinationId && entry.inode == m_destinationId->inode &&
+            listing.device() == m_destinationId->device) {
+            // The source reaches its own destination (a bind mount that no path shows): going
+            // in would copy the mirror into itself without end.
+            report("Not mirrored: " + source + "\\" + entry.name +
+                       " (it is this item's destination folder)",
+                   1);
+            continue;
+        }
         const std::string& name = entry.name;
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;

@@ -92,6 +92,21 @@ TEST_F(LinkSafety, DestinationInsideItsSourceThroughABindMount) {
     EXPECT_EQ(snapshot(drives.host("S:\\data")), source);
 }
 
+// A bind mount of a folder below the source: no path above the destination shows the source,
+// so the run starts; the copy then meets the destination inside the source and stops there.
+TEST_F(LinkSafety, ACopyThatReachesItsOwnDestinationStopsThere) {
+    drives.makeTree("S:\\", {"data\\inner\\", "data\\a\\"});
+    const std::string tRoot = drives.addDrive('T');
+    BindMount bind(drives.host("S:\\data\\inner"), tRoot);
+    if (!bind.ok())
+        GTEST_SKIP() << "no bind mounts on this machine";
+    EXPECT_EQ(runProject({"S:\\data"}, "T:"), RunOutcome::Completed);
+    EXPECT_TRUE(host.hasLine("Not mirrored: S:\\data\\inner\\VEKcopy_drive_S\\data (it is this "
+                             "item's destination folder)"));
+    EXPECT_EQ(drives.listTree("T:\\VEKcopy_drive_S\\data"),
+              (std::vector<std::string>{"a\\", "inner\\", "inner\\VEKcopy_drive_S\\"}));
+}
+
 // ---- a source folder that is a link whose target cannot be told -----------------------------
 
 TEST_F(LinkSafety, SourceLinkWhoseTargetCannotBeResolvedKeepsItsMirror) {
