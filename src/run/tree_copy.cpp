@@ -66,12 +66,14 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         return;
     }
     platform::DirEntry entry;
+    bool yieldedAny = false;
     while (listing.next(entry)) {
         m_host.handleWaitingInput();
         if (runwide.stoprequested)
             return;
         if (entry.name == "." || entry.name == "..")
             continue;
+        yieldedAny = true;
         if (entry.unnameable) {
             if (entry.isDirectory)
                 report("Not mirrored: " + source + "\\" + shownName(entry.name) +
@@ -141,7 +143,11 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         reportUnreadable(source, listing.error(), "Some of its folders may not be mirrored.");
         return;
     }
-    // A folder removed while it was listed yields nothing more: that is no empty folder.
+    // A folder removed once its listing had opened yields nothing: that is no empty folder.
+    // (Only a listing that yielded nothing is looked at again; one that yielded entries saw
+    // the folder, and whatever went from it after that is gone from the source as well.)
+    if (yieldedAny)
+        return;
     const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
     if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
         fatal("Fatal error: Item " + source + " does not exist!",
