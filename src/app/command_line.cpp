@@ -33,26 +33,82 @@ std::string pathOfFileUri(const std::string& uri) {
     return out;
 }
 
+bool hasControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+bool isWindowsForm(const std::string& text) {
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
 } // namespace
 
-std::string windowsArgument(const std::string& argument) {
+std::optional<std::string> windowsArgument(const std::string& argument) {
+    if (argument.empty() || hasControlCharacter(argument))
+        return std::nullopt;
+    if (isWindowsForm(argument))
+        return platform::fullWindowsPath(argument);
     std::string host = argument;
     if (const std::string p = pathOfFileUri(argument); !p.empty())
         host = p;
-    if (host.empty() || host.front() != '/')
-        return argument;
-    if (auto win = platform::toWindowsPath(host))
-        return *win;
-    return argument;
+    if (hasControlCharacter(host))
+        return std::nullopt;
+    // A relative host path is taken against the working folder now, not wherever a later
+    // paste happens to run.
+    return platform::toWindowsPath(host);
+}
+
+std::string shownArgument(const std::string& argument) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : argument) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20) {
+            out += '<';
+            out += Hex[u >> 4];
+            out += Hex[u & 0xF];
+            out += '>';
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 CommandLine commandLineOf(int argc, const char* const* argv) {
     CommandLine cl;
-    if (argc > 1 && argv[1])
-        cl.arg1 = windowsArgument(argv[1]);
+    if (argc > 1 && argv[1] && argv[1][0] != '\0') {
+        if (auto win = windowsArgument(argv[1])) {
+            cl.arg1 = *win;
+        } else {
+            cl.arg1 = argv[1];
+            cl.arg1Unnamed = true;
+        }
+    }
     if (argc > 2 && argv[2])
         cl.arg2 = argv[2];
     return cl;
+}
+
+std::string unnamedFolderText(const std::string& argument, bool forPaste) {
+    return std::string(forPaste ? "Cannot paste into " : "Cannot remember ") +
+           shownArgument(argument) +
+           ": no Windows path can name this folder (it lies on no drive, or a name in it holds "
+           "\"\\\" or a control character). " +
+           (forPaste ? "Nothing pasted." : "Nothing remembered.");
+}
+
+std::string programFolderOnNoDriveText(const std::string& programHostPath) {
+    const auto slash = programHostPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? programHostPath
+                               : slash == 0               ? std::string("/")
+                                                          : programHostPath.substr(0, slash);
+    return "The program's folder " + folder + " lies on no drive. Check the [Drives] section.";
 }
 
 } // namespace app

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 // The two arguments the file-manager verbs pass: a folder and "copy" or "paste". Folders arrive
@@ -7,18 +8,31 @@
 namespace app {
 
 struct CommandLine {
-    std::string arg1; // the folder, a Windows path (empty when absent)
+    std::string arg1; // the folder, a Windows path (empty when absent); see arg1Unnamed
     std::string arg2; // the verb, exactly as given (empty when absent)
+    // Argument 1 was given but no Windows path can name it (on no drive, a name holding "\"
+    // or a control character): arg1 then holds the text as given, to be shown, never used.
+    bool arg1Unnamed = false;
 
     [[nodiscard]] bool isCopy() const { return !arg1.empty() && arg2 == "copy"; }
     [[nodiscard]] bool isPaste() const { return !arg1.empty() && arg2 == "paste"; }
 };
 
-// A host path (or a file: URI) becomes its Windows path through the installed drive map; a
-// Windows path, a host path that no drive holds and any other text pass unchanged.
-std::string windowsArgument(const std::string& argument);
+// The Windows path of a folder argument: a Windows path ("D:\Data"; "D:Data" made full
+// against the current folder), a host path or file: URI through the installed drive map, a
+// relative host path against the working folder. Nothing when no Windows path can name it.
+std::optional<std::string> windowsArgument(const std::string& argument);
+
+// The text of an argument as a box shows it: control characters as <HH>.
+std::string shownArgument(const std::string& argument);
 
 // argv[1] and argv[2] (the folder converted as above).
 CommandLine commandLineOf(int argc, const char* const* argv);
+
+// The box of a copy or paste start whose folder no Windows path can name.
+std::string unnamedFolderText(const std::string& argument, bool forPaste);
+
+// The start-up error when the program's own folder lies on no drive: it names that folder.
+std::string programFolderOnNoDriveText(const std::string& programHostPath);
 
 } // namespace app

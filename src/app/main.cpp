@@ -50,9 +50,7 @@ int main(int argc, char** argv) {
         dialogs.message(platform::MsgKind::Warning, warning);
     const auto programFile = platform::toWindowsPath(programHost);
     if (!programFile) {
-        dialogs.message(platform::MsgKind::Error,
-                        "The program's folder " + programHost +
-                            " lies on no drive. Check the [Drives] section.");
+        dialogs.message(platform::MsgKind::Error, app::programFolderOnNoDriveText(programHost));
         return 1;
     }
     ui::EscapeKeyState escapeKeys;

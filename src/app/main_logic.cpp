@@ -92,7 +92,17 @@ bool MainLogic::dispatch(const CommandLine& commandLine) {
     if (m_ended || commandLine.arg1.empty())
         return !m_ended;
     if (commandLine.arg2 == "copy") {
-        rememberSource(commandLine.arg1);
+        // A folder no Windows path can name is never stored: a later paste would read the text
+        // as another folder.
+        if (commandLine.arg1Unnamed)
+            toolkit::errormsg(dialogs(), unnamedFolderText(commandLine.arg1, false));
+        else
+            rememberSource(commandLine.arg1);
+        closeMain();
+        return false;
+    }
+    if (commandLine.arg2 == "paste" && TSettings.explorerenabled && commandLine.arg1Unnamed) {
+        toolkit::errormsg(dialogs(), unnamedFolderText(commandLine.arg1, true));
         closeMain();
         return false;
     }
@@ -142,8 +152,9 @@ void MainLogic::endAtOnce(int code) {
 }
 
 void MainLogic::rememberSource(const std::string& folder) {
-    m_ccTXT.emptyfile();
-    m_ccTXT.writeline(folder);
+    // One replacement, not an emptying and an append: a full disk in between would lose the
+    // folder remembered before.
+    m_ccTXT.writeonly(folder);
 }
 
 bool MainLogic::openexprunform() {
@@ -224,7 +235,9 @@ void MainLogic::ExpEnableMIClick() {
     TSettings.explorerenabled = !TSettings.explorerenabled;
     m_port.setChecked(MenuCheck::ExpEnable, TSettings.explorerenabled);
     const StatusFn status = [this](const std::string& text) { m_port.setStatus(text); };
-    if (TSettings.explorerenabled)
+    if (const std::string problem = m_registry.problem(); !problem.empty())
+        toolkit::errormsg(dialogs(), problem + " The file is left as it is.");
+    else if (TSettings.explorerenabled)
         registerVerbs(m_registry, TSettings.programdir, dialogs(), status);
     else
         unregisterVerbs(m_registry, dialogs(), status);

@@ -13,6 +13,7 @@ namespace platform {
 struct DirListing::Impl {
     DIR* dir = nullptr;
     ListDetail detail = ListDetail::NamesAndKinds;
+    bool yieldUnnameable = false;
     int dotsLeft = 0; // "." and ".." still to yield
     struct stat self {};
 
@@ -22,7 +23,16 @@ struct DirListing::Impl {
     }
 };
 
-DirListing::DirListing(const std::string& winFolder, ListDetail detail) {
+bool isNameable(const std::string& name) {
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || u < 0x20)
+            return false;
+    }
+    return true;
+}
+
+DirListing::DirListing(const std::string& winFolder, ListDetail detail, bool yieldUnnameable) {
     detail::HostPath h;
     if ((m_error = detail::resolve(winFolder, h)) != WinError::Success)
         return;
@@ -37,6 +47,7 @@ DirListing::DirListing(const std::string& winFolder, ListDetail detail) {
     m_impl = std::make_unique<Impl>();
     m_impl->dir = dir;
     m_impl->detail = detail;
+    m_impl->yieldUnnameable = yieldUnnameable;
     m_impl->dotsLeft = h.isDriveRoot ? 0 : 2;
 }
 
@@ -44,6 +55,13 @@ DirListing::~DirListing() = default;
 
 bool DirListing::isOpen() const {
     return m_impl != nullptr;
+}
+
+std::uint64_t DirListing::device() const {
+    if (!m_impl)
+        return 0;
+    struct stat st {};
+    return fstat(dirfd(m_impl->dir), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
 }
 
 bool DirListing::next(DirEntry& entry) {
@@ -74,23 +92,32 @@ bool DirListing::next(DirEntry& entry) {
             return false;
         }
         const std::string name = de->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos)
-            continue; // the dots come first, above; a "\" cannot be named by a Windows path
+        if (name == "." || name == "..")
+            continue; // the dots come first, above
+        // A "\" cannot be named by a Windows path at all; a control character can be passed
+        // down to the host, so such an entry is yielded, marked, for the caller to decide.
+        const bool nameable = isNameable(name);
+        if (name.find('\\') != std::string::npos && !d.yieldUnnameable)
+            continue;
 
         entry = DirEntry{};
         entry.name = name;
+        entry.unnameable = !nameable;
+        entry.inode = static_cast<std::uint64_t>(de->d_ino);
         if (!full && de->d_type != DT_UNKNOWN) {
             entry.isDirectory = de->d_type == DT_DIR;
+            entry.isLink = de->d_type == DT_LNK;
             return true;
         }
         struct stat st {};
         if (fstatat(dirfd(d.dir), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone since the listing began
         entry.isDirectory = S_ISDIR(st.st_mode);
+        entry.isLink = S_ISLNK(st.st_mode);
         if (!full)
             return true;
         // A link is a plain entry of size 0: no walk enters or measures what lies behind it.
-        const bool link = S_ISLNK(st.st_mode);
+        const bool link = entry.isLink;
         std::uint32_t a = entry.isDirectory ? attr::Directory : attr::Archive;
         if (link)
             a |= attr::ReparsePoint;

@@ -36,11 +36,12 @@ WinError writeAll(int fd, const char* data, std::size_t count) {
 }
 
 // Windows opens no folder as a file, and opens no read-only file for writing, root or not.
+// A pipe or a socket would make every later read or write wait on someone else: refused.
 WinError checkOpened(int fd, bool forWriting) {
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return winErrorFromErrno(errno);
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
         return WinError::AccessDenied;
     if (forWriting && isReadOnlyMode(st.st_mode))
         return WinError::AccessDenied;
@@ -71,7 +72,8 @@ WinError File::open(const std::string& winPath, Mode mode) {
             return e;
     if (auto e = fault(writing ? FsOp::OpenWrite : FsOp::OpenRead, h.path); e != WinError::Success)
         return e;
-    int flags = O_CLOEXEC | (writing ? O_RDWR : O_RDONLY);
+    // O_NONBLOCK: opening a pipe must not wait for its other end; it is refused below.
+    int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_RDWR : O_RDONLY);
     if (mode == Mode::CreateAlways)
         flags |= O_CREAT;
     const int fd = ::open(h.path.c_str(), flags, 0666);
@@ -82,6 +84,7 @@ WinError File::open(const std::string& winPath, Mode mode) {
         ::close(fd);
         return e;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (mode == Mode::CreateAlways && ftruncate(fd, 0) != 0) {
         const int err = errno;
         ::close(fd);
@@ -181,9 +184,14 @@ WinError appendToFile(const std::string& winPath, const std::string& bytes) {
         return e;
     if (auto e = fault(FsOp::OpenWrite, h.path); e != WinError::Success)
         return e;
-    const int fd = ::open(h.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    // O_NONBLOCK: a pipe without a reader fails at once (ENXIO) instead of waiting for one.
+    const int fd =
+        ::open(h.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            return WinError::AccessDenied;
         return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
+    }
     WinError e = checkOpened(fd, true);
     if (e == WinError::Success)
         e = fault(FsOp::Write, h.path);

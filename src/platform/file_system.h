@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The Windows file-system operations the program needs, over POSIX. Every path here is a
 // Windows path; translation to host paths happens inside through the installed drive map.
@@ -25,6 +26,7 @@ constexpr std::uint32_t Invalid = 0xFFFFFFFF;
 struct AttrResult {
     std::uint32_t attributes = attr::Invalid;
     WinError error = WinError::Success;
+    bool link = false; // the path itself is a symbolic link, its target readable or not
     [[nodiscard]] bool exists() const { return attributes != attr::Invalid; }
     [[nodiscard]] bool isDirectory() const { return exists() && (attributes & attr::Directory); }
     [[nodiscard]] bool isReadOnly() const { return exists() && (attributes & attr::ReadOnly); }
@@ -32,6 +34,9 @@ struct AttrResult {
 
 // Attributes of a path; a symbolic link is followed (its target's kind, plus ReparsePoint).
 // Read-only: no write permission bit set. Hidden: the name starts with ".".
+// A link whose target is missing is a (deletable) file entry; a link whose target cannot be
+// determined (no access, an I/O error, a loop) has no attributes and answers that error, so
+// that nobody takes it for a file.
 [[nodiscard]] AttrResult getFileAttributes(const std::string& winPath);
 
 // SetFileAttributes for the read-only bit: clears or sets all write permission bits.
@@ -43,6 +48,9 @@ using FileTime = std::uint64_t;
 struct DirEntry {
     std::string name;
     bool isDirectory = false;     // a symbolic link is never a directory entry
+    bool isLink = false;          // a symbolic link, whatever it points to
+    bool unnameable = false;      // the name holds a "\" or a control character
+    std::uint64_t inode = 0;      // the host's inode number, as the listing gives it
     std::uint32_t attributes = 0; // filled only with ListDetail::Full
     std::int32_t size32 = 0;      // the 32-bit size field (low 32 bits, signed); Full only
     std::int64_t size = 0;        // the true size; Full only
@@ -51,19 +59,28 @@ struct DirEntry {
 
 enum class ListDetail { NamesAndKinds, Full };
 
+// Whether a host name can be part of a Windows path: no "\" and no control character.
+[[nodiscard]] bool isNameable(const std::string& name);
+
 // FindFirstFile/FindNextFile over folder + "\*.*": every entry, hidden ones included, in the
 // order the host gives them. "." and ".." are yielded as Windows yields them for a non-root
-// folder. Names holding a "\" are left out. One open listing holds one host handle.
+// folder. Names that a Windows path cannot hold are marked unnameable: those holding a "\" are
+// left out unless the caller asks for them (yieldUnnameable); those holding a control
+// character are yielded (the host can still be given them). One open listing holds one host
+// handle.
 class DirListing {
   public:
-    explicit DirListing(const std::string& winFolder,
-                        ListDetail detail = ListDetail::NamesAndKinds);
+    explicit DirListing(const std::string& winFolder, ListDetail detail = ListDetail::NamesAndKinds,
+                        bool yieldUnnameable = false);
     ~DirListing();
     DirListing(const DirListing&) = delete;
     DirListing& operator=(const DirListing&) = delete;
 
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] WinError error() const { return m_error; }
+    // The host device of the listed folder (0 when it is not open); with an entry's inode it
+    // tells which folder an entry is, without a look at the entry itself.
+    [[nodiscard]] std::uint64_t device() const;
     // The next entry; false at the end (error() stays Success) or on an error (error() tells).
     [[nodiscard]] bool next(DirEntry& entry);
 
@@ -82,6 +99,21 @@ class DirListing {
 // The process's current folder as a Windows path; empty when no drive holds it.
 std::string currentFolder();
 [[nodiscard]] WinError setCurrentFolder(const std::string& winPath);
+
+// The identity of a folder on the host: equal identities are one folder, whatever paths,
+// links, drive letters or bind mounts lead to it.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+// The identities of the nearest existing folder at or above a Windows path (links followed as
+// the host follows them) and of every folder above that one, up to the host root; exact tells
+// whether the nearest existing folder is the path itself. An error when the drive is not
+// mapped or no folder on the way can be looked at.
+[[nodiscard]] WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain,
+                                      bool& exact);
 
 // Free bytes for the caller on the drive of a path ("E:", "E:\x"); -1 when the drive is not
 // mapped or cannot be read.
@@ -106,7 +138,8 @@ struct DosDateTime {
 bool fileExists(const std::string& winPath);   // exists and is not a folder
 bool folderExists(const std::string& winPath); // exists and is a folder
 
-// An open file, for the block I/O of the piecewise copy.
+// An open file, for the block I/O of the piecewise copy. A pipe or a socket is refused
+// (AccessDenied) without blocking on it.
 class File {
   public:
     enum class Mode { Read, ReadWrite, CreateAlways };
@@ -131,7 +164,8 @@ class File {
 
 // Whole-file helpers for small text files.
 [[nodiscard]] WinError readWholeFile(const std::string& winPath, std::string& out);
-// Appends bytes, creating the file when it is missing.
+// Appends bytes, creating the file when it is missing. A pipe or a socket is refused
+// (AccessDenied) without waiting on it; nothing here ever blocks on a reader.
 [[nodiscard]] WinError appendToFile(const std::string& winPath, const std::string& bytes);
 // Creates the file anew, empty (truncating what it held).
 [[nodiscard]] WinError createEmptyFile(const std::string& winPath);

@@ -117,10 +117,17 @@ AttrResult getFileAttributes(const std::string& winPath) {
     std::uint32_t a = 0;
     struct stat st = ls;
     if (S_ISLNK(ls.st_mode)) {
+        r.link = true;
         a |= attr::ReparsePoint;
         struct stat target {};
-        if (stat(h.path.c_str(), &target) == 0)
-            st = target; // a dangling link stays a (deletable) file entry
+        if (stat(h.path.c_str(), &target) == 0) {
+            st = target;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            // The target is there or not, nobody can tell (no access, an I/O error, a loop):
+            // taking it for a file would make a mirrored folder look superfluous.
+            r.error = winErrorFromErrno(errno);
+            return r;
+        } // else a dangling link stays a (deletable) file entry
     }
     a |= S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
     if (isReadOnlyMode(st.st_mode))

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -104,13 +106,37 @@ bool hasLineBreakOrNul(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-} // namespace
+// The bytes of a regular file at a host path; false for anything else, without waiting on a
+// pipe (opened non-blocking, looked at before it is read).
+bool readHostFile(const std::string& hostPath, std::string& text) {
+    text.clear();
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
 
-std::string getPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& winPath) {
-    std::string text;
-    if (readWholeFile(winPath, text) != WinError::Success)
-        return capped(defaultValue);
+std::string lookUp(const std::string& text, const std::string& section, const std::string& key,
+                   const std::string& defaultValue) {
     for (const auto& [k, v] : sectionOf(splitLines(text), section, false)) {
         if (sameText(k, key))
             return capped(v);
@@ -118,51 +144,81 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
     return capped(defaultValue);
 }
 
-WinError writePrivateProfileString(const std::string& section, const std::string& key,
-                                   const std::string& value, const std::string& winPath) {
+bool isWritableEntry(const ProfileEntry& e) {
     // A line break in any part would write lines nobody asked for; refuse it.
-    if (trimmed(section).empty() || trimmed(key).empty() || hasLineBreakOrNul(section) ||
-        hasLineBreakOrNul(key) || hasLineBreakOrNul(value) || key.find('=') != std::string::npos ||
-        section.find(']') != std::string::npos)
-        return WinError::InvalidParameter;
+    return !(trimmed(e.section).empty() || trimmed(e.key).empty() || hasLineBreakOrNul(e.section) ||
+             hasLineBreakOrNul(e.key) || hasLineBreakOrNul(e.value) ||
+             e.key.find('=') != std::string::npos || e.section.find(']') != std::string::npos);
+}
 
-    std::string text;
-    if (const auto e = readWholeFile(winPath, text);
-        e != WinError::Success && e != WinError::FileNotFound)
-        return e; // never overwrite a file that could not be read
-    std::vector<std::string> lines = splitLines(text);
-
-    const std::string newLine = key + "=" + value;
+// Sets one key in the lines, adding its section or the key when missing.
+void setEntry(std::vector<std::string>& lines, const ProfileEntry& e) {
+    const std::string newLine = e.key + "=" + e.value;
     std::size_t sectionLine = lines.size();
     std::size_t insertAt = lines.size();
-    bool written = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string name, k, v;
         if (sectionName(lines[i], name)) {
             if (sectionLine != lines.size())
                 break;
-            if (sameText(name, section)) {
+            if (sameText(name, e.section)) {
                 sectionLine = i;
                 insertAt = i + 1;
             }
         } else if (sectionLine != lines.size()) {
-            if (keyValue(lines[i], k, v) && sameText(k, key)) {
+            if (keyValue(lines[i], k, v) && sameText(k, e.key)) {
                 lines[i] = newLine;
-                written = true;
-                break;
+                return;
             }
             if (!trimmed(lines[i]).empty())
                 insertAt = i + 1; // after the section's last non-blank line
         }
     }
-    if (!written) {
-        if (sectionLine == lines.size()) {
-            lines.push_back("[" + section + "]");
-            lines.push_back(newLine);
-        } else {
-            lines.insert(lines.begin() + static_cast<long>(insertAt), newLine);
-        }
+    if (sectionLine == lines.size()) {
+        lines.push_back("[" + e.section + "]");
+        lines.push_back(newLine);
+    } else {
+        lines.insert(lines.begin() + static_cast<long>(insertAt), newLine);
     }
+}
+
+} // namespace
+
+std::string getPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& winPath) {
+    std::string text;
+    if (readWholeFile(winPath, text) != WinError::Success)
+        return capped(defaultValue);
+    return lookUp(text, section, key, defaultValue);
+}
+
+std::string getPrivateProfileStringHost(const std::string& section, const std::string& key,
+                                        const std::string& defaultValue,
+                                        const std::string& hostPath) {
+    std::string text;
+    if (!readHostFile(hostPath, text))
+        return capped(defaultValue);
+    return lookUp(text, section, key, defaultValue);
+}
+
+WinError writePrivateProfileString(const std::string& section, const std::string& key,
+                                   const std::string& value, const std::string& winPath) {
+    return writePrivateProfileStrings({ProfileEntry{section, key, value}}, winPath);
+}
+
+WinError writePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
+                                    const std::string& winPath) {
+    for (const auto& e : entries) {
+        if (!isWritableEntry(e))
+            return WinError::InvalidParameter;
+    }
+    std::string text;
+    if (const auto e = readWholeFile(winPath, text);
+        e != WinError::Success && e != WinError::FileNotFound)
+        return e; // never overwrite a file that could not be read
+    std::vector<std::string> lines = splitLines(text);
+    for (const auto& e : entries)
+        setEntry(lines, e);
     std::string out;
     for (const auto& line : lines)
         out += line + "\r\n";
@@ -171,12 +227,10 @@ WinError writePrivateProfileString(const std::string& section, const std::string
 
 std::vector<std::pair<std::string, std::string>>
 readProfileSectionHost(const std::string& hostPath, const std::string& section) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!readHostFile(hostPath, text))
         return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return sectionOf(splitLines(ss.str()), section, true);
+    return sectionOf(splitLines(text), section, true);
 }
 
 } // namespace platform

@@ -19,10 +19,29 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
 // Sets key=value in section (adding section or key when missing). The file is replaced whole
 // through a temporary file and a rename; a failure is answered, never ignored.
 [[nodiscard]] WinError writePrivateProfileString(const std::string& section, const std::string& key,
-                                                 const std::string& value, const std::string& winPath);
+                                                 const std::string& value,
+                                                 const std::string& winPath);
+
+// One key=value to write, for writing several in one go.
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets every entry, in order, as writePrivateProfileString would one by one, but replaces the
+// file once: either all of them reach the file or none does.
+[[nodiscard]] WinError writePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
+                                                  const std::string& winPath);
+
+// getPrivateProfileString on a host path, for a settings file that lies on no drive.
+std::string getPrivateProfileStringHost(const std::string& section, const std::string& key,
+                                        const std::string& defaultValue,
+                                        const std::string& hostPath);
 
 // Every key=value of one section, in file order, read from a host path (used before any drive
-// map exists, for the [Drives] section).
+// map exists, for the [Drives] section). A file that is not a regular file (a pipe, a device)
+// reads as empty, without waiting on it.
 std::vector<std::pair<std::string, std::string>> readProfileSectionHost(const std::string& hostPath,
                                                                         const std::string& section);
 

@@ -72,13 +72,29 @@ std::string RegistryStore::defaultHostFile() {
     return base + "/vekador/registry.txt";
 }
 
-WinError RegistryStore::load(Keys& keys) const {
+WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
     keys.clear();
-    FILE* f = std::fopen(m_file.c_str(), "rb");
-    if (!f) {
+    auto fail = [&](WinError e, const std::string& why) {
+        if (problemText)
+            *problemText = "The registry store " + m_file + " cannot be read: " + why;
+        return e;
+    };
+    // Opened without waiting on a pipe; only a regular file is a store.
+    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         if (errno == ENOENT)
-            return WinError::Success; // no store yet: no keys
-        return winErrorFromErrno(errno);
+            return WinError::Success;    // no store yet: no keys
+        return winErrorFromErrno(errno); // a store out of reach: every operation says so
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(WinError::AccessDenied, "it is not a regular file.");
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return fail(WinError::NotEnoughMemory, winErrorText(WinError::NotEnoughMemory));
     }
     std::string text;
     char buf[4096];
@@ -88,11 +104,22 @@ WinError RegistryStore::load(Keys& keys) const {
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed)
-        return WinError::GenFailure;
+        return fail(WinError::GenFailure, winErrorText(WinError::GenFailure));
 
     Key* current = nullptr;
     std::size_t pos = 0;
+    std::size_t lineNumber = 0;
+    auto notUnderstood = [&](const std::string& line) {
+        std::string shown;
+        for (const char c : line.substr(0, 80)) {
+            const auto u = static_cast<unsigned char>(c);
+            shown += u < 0x20 ? '?' : c;
+        }
+        return fail(WinError::GenFailure,
+                    "line " + std::to_string(lineNumber) + " is not understood (" + shown + ").");
+    };
     while (pos < text.size()) {
+        ++lineNumber;
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
@@ -105,7 +132,7 @@ WinError RegistryStore::load(Keys& keys) const {
         if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
             const std::string name = line.substr(1, line.size() - 2);
             if (!isValidKeyPath(name))
-                return WinError::GenFailure;
+                return notUnderstood(line);
             current = &keys[lowerAZ(name)];
             current->name = name;
             continue;
@@ -114,7 +141,7 @@ WinError RegistryStore::load(Keys& keys) const {
             current->value = line.substr(2);
             continue;
         }
-        return WinError::GenFailure; // not a store we understand: never overwrite it
+        return notUnderstood(line); // not a store we understand: never overwrite it
     }
     // A listed key implies its parents.
     Keys parents;
@@ -171,6 +198,13 @@ WinError RegistryStore::save(const Keys& keys) const {
         return winErrorFromErrno(err);
     }
     return WinError::Success;
+}
+
+std::string RegistryStore::problem() const {
+    Keys keys;
+    std::string text;
+    (void)load(keys, &text);
+    return text;
 }
 
 bool RegistryStore::keyExists(const std::string& key) const {

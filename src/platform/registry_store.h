@@ -38,6 +38,12 @@ class RegistryStore {
     static std::string defaultHostFile();
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 
+    // Empty unless the store file is there but cannot be understood (a line that is no key and
+    // no value, not a regular file, a read error); then what is wrong with it, naming the file
+    // and, for a line, its number and text. Such a store is never written: every change
+    // answers an error and leaves the file as it is.
+    [[nodiscard]] std::string problem() const;
+
     // RegOpenKeyEx: whether the key exists. A store that cannot be read has no keys.
     [[nodiscard]] bool keyExists(const std::string& key) const;
 
@@ -61,7 +67,8 @@ class RegistryStore {
     };
     using Keys = std::map<std::string, Key>; // by lower-cased path
 
-    [[nodiscard]] WinError load(Keys& keys) const;
+    // problemText, when given, receives problem()'s text on a failure.
+    [[nodiscard]] WinError load(Keys& keys, std::string* problemText = nullptr) const;
     [[nodiscard]] WinError save(const Keys& keys) const;
 
     std::string m_file;

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "run_engine.h"
 #include "run_state.h"
+#include "run_texts.h"
 #include "toolkit/myfiletools.h"
 
 namespace run {
@@ -22,7 +23,7 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
 void RunEngine::cleanFolder(const std::string& source, std::string destination,
                             const platform::AttrResult* knownDestination) {
     using platform::MsgKind;
-    if (!knownDestination && toolkit::itemkind(source) == 'n') {
+    if (!knownDestination && toolkit::itemkind(diskPath(source)) == 'n') {
         fatal("Fatal error: Item " + source + " does not exist!",
               "FATAL ERROR: Item " + source + " does not exist!");
         return;
@@ -47,6 +48,11 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
     // Kinds come with the listing; attributes are looked up for folders only, so the files a
     // user keeps in the mirror cost nothing.
     platform::DirListing listing(destination);
+    if (!listing.isOpen()) {
+        // Nothing is removed on the strength of a listing that failed.
+        reportUnreadable(destination, listing.error(), "Nothing removed from it.");
+        return;
+    }
     platform::DirEntry entry;
     while (listing.next(entry)) {
         processnoodstop();
@@ -70,6 +76,7 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
             if (!isNotThere(counterpart.error)) {
                 // Whether the source still has this folder cannot be told (no access, an I/O
                 // error): the mirror keeps it rather than lose it to a flaky source.
+                ++m_unreadable;
                 report("ERROR: " + subSource + " cannot be read (" +
                            platform::winErrorText(counterpart.error) + ") " + subDestination +
                            " kept.",
@@ -78,7 +85,7 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
             }
             // "Not there" only means superfluous while the source folder itself is still there;
             // a source that vanished in the middle of the walk must not empty its mirror.
-            if (!platform::getFileAttributes(source).isDirectory()) {
+            if (!platform::getFileAttributes(diskPath(source)).isDirectory()) {
                 fatal("Fatal error: Item " + source + " does not exist!",
                       "FATAL ERROR: Item " + source + " does not exist!");
                 return;
@@ -117,6 +124,8 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
                    0);
         }
     }
+    if (!runwide.stoprequested && listing.error() != platform::WinError::Success)
+        reportUnreadable(destination, listing.error(), "Some of its folders may not be looked at.");
 }
 
 } // namespace run

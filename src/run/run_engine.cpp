@@ -8,6 +8,7 @@
 #include "stored/settings.h"
 #include "toolkit/myfiletools.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace run {
@@ -24,9 +25,10 @@ std::string RunEngine::logPath() {
 
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
+    m_unreadable = 0;
     // 1. Every source must be there; a file passes here and is refused per item below.
     for (const auto& line : sources) {
-        if (toolkit::itemkind(line) == 'n') {
+        if (toolkit::itemkind(diskPath(line)) == 'n') {
             const std::string text = "ERROR: " + line + " does not exist! Please check.";
             report(text, 1);
             toolkit::errormsg(m_host.dialogs(), text);
@@ -76,6 +78,10 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     // inside its own destination would be cleaned away. Both are refused before anything is made.
     if (refuseNesting(sources, destinations))
         return RunOutcome::Refused;
+    // The cleaning must never work through a link: a project whose destination goes through
+    // one is refused before anything is made.
+    if (!runwide.pastemode && refuseLinksOnTheWay(destinations))
+        return RunOutcome::Refused;
 
     m_start = QDateTime::currentDateTime();
     m_host.setStatusText(
@@ -101,7 +107,7 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
                 report("WORKING ON ITEM " + s + " FROM VEK-PROJECT...", 1);
             m_host.selectLine(static_cast<int>(j));
 
-            if (toolkit::itemkind(s) != 'd') {
+            if (toolkit::itemkind(diskPath(s)) != 'd') {
                 const std::string text =
                     "FATAL ERROR: " + s + " does not exist! Re-edit project file";
                 report(text, 1);
@@ -148,30 +154,106 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     return RunOutcome::Completed;
 }
 
+// Every source against every destination of the project: a destination inside a source would
+// be copied into itself without end, or change another item's source; a source inside a
+// destination would be cleaned away. Judged on the host folders, by device and inode.
 bool RunEngine::refuseNesting(const std::vector<std::string>& sources,
                               const std::vector<std::string>& destinations) {
-    for (std::size_t j = 0; j < sources.size() && j < destinations.size(); ++j) {
+    const std::size_t n = std::min(sources.size(), destinations.size());
+    std::vector<FolderPlace> sourcePlaces;
+    std::vector<FolderPlace> destinationPlaces;
+    for (std::size_t j = 0; j < n; ++j) {
+        sourcePlaces.push_back(placeOf(sources[j]));
+        destinationPlaces.push_back(placeOf(destinations[j]));
+    }
+    // An item's own folders first, with their own texts; then every other pair.
+    std::string text;
+    for (std::size_t j = 0; j < n && text.empty(); ++j) {
         const std::string& s = sources[j];
         const std::string& t = destinations[j];
-        std::string text;
-        if (liesAtOrBelow(t, s))
+        if (liesAtOrBelow(destinationPlaces[j], sourcePlaces[j]))
             text = "FATAL ERROR: Destination " + t + " lies inside its source " + s +
                    "! Nothing done.";
-        else if (liesAtOrBelow(s, t))
+        else if (liesAtOrBelow(sourcePlaces[j], destinationPlaces[j]))
             text = "FATAL ERROR: Source " + s + " lies inside its destination " + t +
                    "! Nothing done.";
-        if (text.empty())
+    }
+    for (std::size_t i = 0; i < n && text.empty(); ++i) {
+        for (std::size_t j = 0; j < n && text.empty(); ++j) {
+            if (i == j)
+                continue;
+            if (liesAtOrBelow(sourcePlaces[i], destinationPlaces[j]))
+                text = "FATAL ERROR: Source " + sources[i] + " lies inside the destination " +
+                       destinations[j] + " of item " + sources[j] + "! Nothing done.";
+            else if (liesAtOrBelow(destinationPlaces[j], sourcePlaces[i]))
+                text = "FATAL ERROR: Destination " + destinations[j] + " of item " + sources[j] +
+                       " lies inside the source " + sources[i] + "! Nothing done.";
+        }
+    }
+    if (text.empty())
+        return false;
+    refuse(text);
+    return true;
+}
+
+namespace {
+
+// The first folder from the drive's root down to path (the root left out, path included) that
+// is a link; empty when there is none. What does not exist yet is no link.
+std::string firstLinkOnTheWay(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':')
+        return {};
+    std::string prefix = path.substr(0, 2);
+    std::size_t pos = 2;
+    while (pos < path.size()) {
+        std::size_t end = path.find_first_of("\\/", pos);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > pos) {
+            prefix += "\\" + path.substr(pos, end - pos);
+            const platform::AttrResult a = platform::getFileAttributes(prefix);
+            if (a.link)
+                return prefix; // a link whose target cannot be told is a link all the same
+            if (!a.exists())
+                return {};
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+bool RunEngine::refuseLinksOnTheWay(const std::vector<std::string>& destinations) {
+    for (const auto& t : destinations) {
+        const std::string link = firstLinkOnTheWay(t);
+        if (link.empty())
             continue;
-        report(text, 1);
-        toolkit::errormsg(m_host.dialogs(), text);
-        runwide.running = false;
-        m_host.setButtons(ButtonState::Stopped);
+        refuse("FATAL ERROR: " + link + " on the way to destination " + t +
+               " is a link! Nothing done.");
         return true;
     }
     return false;
 }
 
+void RunEngine::refuse(const std::string& text) {
+    report(text, 1);
+    toolkit::errormsg(m_host.dialogs(), text);
+    runwide.running = false;
+    m_host.setButtons(ButtonState::Stopped);
+}
+
+void RunEngine::reportUnreadable(const std::string& folder, platform::WinError error,
+                                 const std::string& consequence) {
+    ++m_unreadable;
+    report("ERROR: Unable to read folder " + folder + " (" + platform::winErrorText(error) + ")! " +
+               consequence,
+           1);
+}
+
 void RunEngine::endSummary() {
+    if (m_unreadable > 0)
+        report("Folders that could not be read: " + std::to_string(m_unreadable), 1);
     const QDateTime end = QDateTime::currentDateTime();
     report("End time: " + dateTimeText(end), 1);
     report(elapsedText(m_start.msecsTo(end)), 1);
@@ -187,9 +269,17 @@ void RunEngine::endEarly() {
     m_host.setButtons(ButtonState::Stopped);
 }
 
-void RunEngine::report(const std::string& text, int level) {
+void RunEngine::report(const std::string& rawText, int level) {
     if (runwide.editoropen)
         return;
+    // A line break inside a line (from a name) would write a second, false line to the log.
+    std::string text;
+    for (const char c : rawText) {
+        if (c == '\r' || c == '\n')
+            text += shownName(std::string(1, c));
+        else
+            text += c;
+    }
     const Volume volume = m_host.volume();
     if (volume == Volume::None)
         return;

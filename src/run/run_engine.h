@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class RunEngine {
     // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
     static std::string logPath();
 
+    // Folders of the last run that could not be read (listed, or told apart from nothing):
+    // each was reported, and the run went on without them.
+    [[nodiscard]] std::int32_t unreadableFolders() const { return m_unreadable; }
+
   private:
     void copyFolder(std::string source, const std::string& destination,
                     const platform::AttrResult* knownDestination, bool freshDestination);
@@ -48,17 +53,25 @@ class RunEngine {
     void endEarly();
     bool refuseNesting(const std::vector<std::string>& sources,
                        const std::vector<std::string>& destinations);
+    bool refuseLinksOnTheWay(const std::vector<std::string>& destinations);
+    // The refusal of a run before anything is made: report line, box, window stopped.
+    void refuse(const std::string& text);
     void fatal(const std::string& boxText, const std::string& reportText);
     // A folder left alone because it is read-only: its report line, the plea to make the
     // destination writable, and the question; a No reports "User stop" and stops the run.
     // Answers whether the run goes on.
     bool askPastReadOnly(const std::string& reportText, const std::string& question);
-    void reportUnreadable(const std::string& sourcePath, const std::string& destinationPath,
-                          unsigned error);
+    // A folder whose listing failed: reported, counted; the walk goes on without it.
+    void reportUnreadable(const std::string& folder, platform::WinError error,
+                          const std::string& consequence);
 
     RunHost& m_host;
     QDateTime m_start;
     std::string m_destkind;
+    std::int32_t m_unreadable = 0;
+    // The item's destination folder as the host knows it, while its tree is copied: a source
+    // folder that is this very folder (a bind mount below the source) is never entered.
+    std::optional<platform::FolderId> m_destinationId;
 };
 
 } // namespace run

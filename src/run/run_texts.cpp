@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 namespace run {
 
@@ -27,17 +27,6 @@ QString longTimeFormatWithoutZone(const QLocale& locale) {
         out += c;
     }
     return out.trimmed();
-}
-
-std::string hostCanonical(const std::string& hostPath) {
-    std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(hostPath, ec);
-    if (ec)
-        p = std::filesystem::path(hostPath).lexically_normal();
-    std::string s = p.string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
 }
 
 } // namespace
@@ -62,8 +51,8 @@ std::string elapsedText(std::int64_t milliseconds) {
     const std::int64_t fraction = ms % 1000;
     if (fraction > 500 || (fraction == 500 && seconds % 2 != 0))
         ++seconds;
-    return "Elapsed time: " + std::to_string(hours) + " hours, " + std::to_string(minutes) + " minutes and " +
-           std::to_string(seconds) + " seconds.";
+    return "Elapsed time: " + std::to_string(hours) + " hours, " + std::to_string(minutes) +
+           " minutes and " + std::to_string(seconds) + " seconds.";
 }
 
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest) {
@@ -74,21 +63,51 @@ std::string effectiveDestdrive(const std::string& destdrive, const std::string& 
     return destdrive;
 }
 
-bool liesAtOrBelow(const std::string& inner, const std::string& outer) {
-    const auto hostInner = platform::toHostPath(inner);
-    const auto hostOuter = platform::toHostPath(outer);
-    if (!hostInner || !hostOuter) {
-        std::string parent = outer;
-        toolkit::stripbackslash(parent);
-        std::string child = inner;
-        toolkit::stripbackslash(child);
-        return !parent.empty() && toolkit::issubpath(parent, child);
+std::string diskPath(const std::string& path) {
+    if (path.size() == 2 && path[1] == ':')
+        return path + "\\";
+    return path;
+}
+
+std::string shownName(const std::string& name) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '\\') {
+            out += '<';
+            out += Hex[u >> 4];
+            out += Hex[u & 0xF];
+            out += '>';
+        } else {
+            out += c;
+        }
     }
-    const std::string a = hostCanonical(*hostInner);
-    const std::string b = hostCanonical(*hostOuter);
-    if (b == "/")
-        return true;
-    return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/');
+    return out;
+}
+
+FolderPlace placeOf(const std::string& winPath) {
+    FolderPlace place;
+    place.text = winPath;
+    toolkit::stripbackslash(place.text);
+    place.known = platform::succeeded(
+        platform::folderAncestry(diskPath(place.text), place.chain, place.exact));
+    return place;
+}
+
+bool liesAtOrBelow(const FolderPlace& inner, const FolderPlace& outer) {
+    if (!inner.known || !outer.known)
+        return !outer.text.empty() && toolkit::issubpath(outer.text, inner.text);
+    // Only a folder that exists can hold another; what is missing below inner's nearest
+    // existing folder would be made inside that folder.
+    if (!outer.exact || outer.chain.empty())
+        return false;
+    return std::find(inner.chain.begin(), inner.chain.end(), outer.chain.front()) !=
+           inner.chain.end();
+}
+
+bool liesAtOrBelow(const std::string& inner, const std::string& outer) {
+    return liesAtOrBelow(placeOf(inner), placeOf(outer));
 }
 
 } // namespace run

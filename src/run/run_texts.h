@@ -1,6 +1,9 @@
 #pragma once
+#include "platform/file_system.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QDateTime;
 
@@ -19,8 +22,29 @@ std::string elapsedText(std::int64_t milliseconds);
 // defaultdest, and a single letter names that drive ("e" is read as "e:").
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest);
 
+// The path a bare drive ("S:") stands for in an item: its root ("S:\\"), never the current
+// folder on that drive. Every other path is given back unchanged.
+std::string diskPath(const std::string& path);
+
+// A name shown in a report line: "\\" and control characters (a line feed above all) as <HH>,
+// so that no name can break a line of the report or the log.
+std::string shownName(const std::string& name);
+
+// Where a folder stands on the host, for telling whether one lies inside another: the
+// identities (device and inode) of the nearest existing folder at or above it and of every
+// folder above that one. A path on no drive keeps only its text.
+struct FolderPlace {
+    std::string text;   // the Windows path, one trailing "\\" removed
+    bool known = false; // chain was read
+    bool exact = false; // chain[0] is the folder itself
+    std::vector<platform::FolderId> chain;
+};
+FolderPlace placeOf(const std::string& winPath);
+
 // Whether the folder inner is outer or lies below it, judged on the host folders the two
-// Windows paths name (links resolved), so that two drive letters over one host tree count.
+// Windows paths name by device and inode, so that two drive letters over one host tree, links
+// and bind mounts all count. Paths on no drive are compared as texts.
+bool liesAtOrBelow(const FolderPlace& inner, const FolderPlace& outer);
 bool liesAtOrBelow(const std::string& inner, const std::string& outer);
 
 } // namespace run

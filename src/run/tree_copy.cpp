@@ -3,12 +3,25 @@
 #include "platform/file_system.h"
 #include "run_engine.h"
 #include "run_state.h"
+#include "run_texts.h"
 #include "toolkit/myfiletools.h"
 
 namespace run {
 
+namespace {
+bool isNotThere(platform::WinError e) {
+    return e == platform::WinError::FileNotFound || e == platform::WinError::PathNotFound;
+}
+} // namespace
+
 void RunEngine::copyltor(std::string source, const std::string& destination) {
+    std::vector<platform::FolderId> chain;
+    bool exact = false;
+    m_destinationId.reset();
+    if (platform::succeeded(platform::folderAncestry(destination, chain, exact)) && exact)
+        m_destinationId = chain.front();
     copyFolder(std::move(source), destination, nullptr, false);
+    m_destinationId.reset();
 }
 
 // One folder of the walk. knownDestination is null for the item itself; below it, the caller
@@ -21,7 +34,7 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
     if (runwide.stoprequested)
         return;
     if (!knownDestination) {
-        if (toolkit::itemkind(source) == 'n') {
+        if (toolkit::itemkind(diskPath(source)) == 'n') {
             fatal("Fatal error: Item " + source + " does not exist!",
                   "FATAL ERROR: Item " + source + " does not exist!");
             return;
@@ -40,22 +53,50 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         return;
     }
 
-    platform::DirListing listing(source);
+    // A bare drive lists its root, never the current folder on that drive. Entries a Windows
+    // path cannot name are listed too, only to be reported as left out.
+    platform::DirListing listing(diskPath(source), platform::ListDetail::NamesAndKinds, true);
     if (!listing.isOpen()) {
         const auto e = listing.error();
-        if (knownDestination &&
-            (e == platform::WinError::PathNotFound || e == platform::WinError::FileNotFound))
+        if (isNotThere(e))
             fatal("Fatal error: Item " + source + " does not exist!",
                   "FATAL ERROR: Item " + source + " does not exist!");
+        else
+            reportUnreadable(source, e, "Its folders are not mirrored.");
         return;
     }
     platform::DirEntry entry;
+    bool yieldedAny = false;
     while (listing.next(entry)) {
         m_host.handleWaitingInput();
         if (runwide.stoprequested)
             return;
-        if (!entry.isDirectory || entry.name == "." || entry.name == "..")
+        if (entry.name == "." || entry.name == "..")
             continue;
+        yieldedAny = true;
+        if (entry.unnameable) {
+            if (entry.isDirectory)
+                report("Not mirrored: " + source + "\\" + shownName(entry.name) +
+                           " (its name cannot be part of a Windows path)",
+                       1);
+            continue;
+        }
+        if (entry.isLink) {
+            if (platform::getFileAttributes(source + "\\" + entry.name).isDirectory())
+                report("Not mirrored: " + source + "\\" + entry.name + " (a link to a folder)", 1);
+            continue;
+        }
+        if (!entry.isDirectory)
+            continue;
+        if (m_destinationId && entry.inode == m_destinationId->inode &&
+            listing.device() == m_destinationId->device) {
+            // The source reaches its own destination (a bind mount that no path shows): going
+            // in would copy the mirror into itself without end.
+            report("Not mirrored: " + source + "\\" + entry.name +
+                       " (it is this item's destination folder)",
+                   1);
+            continue;
+        }
         const std::string& name = entry.name;
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;
@@ -96,6 +137,21 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         report("getting into dir " + name + " from " + destination, 0);
         copyFolder(subSource, subDestination, &subAttr, created);
     }
+    if (runwide.stoprequested)
+        return;
+    if (listing.error() != platform::WinError::Success) {
+        reportUnreadable(source, listing.error(), "Some of its folders may not be mirrored.");
+        return;
+    }
+    // A folder removed once its listing had opened yields nothing: that is no empty folder.
+    // (Only a listing that yielded nothing is looked at again; one that yielded entries saw
+    // the folder, and whatever went from it after that is gone from the source as well.)
+    if (yieldedAny)
+        return;
+    const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
+    if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
+        fatal("Fatal error: Item " + source + " does not exist!",
+              "FATAL ERROR: Item " + source + " does not exist!");
 }
 
 } // namespace run

@@ -23,9 +23,10 @@ namespace {
 constexpr int ExitCompleted = 0;
 constexpr int ExitNotCompleted = 1;
 constexpr int ExitBadInput = 2;
+constexpr int ExitCompletedWithGaps = 3; // completed, but some folders could not be read
 
-const char* const Usage =
-    "usage: vekrun [--ini FILE] [--volume none|normal|extended] [--no-log] [--answer yes|no] PROJECT.vek\n";
+const char* const Usage = "usage: vekrun [--ini FILE] [--volume none|normal|extended] [--no-log] "
+                          "[--answer yes|no] PROJECT.vek\n";
 
 struct Options {
     std::string ini;
@@ -96,21 +97,32 @@ int main(int argc, char** argv) {
     if (iniHost.empty())
         iniHost = (std::filesystem::path(programHost).parent_path() / "Vekador.ini").string();
     iniHost = std::filesystem::absolute(iniHost).lexically_normal().string();
+    run::ConsoleDialogs dialogs(options.answer);
+    // A pipe or a device in place of the settings file would make the run wait on it for ever.
+    std::error_code ec;
+    const auto iniStatus = std::filesystem::status(iniHost, ec);
+    if (!ec && std::filesystem::exists(iniStatus) && !std::filesystem::is_regular_file(iniStatus)) {
+        dialogs.message(platform::MsgKind::Error,
+                        iniHost + ": " + platform::winErrorText(platform::WinError::AccessDenied));
+        return ExitBadInput;
+    }
 
     const auto programDrives = platform::programDriveMap(iniHost);
     platform::installDriveMap(programDrives.map);
     for (const auto& warning : programDrives.warnings)
         std::fprintf(stderr, "Warning: %s\n", warning.c_str());
     const auto programWin = platform::toWindowsPath(programHost);
-    const auto iniWin = platform::toWindowsPath(iniHost);
-    stored::readSettings(TSettings, programWin.value_or("C:\\vekrun"), iniWin.value_or(""));
+    // Every section of the file given is read by its host path: a settings file on no drive
+    // still gives its allowed drive, default destination and log location.
+    stored::readSettingsHost(TSettings, programWin.value_or("C:\\vekrun"), iniHost);
 
-    run::ConsoleDialogs dialogs(options.answer);
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {
-        const auto win = platform::toWindowsPath(std::filesystem::absolute(projectPath).lexically_normal().string());
+        const auto win = platform::toWindowsPath(
+            std::filesystem::absolute(projectPath).lexically_normal().string());
         if (!win) {
-            dialogs.message(platform::MsgKind::Error, projectPath + " lies on no drive. Unable to run project.");
+            dialogs.message(platform::MsgKind::Error,
+                            projectPath + " lies on no drive. Unable to run project.");
             return ExitBadInput;
         }
         projectPath = *win;
@@ -127,10 +139,12 @@ int main(int argc, char** argv) {
         return ExitBadInput;
     }
     if (!project.isProject()) {
-        toolkit::errormsg(dialogs, projectPath + " Invalid VEK-project file!! Unable to run project.");
+        toolkit::errormsg(dialogs,
+                          projectPath + " Invalid VEK-project file!! Unable to run project.");
         return ExitBadInput;
     }
-    const std::string destdrive = run::effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
+    const std::string destdrive =
+        run::effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
     for (const auto& item : project.items()) {
@@ -151,5 +165,7 @@ int main(int argc, char** argv) {
     runwide.pastemode = false;
     const run::RunOutcome outcome = engine.run(projectPath, sources, destinations);
     std::fflush(stdout);
-    return outcome == run::RunOutcome::Completed ? ExitCompleted : ExitNotCompleted;
+    if (outcome != run::RunOutcome::Completed)
+        return ExitNotCompleted;
+    return engine.unreadableFolders() > 0 ? ExitCompletedWithGaps : ExitCompleted;
 }

@@ -38,3 +38,12 @@ void TMytxt::emptyfile() {
 }
 
 } // namespace stored
+
+namespace stored {
+
+void TMytxt::writeonly(const std::string& text) {
+    if (!platform::succeeded(platform::replaceFileAtomically(m_path, text + "\r\n")))
+        toolkit::errormsg(m_dialogs, "Unable to write to file " + m_path + ". Probably disk full.");
+}
+
+} // namespace stored

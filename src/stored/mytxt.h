@@ -10,7 +10,7 @@ namespace stored {
 // A small text file of a few lines, opened and closed within each operation. Every failure
 // ends in exactly one error box naming the file; nothing is thrown.
 class TMytxt {
-public:
+  public:
     explicit TMytxt(platform::DialogService& dialogs) : m_dialogs(dialogs) {}
 
     std::string Loc; // folder of the file; empty: the program's folder
@@ -23,8 +23,11 @@ public:
     std::string readline();
     void writeline(const std::string& text);
     void emptyfile();
+    // Makes the file hold exactly one line, in one atomic replacement: a failure (a full disk)
+    // leaves the old content as it was. Its failure shows writeline's message.
+    void writeonly(const std::string& text);
 
-private:
+  private:
     platform::DialogService& m_dialogs;
     std::string m_path;
 };

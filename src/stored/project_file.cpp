@@ -23,11 +23,12 @@ bool isDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Whether any "\"-separated component of text is "." or "..".
+// Whether any component of text is "." or "..", "/" separating components as "\" does: the
+// platform resolves both alike.
 bool hasDotComponent(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find('\\', start);
+        std::size_t end = text.find_first_of("\\/", start);
         if (end == std::string::npos)
             end = text.size();
         const std::string part = text.substr(start, end - start);
@@ -110,6 +111,10 @@ std::string ProjectFile::compose(const std::string& destdrive, const std::string
 std::optional<std::string> destpathof(const std::string& source, const std::string& destdrive,
                                       const std::string& defaultdest) {
     if (source.size() < 2 || source[1] != ':' || !isDriveLetter(source[0]))
+        return std::nullopt;
+    // "S:data" would resolve against the current folder on S: and name its destination
+    // "VEKcopy_drive_Sdata": only a rooted path ("S:\data") or the bare drive is an item.
+    if (source.size() > 2 && source[2] != '\\' && source[2] != '/')
         return std::nullopt;
     if (hasDotComponent(source.substr(2)))
         return std::nullopt;

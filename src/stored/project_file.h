@@ -15,7 +15,7 @@ inline constexpr const char* DefaultDestination = "<default>";
 std::vector<std::string> splitLines(const std::string& bytes);
 
 class ProjectFile {
-public:
+  public:
     ProjectFile() = default;
     explicit ProjectFile(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
 
@@ -37,14 +37,15 @@ public:
     static std::string compose(const std::string& destdrive, const std::string& destkind,
                                const std::vector<std::string>& items);
 
-private:
+  private:
     std::vector<std::string> m_lines;
 };
 
 // The destination folder of one source item: destdrive (or defaultdest for "<default>"),
 // "\VEKcopy_drive_", the source's drive letter as written, then its path below the drive.
-// Nothing when the item has no drive letter, or holds a "." or ".." component that would
-// move its destination out of the VEKcopy_drive_ folder.
+// Nothing when the item has no drive letter, is drive-relative ("S:data"), or holds a "." or
+// ".." component (between "\" or "/") that would move its destination out of the
+// VEKcopy_drive_ folder.
 std::optional<std::string> destpathof(const std::string& source, const std::string& destdrive,
                                       const std::string& defaultdest);
 

@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 
 #include <cstdint>
+#include <vector>
 
 stored::Settings TSettings;
 
@@ -115,42 +116,53 @@ bool parseFlag(const std::string& text, bool fallback) {
     return v != 0;
 }
 
-void readSettings(Settings& settings, const std::string& programFileWinPath,
-                  const std::string& iniWinPath) {
+namespace {
+
+template <typename Lookup>
+void readSettingsWith(Settings& settings, const std::string& programFileWinPath,
+                      const Lookup& lookUp) {
     settings.programdir = programDirOf(programFileWinPath);
     for (const TextKey& k : TextKeys) {
         std::string fallback;
         if (k.field != &Settings::backgroundpicture)
             fallback = k.field == &Settings::alloweddrive ? "All" : settings.programdir;
-        settings.*k.field =
-            platform::getPrivateProfileString(k.section, k.keyRead, fallback, iniWinPath);
+        settings.*k.field = lookUp(k.section, k.keyRead, fallback);
     }
-    for (const FlagKey& k : FlagKeys) {
-        const std::string text =
-            platform::getPrivateProfileString(k.section, k.key, "", iniWinPath);
-        settings.*k.field = parseFlag(text, false);
-    }
-    settings.website =
-        platform::getPrivateProfileString(HelpSection, WebsiteKey, Settings{}.website, iniWinPath);
+    for (const FlagKey& k : FlagKeys)
+        settings.*k.field = parseFlag(lookUp(k.section, k.key, ""), false);
+    settings.website = lookUp(HelpSection, WebsiteKey, Settings{}.website);
     if (settings.website == OldWebsitePlaceholder)
         settings.website.clear();
 }
 
+} // namespace
+
+void readSettings(Settings& settings, const std::string& programFileWinPath,
+                  const std::string& iniWinPath) {
+    readSettingsWith(settings, programFileWinPath,
+                     [&](const char* section, const char* key, const std::string& fallback) {
+                         return platform::getPrivateProfileString(section, key, fallback,
+                                                                  iniWinPath);
+                     });
+}
+
+void readSettingsHost(Settings& settings, const std::string& programFileWinPath,
+                      const std::string& iniHostPath) {
+    readSettingsWith(settings, programFileWinPath,
+                     [&](const char* section, const char* key, const std::string& fallback) {
+                         return platform::getPrivateProfileStringHost(section, key, fallback,
+                                                                      iniHostPath);
+                     });
+}
+
 platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {
-    for (const TextKey& k : TextKeys) {
-        const platform::WinError e = platform::writePrivateProfileString(
-            k.section, k.keyWritten, settings.*k.field, iniWinPath);
-        if (!platform::succeeded(e))
-            return e;
-    }
-    for (const FlagKey& k : FlagKeys) {
-        const platform::WinError e = platform::writePrivateProfileString(
-            k.section, k.key, settings.*k.field ? "1" : "0", iniWinPath);
-        if (!platform::succeeded(e))
-            return e;
-    }
-    return platform::writePrivateProfileString(HelpSection, WebsiteKey, settings.website,
-                                               iniWinPath);
+    std::vector<platform::ProfileEntry> entries;
+    for (const TextKey& k : TextKeys)
+        entries.push_back({k.section, k.keyWritten, settings.*k.field});
+    for (const FlagKey& k : FlagKeys)
+        entries.push_back({k.section, k.key, settings.*k.field ? "1" : "0"});
+    entries.push_back({HelpSection, WebsiteKey, settings.website});
+    return platform::writePrivateProfileStrings(entries, iniWinPath);
 }
 
 } // namespace stored

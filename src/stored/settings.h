@@ -39,8 +39,12 @@ bool parseFlag(const std::string& text, bool fallback);
 // programdir from programFileWinPath. Applying it to a window is the window's business.
 void readSettings(Settings& settings, const std::string& programFileWinPath,
                   const std::string& iniWinPath);
+// The same from a settings file given by its host path, which need not lie on any drive.
+void readSettingsHost(Settings& settings, const std::string& programFileWinPath,
+                      const std::string& iniHostPath);
 
-// Writes the eight keys in order; on a refused write answers the error and stops there.
+// Writes the eight keys in order, all in one replacement of the file: on a refused write the
+// file keeps every old value, never a mix of old and new.
 [[nodiscard]] platform::WinError writeSettings(const Settings& settings,
                                                const std::string& iniWinPath);
 // The text shown when the settings file refuses a write: "Unable to write to " + path.

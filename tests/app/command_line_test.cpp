@@ -21,20 +21,21 @@ TEST_P(WindowsArgumentTest, HostPathsBecomeWindowsPaths) {
         given = root + given.substr(2);
     if (given.rfind("file://@E", 0) == 0)
         given = "file://" + root + given.substr(9);
-    EXPECT_EQ(app::windowsArgument(given), GetParam().expected);
+    EXPECT_EQ(app::windowsArgument(given).value_or("<none>"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsArgumentTest,
-    ::testing::Values(ArgCase{"windowsPath", "D:\\Data", "D:\\Data"},
-                      ArgCase{"windowsRoot", "E:\\", "E:\\"},
-                      ArgCase{"hostFolder", "@E/Data/Photos", "E:\\Data\\Photos"},
-                      ArgCase{"hostFolderTrailingSlash", "@E/Data/", "E:\\Data"},
-                      ArgCase{"hostDriveRoot", "@E", "E:\\"},
-                      ArgCase{"fileUri", "file://@E/My%20Data", "E:\\My Data"},
-                      ArgCase{"hostOutsideAnyDrive", "/definitely/not/mapped",
-                              "C:\\definitely\\not\\mapped"},
-                      ArgCase{"verbWord", "copy", "copy"}, ArgCase{"empty", "", ""}),
+    ::testing::Values(
+        ArgCase{"windowsPath", "D:\\Data", "D:\\Data"}, ArgCase{"windowsRoot", "E:\\", "E:\\"},
+        ArgCase{"hostFolder", "@E/Data/Photos", "E:\\Data\\Photos"},
+        ArgCase{"hostFolderTrailingSlash", "@E/Data/", "E:\\Data"},
+        ArgCase{"hostDriveRoot", "@E", "E:\\"},
+        ArgCase{"fileUri", "file://@E/My%20Data", "E:\\My Data"},
+        ArgCase{"hostOutsideAnyDrive", "/definitely/not/mapped", "C:\\definitely\\not\\mapped"},
+        ArgCase{"driveRelative", "E:Data", "E:\\Data"},
+        ArgCase{"hostNameWithABackslash", "@E/a\\b", "<none>"},
+        ArgCase{"controlCharacter", "@E/a\tb", "<none>"}, ArgCase{"empty", "", "<none>"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(CommandLineTest, TakesTheFirstTwoArgumentsAndOnlyExactVerbs) {

@@ -1,115 +1,25 @@
 // Sentinel files planted around a run, compared before and after: nothing outside the item's
 // destination folder changes, no file in a kept destination folder changes, no source changes.
+#include "data_safety_fixture.h"
 #include "platform/file_system.h"
-#include "run_test_host.h"
-
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 using namespace runtest;
 using run::RunOutcome;
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string Dest = "e:\\VEKcopy_drive_S\\data";
-
-// Every entry below a host folder: folders as "d", links as "l:" + target, files as "f:" + bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::string& root) {
-    Snapshot out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        if (it->is_symlink()) {
-            out[rel] = "l:" + fs::read_symlink(it->path()).string();
-        } else if (it->is_directory()) {
-            out[rel] = "d";
-        } else {
-            std::ifstream in(it->path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            out[rel] = "f:" + bytes.str();
-        }
-    }
-    return out;
-}
-
-bool below(const std::string& rel, const std::string& prefix) {
-    return rel == prefix || rel.rfind(prefix + "/", 0) == 0;
-}
-
-class DataSafety : public RunFixture {
-protected:
-    std::string destRel;  // the item's destination folder, relative to the drives' base
-    std::string logRel;
-    Snapshot before;
-
-    void plantSentinels() {
-        drives.makeTree("X:\\", {"sentinel\\keep.txt=outside", "sentinel\\deep\\more.txt=outside too"});
-        drives.makeTree("E:\\", {"other.txt=next to the mirror", "VEKcopy_drive_T\\else\\x.txt=another item"});
-        drives.makeTree("S:\\", {"data\\src.txt=source file", "beside\\b.txt=beside the source"});
-        destRel = fs::relative(drives.host(Dest), drives.base()).string();
-        logRel = fs::relative(drives.hostRoot('L'), drives.base()).string();
-    }
-
-    void takeBefore() { before = snapshot(drives.base()); }
-
-    // What lay outside the destination folder (the log drive aside) is unchanged; every file
-    // whose folder is still there is unchanged.
-    void expectSafe(const std::vector<std::string>& superfluous = {}) {
-        const Snapshot after = snapshot(drives.base());
-        auto inSuperfluous = [&](const std::string& rel) {
-            for (const auto& s : superfluous)
-                if (below(rel, destRel + "/" + s))
-                    return true;
-            return false;
-        };
-        // The folders above the destination folder are made when missing.
-        auto aboveDestination = [&](const std::string& rel) { return below(destRel, rel); };
-        for (const auto& [rel, what] : before) {
-            if (below(rel, logRel))
-                continue;
-            const auto found = after.find(rel);
-            if (!below(rel, destRel)) {
-                ASSERT_TRUE(found != after.end()) << "gone: " << rel;
-                EXPECT_EQ(found->second, what) << "changed: " << rel;
-                continue;
-            }
-            if (what == "d" || inSuperfluous(rel))
-                continue;
-            const std::string folder = fs::path(rel).parent_path().string();
-            const auto parent = after.find(folder);
-            if (parent != after.end() && parent->second == "d") {
-                ASSERT_TRUE(found != after.end()) << "file gone from a kept folder: " << rel;
-                EXPECT_EQ(found->second, what) << "changed: " << rel;
-            }
-        }
-        for (const auto& [rel, what] : after) {
-            if (!below(rel, destRel) && !below(rel, logRel) && !aboveDestination(rel)) {
-                EXPECT_TRUE(before.count(rel)) << "new outside the destination: " << rel;
-            }
-            if (below(rel, destRel)) {
-                EXPECT_TRUE(what == "d" || before.count(rel)) << "new file in the destination: " << rel;
-            }
-        }
-    }
-};
 
 TEST_F(DataSafety, SuperfluousFolderWithFilesAndAReadOnlyFile) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\kept\\"});
-    drives.makeTree(Dest, {"kept\\user.txt=mine", "old\\a.txt=1", "old\\sub\\b.txt=2", "old\\ro.txt=read only"});
+    drives.makeTree(Dest, {"kept\\user.txt=mine", "old\\a.txt=1", "old\\sub\\b.txt=2",
+                           "old\\ro.txt=read only"});
     ASSERT_TRUE(platform::succeeded(platform::setReadOnly(Dest + "\\old\\ro.txt", true)));
     takeBefore();
     host.boxes.answerYes();
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     expectSafe({"old"});
-    EXPECT_EQ(drives.listTree(Dest), (std::vector<std::string>{"kept\\", "kept\\user.txt", "old\\", "old\\ro.txt"}));
+    EXPECT_EQ(drives.listTree(Dest),
+              (std::vector<std::string>{"kept\\", "kept\\user.txt", "old\\", "old\\ro.txt"}));
 }
 
 TEST_F(DataSafety, LinkInTheDestinationPointingOutside) {
@@ -123,7 +33,8 @@ TEST_F(DataSafety, LinkInTheDestinationPointingOutside) {
     expectSafe();
     EXPECT_FALSE(fs::exists(drives.hostRoot('X') + "/sentinel/new"));
     EXPECT_TRUE(fs::is_symlink(drives.host(Dest) + "/stale"));
-    EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest + "\\link as it is a link!"));
+    EXPECT_TRUE(
+        host.hasLine("ERROR: Nothing changed in directory " + Dest + "\\link as it is a link!"));
 }
 
 TEST_F(DataSafety, LinkLoopInTheSource) {
@@ -151,8 +62,8 @@ TEST_P(FullDiskLog, AnsweredYesGoesOnWithoutLogNoHalts) {
     if (yes)
         host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
-    EXPECT_TRUE(host.boxes.wasShown(
-        "Unable to write to log-file L:\\full\\Veklogtmp.txt. Probably disk full. Continue without log?"));
+    EXPECT_TRUE(host.boxes.wasShown("Unable to write to log-file L:\\full\\Veklogtmp.txt. Probably "
+                                    "disk full. Continue without log?"));
     if (yes) {
         EXPECT_EQ(outcome, RunOutcome::Completed);
         EXPECT_TRUE(host.hasLine("Unable to write to log-file. Continue without log."));
@@ -179,12 +90,14 @@ TEST_P(ReadOnlyDestination, IsLeftAloneWhateverTheAnswer) {
         host.boxes.answerYes(2); // the cleaning asks, then the copy asks about the same folder
     const auto outcome = runProject({"S:\\data"});
     expectSafe();
-    EXPECT_TRUE(host.hasLine("ERROR: Nothing deleted in directory " + Dest + "\\ro as it is READONLY!"));
+    EXPECT_TRUE(
+        host.hasLine("ERROR: Nothing deleted in directory " + Dest + "\\ro as it is READONLY!"));
     EXPECT_TRUE(platform::folderExists(Dest + "\\ro\\extra"));
     EXPECT_FALSE(platform::folderExists(Dest + "\\ro\\new"));
     if (yes) {
         EXPECT_EQ(outcome, RunOutcome::Completed);
-        EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest + "\\ro as it is READONLY!"));
+        EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest +
+                                 "\\ro as it is READONLY!"));
         EXPECT_TRUE(platform::folderExists(Dest + "\\zz"));
     } else {
         EXPECT_EQ(outcome, RunOutcome::EndedEarly);
@@ -251,7 +164,8 @@ TEST_F(DataSafety, EscapeInTheMiddleOfACleaning) {
     host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
     EXPECT_EQ(outcome, RunOutcome::EndedEarly);
-    EXPECT_TRUE(host.hasLine("Emergency stop executed by user... project not completely finished!!"));
+    EXPECT_TRUE(
+        host.hasLine("Emergency stop executed by user... project not completely finished!!"));
     EXPECT_GT(runwide.foldersremoved, 0);
     EXPECT_LT(runwide.foldersremoved, 12);
     EXPECT_EQ(drives.readFile(Dest + "\\kept\\mine.txt"), "k");

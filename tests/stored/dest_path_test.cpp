@@ -51,4 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DestCase{"C:\\a\\.\\b", "e:", "", None},
                       DestCase{"C:\\a\\..\\", "e:", "", None}, DestCase{"C:..", "e:", "", None}));
 
+// "/" separates components for the platform as "\" does, so a dot component written with it
+// climbs just the same; and an item without "\" after its drive is relative to the current
+// folder of that drive, which no destination name can follow.
+INSTANTIATE_TEST_SUITE_P(
+    RefusedAsTheLayerResolvesThem, DestPathOf,
+    ::testing::Values(DestCase{"S:/../x", "T:", "", None}, DestCase{"S:\\data/..", "T:", "", None},
+                      DestCase{"S:/./x", "T:", "", None}, DestCase{"S:\\a/../../b", "T:", "", None},
+                      DestCase{"S:data", "T:", "", None}, DestCase{"S:data\\x", "T:", "", None},
+                      DestCase{"S:.", "T:", "", None}));
+
+INSTANTIATE_TEST_SUITE_P(SlashesThatStayBelowTheDrive, DestPathOf,
+                         ::testing::Values(DestCase{"S:/data", "T:", "",
+                                                    "T:\\VEKcopy_drive_S/data"},
+                                           DestCase{"S:/", "T:", "", "T:\\VEKcopy_drive_S/"}));
+
 } // namespace

@@ -94,6 +94,25 @@ TEST_F(Mytxt, CopyStartLeavesExactlyOneLine) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// The one line replaces the file in one step: a disk that is full at that moment leaves the
+// folder remembered before, never an empty file.
+TEST_F(Mytxt, WriteOnlyReplacesOrLeavesTheOldLine) {
+    drives.writeFile(Path, "C:\\old\r\n");
+    const std::string host = drives.host(Path);
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        return op == platform::FsOp::Write && path == host ? platform::WinError::DiskFull
+                                                           : platform::WinError::Success;
+    });
+    txt.writeonly("D:\\new");
+    EXPECT_EQ(drives.readFile(Path), "C:\\old\r\n");
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{
+                  "Unable to write to file E:\\prog\\copiedfolder.tmp. Probably disk full."});
+    platform::setFaultHook({});
+    txt.writeonly("D:\\new");
+    EXPECT_EQ(drives.readFile(Path), "D:\\new\r\n");
+}
+
 TEST_F(Mytxt, EmptyFileCreatesOrEmpties) {
     txt.emptyfile();
     EXPECT_TRUE(platform::fileExists(Path));

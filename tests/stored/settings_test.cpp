@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace stored;
 using V = std::vector<std::string>;
@@ -220,22 +222,19 @@ TEST_F(SettingsFile, KeepsOtherKeysOfTheFile) {
     EXPECT_EQ(platform::getPrivateProfileString("Explorer", "Extra", "", Ini), "kept");
 }
 
-TEST_F(SettingsFile, RefusedWriteIsAnsweredAndStopsTheKeys) {
-    drives.writeFile(Ini, "[Projects]\r\nLocation=old\r\n");
+// The keys go into the file in one replacement: a refused write leaves every old value, never a
+// mix of old and new keys.
+TEST_F(SettingsFile, AllKeysGoInOneReplacementOrNoneDoes) {
+    const std::string before = "[Projects]\r\nLocation=old\r\n[Explorer]\r\nEnable=0\r\n";
+    drives.writeFile(Ini, before);
     const std::string host = drives.host(Ini);
-    int refused = 0;
-    // Once the third key is in the file, every further write is refused.
-    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
-        if (op != platform::FsOp::OpenWrite && op != platform::FsOp::Write &&
-            op != platform::FsOp::Rename)
+    int replacements = 0;
+    bool refuse = true;
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (op != platform::FsOp::Rename || path != host)
             return platform::WinError::Success;
-        std::ifstream in(host, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (text.str().find("Allowed drive=") == std::string::npos)
-            return platform::WinError::Success;
-        ++refused;
-        return platform::WinError::DiskFull;
+        ++replacements;
+        return refuse ? platform::WinError::DiskFull : platform::WinError::Success;
     });
     Settings s;
     s.projectlocation = "new";
@@ -244,10 +243,47 @@ TEST_F(SettingsFile, RefusedWriteIsAnsweredAndStopsTheKeys) {
     s.loglocation = "E:\\log";
     s.explorerenabled = true;
     EXPECT_NE(writeSettings(s, Ini), platform::WinError::Success);
+    EXPECT_EQ(drives.readFile(Ini), before);
+
+    refuse = false;
+    replacements = 0;
+    EXPECT_EQ(writeSettings(s, Ini), platform::WinError::Success);
     platform::setFaultHook({});
-    EXPECT_EQ(refused, 1);
-    EXPECT_EQ(writtenLines(), (V{"[Projects]", "Location=new", "[Destination]",
-                                 "Default Location=D:\\d", "Allowed drive=All"}));
+    EXPECT_EQ(replacements, 1);
+    Settings back;
+    readSettings(back, Program, Ini);
+    EXPECT_EQ(back.projectlocation, "new");
+    EXPECT_EQ(back.loglocation, "E:\\log");
+    EXPECT_TRUE(back.explorerenabled);
+}
+
+// A settings file on no drive is read by its host path, every section of it.
+TEST_F(SettingsFile, ReadByHostPathOffEveryDrive) {
+    const std::string hostIni = drives.base() + "/elsewhere.ini";
+    std::ofstream(hostIni, std::ios::binary)
+        << "[Destination]\r\nAllowed drive=S\r\nDefault location=E:\\b\r\n[Reporting]\r\n"
+           "Log location=E:\\log\r\n[Explorer]\r\nAutoclose=1\r\n";
+    Settings s;
+    readSettingsHost(s, Program, hostIni);
+    EXPECT_EQ(s.alloweddrive, "S");
+    EXPECT_EQ(s.defaultdest, "E:\\b");
+    EXPECT_EQ(s.loglocation, "E:\\log");
+    EXPECT_EQ(s.projectlocation, "E:\\prog");
+    EXPECT_TRUE(s.autoclose);
+}
+
+// A pipe in place of the settings file gives the defaults at once instead of waiting on it.
+TEST_F(SettingsFile, APipeReadsAsNoFileWithoutWaiting) {
+    const std::string pipeHost = drives.host(Ini);
+    std::filesystem::create_directories(std::filesystem::path(pipeHost).parent_path());
+    ASSERT_EQ(mkfifo(pipeHost.c_str(), 0666), 0);
+    Settings s;
+    readSettings(s, Program, Ini);
+    EXPECT_EQ(s.alloweddrive, "All");
+    readSettingsHost(s, Program, pipeHost);
+    EXPECT_EQ(s.alloweddrive, "All");
+    EXPECT_TRUE(platform::readProfileSectionHost(pipeHost, "Drives").empty());
+    EXPECT_NE(writeSettings(s, Ini), platform::WinError::Success);
 }
 
 TEST_F(SettingsFile, MissingFolderRefusesTheFirstWrite) {

@@ -1,0 +1,63 @@
+// Folder identities by device and inode, for telling whether one folder lies inside another
+// when links, several drive letters or bind mounts give it more than one path.
+#include "drive_map.h"
+#include "file_system.h"
+#include "fs_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+std::string hostParentOf(const std::string& host) {
+    const auto slash = host.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
+}
+
+} // namespace
+
+WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain, bool& exact) {
+    chain.clear();
+    exact = false;
+    detail::HostPath h;
+    if (auto e = detail::resolve(winPath, h); e != WinError::Success)
+        return e;
+    if (auto e = detail::fault(FsOp::Attributes, h.path); e != WinError::Success)
+        return e;
+
+    // The nearest existing folder at or above the path: what is missing below it would be made
+    // inside it.
+    std::string host = h.path;
+    exact = true;
+    for (;;) {
+        struct stat st {};
+        if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            break;
+        if (host == "/")
+            return WinError::PathNotFound;
+        host = hostParentOf(host);
+        exact = false;
+    }
+    // Links resolved by the host, so that the ancestry is the real folders'.
+    char real[PATH_MAX];
+    if (!realpath(host.c_str(), real))
+        return detail::errnoError(errno, host);
+    std::string walk = real;
+    for (;;) {
+        struct stat st {};
+        if (stat(walk.c_str(), &st) != 0)
+            return detail::errnoError(errno, walk);
+        chain.push_back(
+            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+        if (walk == "/")
+            break;
+        walk = hostParentOf(walk);
+    }
+    return WinError::Success;
+}
+
+} // namespace platform

@@ -1,0 +1,199 @@
+// The ways out of an item's destination: another item's folders, bind mounts, links on the way
+// to the destination or in the source, and a bare drive read as the current folder.
+#include "data_safety_fixture.h"
+#include "platform/file_system.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+
+using namespace runtest;
+using run::RunOutcome;
+
+namespace {
+
+// The suite of this file, on the sentinel fixture.
+class LinkSafety : public DataSafety {};
+
+// ---- one item's folders against another's ---------------------------------------------------
+
+struct CrossCase {
+    const char* name;
+    std::vector<std::string> items;
+    std::string destdrive;
+    std::string refusal;
+};
+
+class CrossItemNesting : public DataSafety, public ::testing::WithParamInterface<CrossCase> {};
+
+TEST_P(CrossItemNesting, IsRefusedBeforeAnythingIsMade) {
+    const CrossCase& c = GetParam();
+    drives.addDrive('T');
+    plantSentinels();
+    drives.makeTree("S:\\", {"x\\a\\"});
+    drives.makeTree("T:\\", {"VEKcopy_drive_S\\x\\userdata\\precious.txt=user data",
+                             "VEKcopy_drive_S\\x\\userdata\\deeper\\more.txt=more"});
+    const Snapshot whole = outsideLog();
+    EXPECT_EQ(runProject(c.items, c.destdrive), RunOutcome::Refused);
+    EXPECT_TRUE(host.hasLine(c.refusal)) << (host.lines.empty() ? "" : host.lines.front());
+    EXPECT_TRUE(host.boxes.wasShown(c.refusal));
+    EXPECT_EQ(outsideLog(), whole) << "nothing made, nothing removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CrossItemNesting,
+    ::testing::Values(
+        CrossCase{"sourceInsideAnotherItemsDestination",
+                  {"S:\\x", "T:\\VEKcopy_drive_S\\x\\userdata"},
+                  "T:",
+                  "FATAL ERROR: Source T:\\VEKcopy_drive_S\\x\\userdata lies inside the "
+                  "destination T:\\VEKcopy_drive_S\\x of item S:\\x! Nothing done."},
+        CrossCase{"destinationInsideAnotherItemsSource",
+                  {"S:\\x", "T:\\VEKcopy_drive_S"},
+                  "T:",
+                  "FATAL ERROR: Destination T:\\VEKcopy_drive_S\\x of item S:\\x lies inside the "
+                  "source T:\\VEKcopy_drive_S! Nothing done."}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- a destination that reaches into its source through a bind mount ------------------------
+
+// The bind mount lives in a mount namespace of this test process only; machines that allow
+// none skip the test.
+class BindMount {
+  public:
+    BindMount(const std::string& from, const std::string& onto) : m_onto(onto) {
+        if (unshare(CLONE_NEWNS) != 0)
+            return;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        m_ok = mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (m_ok)
+            umount2(m_onto.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+  private:
+    std::string m_onto;
+    bool m_ok = false;
+};
+
+TEST_F(LinkSafety, DestinationInsideItsSourceThroughABindMount) {
+    drives.makeTree("S:\\", {"data\\a\\b\\", "data\\keep.txt=source file"});
+    const std::string tRoot = drives.addDrive('T');
+    BindMount bind(drives.host("S:\\data"), tRoot);
+    if (!bind.ok())
+        GTEST_SKIP() << "no bind mounts on this machine";
+    const Snapshot source = snapshot(drives.host("S:\\data"));
+    EXPECT_EQ(runProject({"S:\\data"}, "T:"), RunOutcome::Refused);
+    EXPECT_TRUE(host.hasLine(
+        "FATAL ERROR: Destination T:\\VEKcopy_drive_S\\data lies inside its source S:\\data! "
+        "Nothing done."));
+    EXPECT_EQ(snapshot(drives.host("S:\\data")), source);
+}
+
+// A bind mount of a folder below the source: no path above the destination shows the source,
+// so the run starts; the copy then meets the destination inside the source and stops there.
+TEST_F(LinkSafety, ACopyThatReachesItsOwnDestinationStopsThere) {
+    drives.makeTree("S:\\", {"data\\inner\\", "data\\a\\"});
+    const std::string tRoot = drives.addDrive('T');
+    BindMount bind(drives.host("S:\\data\\inner"), tRoot);
+    if (!bind.ok())
+        GTEST_SKIP() << "no bind mounts on this machine";
+    EXPECT_EQ(runProject({"S:\\data"}, "T:"), RunOutcome::Completed);
+    EXPECT_TRUE(host.hasLine("Not mirrored: S:\\data\\inner\\VEKcopy_drive_S\\data (it is this "
+                             "item's destination folder)"));
+    EXPECT_EQ(drives.listTree("T:\\VEKcopy_drive_S\\data"),
+              (std::vector<std::string>{"a\\", "inner\\", "inner\\VEKcopy_drive_S\\"}));
+}
+
+// ---- a source folder that is a link whose target cannot be told -----------------------------
+
+TEST_F(LinkSafety, SourceLinkWhoseTargetCannotBeResolvedKeepsItsMirror) {
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\kept\\"});
+    fs::create_symlink("loop", drives.host("S:\\data") + "/loop");   // a link to itself
+    fs::create_symlink("ring2", drives.host("S:\\data") + "/ring1"); // a loop of two
+    fs::create_symlink("ring1", drives.host("S:\\data") + "/ring2");
+    drives.makeTree(Dest, {"kept\\", "loop\\notes.txt=kept by the user", "ring1\\r.txt=also mine"});
+    takeBefore();
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    expectSafe();
+    EXPECT_EQ(drives.readFile(Dest + "\\loop\\notes.txt"), "kept by the user");
+    EXPECT_EQ(drives.readFile(Dest + "\\ring1\\r.txt"), "also mine");
+    EXPECT_TRUE(host.hasLine("ERROR: S:\\data\\loop cannot be read (The name of the file cannot be "
+                             "resolved by the system.) " +
+                             Dest + "\\loop kept."));
+    EXPECT_TRUE(host.hasLine("Folders that could not be read: 2"));
+    EXPECT_EQ(engine.unreadableFolders(), 2);
+}
+
+TEST(LinkAttributes, ATargetThatCannotBeResolvedIsNoFile) {
+    testsupport::TempDrives drives;
+    const std::string root = drives.addDrive('D');
+    fs::create_symlink("self", root + "/self");
+    fs::create_symlink(root + "/missing", root + "/dangling");
+    const auto loop = platform::getFileAttributes("D:\\self");
+    EXPECT_FALSE(loop.exists());
+    EXPECT_TRUE(loop.link);
+    EXPECT_EQ(loop.error, platform::WinError::CantResolveFilename);
+    const auto dangling = platform::getFileAttributes("D:\\dangling");
+    EXPECT_TRUE(dangling.exists()) << "a dangling link stays a deletable file entry";
+    EXPECT_FALSE(dangling.isDirectory());
+}
+
+// ---- a link on the way to an item's destination ---------------------------------------------
+
+struct LinkCase {
+    const char* name;
+    std::string linkAt; // Windows path made a link to X:\sentinel
+    std::string refusal;
+};
+
+class LinkOnTheWay : public DataSafety, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkOnTheWay, RefusesTheItemAndTouchesNothingBehindIt) {
+    const LinkCase& c = GetParam();
+    plantSentinels();
+    drives.makeTree("X:\\", {"sentinel\\other\\o.txt=behind the link"});
+    const std::string linkHost = drives.host(c.linkAt);
+    fs::create_directories(fs::path(linkHost).parent_path());
+    fs::create_directory_symlink(drives.hostRoot('X') + "/sentinel", linkHost);
+    const Snapshot whole = outsideLog();
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Refused);
+    EXPECT_TRUE(host.hasLine(c.refusal)) << (host.lines.empty() ? "" : host.lines.front());
+    EXPECT_EQ(outsideLog(), whole) << "nothing made, nothing removed";
+    EXPECT_EQ(drives.readFile("X:\\sentinel\\other\\o.txt"), "behind the link");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LinkOnTheWay,
+    ::testing::Values(LinkCase{"theDestinationFolderItself", "e:\\VEKcopy_drive_S\\data",
+                               "FATAL ERROR: e:\\VEKcopy_drive_S\\data on the way to destination "
+                               "e:\\VEKcopy_drive_S\\data is a link! Nothing done."},
+                      LinkCase{"aFolderAboveIt", "e:\\VEKcopy_drive_S",
+                               "FATAL ERROR: e:\\VEKcopy_drive_S on the way to destination "
+                               "e:\\VEKcopy_drive_S\\data is a link! Nothing done."}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- a drive-root item while the current folder lies on that drive --------------------------
+
+class DriveRootItem : public DataSafety, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DriveRootItem, MirrorsTheRootNotTheCurrentFolder) {
+    drives.makeTree("S:\\", {"src\\sub\\subchild\\", "other\\"});
+    ASSERT_TRUE(platform::succeeded(platform::setCurrentFolder("S:\\src\\sub")));
+    const std::vector<std::string> mirror{"other\\", "src\\", "src\\sub\\", "src\\sub\\subchild\\"};
+    EXPECT_EQ(runProject({GetParam()}), RunOutcome::Completed);
+    EXPECT_EQ(drives.listTree("e:\\VEKcopy_drive_S"), mirror);
+    host.lines.clear();
+    EXPECT_EQ(runProject({GetParam()}), RunOutcome::Completed);
+    EXPECT_EQ(drives.listTree("e:\\VEKcopy_drive_S"), mirror) << "the next run removes nothing";
+    EXPECT_EQ(runwide.foldersremoved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DriveRootItem, ::testing::Values("S:\\", "S:"), [](const auto& tp) {
+    return tp.param.size() == 3 ? "withBackslash" : "bare";
+});
+
+} // namespace

@@ -1,0 +1,124 @@
+// No silent gaps in a run: folders that cannot be read, names no Windows path can hold, links
+// in a source and a source folder gone while it was listed are all told, never taken as done.
+#include "data_safety_fixture.h"
+#include "platform/file_system.h"
+
+using namespace runtest;
+using run::RunOutcome;
+
+namespace {
+
+// The suite of this file, on the sentinel fixture.
+class RunGaps : public DataSafety {};
+
+struct UnreadableCase {
+    const char* name;
+    std::string lockedFolder; // its listing fails with access denied
+    std::string line;
+    std::vector<std::string> mirror;
+};
+
+class UnreadableFolder : public DataSafety, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableFolder, IsReportedCountedAndNeverTakenAsEmpty) {
+    const UnreadableCase& c = GetParam();
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\locked\\inner\\", "data\\open\\x\\"});
+    drives.makeTree(Dest, {"locked\\superfluous\\mine.txt=kept", "open\\"});
+    takeBefore();
+    const std::string lockedHost = drives.host(c.lockedFolder);
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        return op == platform::FsOp::List && path == lockedHost ? platform::WinError::AccessDenied
+                                                                : platform::WinError::Success;
+    });
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    platform::setFaultHook({});
+    expectSafe();
+    EXPECT_TRUE(host.hasLine(c.line));
+    EXPECT_EQ(engine.unreadableFolders(), 1);
+    // The count closes the run, before its end time.
+    const auto count =
+        std::find(host.lines.begin(), host.lines.end(), "Folders that could not be read: 1");
+    ASSERT_NE(count, host.lines.end());
+    ASSERT_NE(count + 1, host.lines.end());
+    EXPECT_EQ((count + 1)->rfind("End time: ", 0), 0u);
+    EXPECT_NE(logText().find("Folders that could not be read: 1\r\n"), std::string::npos);
+    EXPECT_EQ(drives.listTree(Dest), c.mirror);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, UnreadableFolder,
+    ::testing::Values(
+        UnreadableCase{"sourceFolder",
+                       "S:\\data\\locked",
+                       "ERROR: Unable to read folder S:\\data\\locked (Access is denied.)! Its "
+                       "folders are not mirrored.",
+                       // the cleaning reads the source by path: superfluous is truly gone there
+                       {"locked\\", "open\\", "open\\x\\"}},
+        UnreadableCase{"destinationFolder",
+                       Dest + "\\locked",
+                       "ERROR: Unable to read folder " + Dest +
+                           "\\locked (Access is denied.)! Nothing removed from it.",
+                       {"locked\\", "locked\\inner\\", "locked\\superfluous\\",
+                        "locked\\superfluous\\mine.txt", "open\\", "open\\x\\"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(RunGaps, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\real\\"});
+    const std::string src = drives.host("S:\\data");
+    fs::create_directory(src + "/line1\nStart time: fake");
+    fs::create_directory(src + "/a\\b");
+    fs::create_directory(src + "/tab\there");
+    fs::create_directory_symlink(src + "/real", src + "/ln");
+    fs::create_symlink(src + "/real/none.txt", src + "/file-link");
+    takeBefore();
+    host.vol = run::Volume::Extended;
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    expectSafe();
+    EXPECT_EQ(drives.listTree(Dest), std::vector<std::string>{"real\\"});
+    const std::vector<std::string> told{
+        "Not mirrored: S:\\data\\line1<0A>Start time: fake (its name cannot be part of a Windows "
+        "path)",
+        "Not mirrored: S:\\data\\a<5C>b (its name cannot be part of a Windows path)",
+        "Not mirrored: S:\\data\\tab<09>here (its name cannot be part of a Windows path)",
+        "Not mirrored: S:\\data\\ln (a link to a folder)"};
+    for (const auto& line : told)
+        EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), line), 1) << line;
+    EXPECT_EQ(std::count_if(host.lines.begin(), host.lines.end(),
+                            [](const std::string& l) { return l.rfind("Not mirrored: ", 0) == 0; }),
+              4);
+    // Every line of the log is one report line: no CR or LF inside, no false start line.
+    const std::string log = logText();
+    std::size_t starts = 0;
+    for (std::size_t pos = 0; pos < log.size();) {
+        const std::size_t end = log.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = log.substr(pos, end - pos);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        starts += line.rfind("Start time", 0) == 0;
+        pos = end + 2;
+    }
+    EXPECT_EQ(starts, 1u);
+}
+
+// The source folder goes right after its listing has opened: the listing then yields nothing,
+// which must not pass for an empty folder.
+TEST_F(RunGaps, SourceFolderGoneRightAfterItsListingOpened) {
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\a\\", "data\\b\\"});
+    takeBefore();
+    const std::string sourceHost = drives.host("S:\\data");
+    // Input is handled once as the walk begins, then for every entry listed: the second time
+    // comes with the listing's first entry.
+    host.onInput = [&] {
+        if (host.inputCalls == 2)
+            fs::remove_all(sourceHost);
+    };
+    const auto outcome = runProject({"S:\\data"}, "e:", "CDR");
+    EXPECT_EQ(outcome, RunOutcome::EndedEarly);
+    EXPECT_TRUE(host.hasLine("FATAL ERROR: Item S:\\data does not exist!"));
+    EXPECT_TRUE(host.boxes.wasShown("Fatal error: Item S:\\data does not exist!"));
+}
+
+} // namespace

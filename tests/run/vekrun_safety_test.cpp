@@ -1,0 +1,196 @@
+// The console runner on what must never pass: items that leave their mirror, settings on no
+// drive, pipes in place of files, and runs with folders that could not be read.
+#include "test_support/temp_drives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1; // 124: vekrun did not end within the guard below (it hung)
+    std::string out; // standard output and standard error together
+};
+
+// A guard of a minute keeps a hanging runner from hanging the suite; it measures nothing.
+Outcome vekrun(const std::string& args) {
+    const std::string command =
+        "timeout -s KILL 60 " + std::string(VEKRUN_PATH) + " " + args + " 2>&1";
+    Outcome r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, got);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+class VekrunSafety : public ::testing::Test {
+  protected:
+    testsupport::TempDrives drives;
+    std::string ini;
+
+    void SetUp() override {
+        for (char letter : {'S', 'E', 'L'})
+            drives.addDrive(letter);
+        ini = drives.base() + "/vek.ini";
+        writeIni("");
+    }
+    // [Drives] for S, E and L, the log on L:, and more lines.
+    void writeIni(const std::string& more) {
+        std::ofstream(ini) << "[Drives]\r\nS=" << drives.hostRoot('S')
+                           << "\r\nE=" << drives.hostRoot('E') << "\r\nL=" << drives.hostRoot('L')
+                           << "\r\n"
+                           << more << "[Reporting]\r\nLog location=L:\r\n";
+    }
+    std::string project(const std::string& items) {
+        const std::string path = drives.hostRoot('L') + "/p.vek";
+        std::ofstream(path) << "vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\n" << items;
+        return path;
+    }
+};
+
+// ---- items that name a destination outside their mirror are refused at load ----------------
+
+struct ItemCase {
+    const char* name;
+    std::string item;
+    std::string userFolder; // a folder on E: with a user's file, which the item must not reach
+};
+
+class VekrunRefusedItem : public VekrunSafety, public ::testing::WithParamInterface<ItemCase> {};
+
+TEST_P(VekrunRefusedItem, ExitsTwoAndTouchesNothing) {
+    const ItemCase& c = GetParam();
+    drives.makeTree("S:\\", {"x\\keep\\", "data\\keep\\"});
+    drives.makeTree("E:\\", {c.userFolder + "\\other\\user.txt=mine"});
+    const Outcome r =
+        vekrun("--ini " + ini + " --answer yes " + project("item1=" + c.item + "\r\n"));
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Fatal error: Incorrect source path!"), std::string::npos) << r.out;
+    EXPECT_EQ(drives.readFile("E:\\" + c.userFolder + "\\other\\user.txt"), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, VekrunRefusedItem,
+                         ::testing::Values(ItemCase{"dotsWithSlashes", "S:/../x", "x"},
+                                           ItemCase{"driveRelative", "S:data",
+                                                    "VEKcopy_drive_Sdata"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- a settings file on no drive still gives every setting ----------------------------------
+
+TEST_F(VekrunSafety, SettingsFileOnNoDriveKeepsTheAllowedDrive) {
+    fs::create_directories(drives.base() + "/croot");
+    // C: is mapped elsewhere, so the settings file itself lies on no drive.
+    writeIni("C=" + drives.base() + "/croot\r\n[Destination]\r\nAllowed drive=S\r\n");
+    drives.makeTree("S:\\", {"data\\a\\"});
+    const Outcome r = vekrun("--ini " + ini + " " + project("item1=S:\\data\r\n"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Forbidden to write to drive e ! Please check options."),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(drives.listTree("E:\\").empty());
+}
+
+// ---- pipes in place of the log, the settings file or the project ----------------------------
+
+struct PipeCase {
+    const char* name;
+    const char* pipe; // which file is a pipe: "log", "ini" or "project"
+    int status;
+    std::string told;
+};
+
+class VekrunPipe : public VekrunSafety, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(VekrunPipe, IsRefusedWithoutWaitingOnIt) {
+    const PipeCase& c = GetParam();
+    drives.makeTree("S:\\", {"data\\a\\"});
+    std::string projectPath = project("item1=S:\\data\r\n");
+    std::string iniPath = ini;
+    const std::string which = c.pipe;
+    if (which == "log") {
+        ASSERT_EQ(mkfifo((drives.hostRoot('L') + "/Veklogtmp.txt").c_str(), 0666), 0);
+    } else if (which == "ini") {
+        iniPath = drives.base() + "/pipe.ini";
+        ASSERT_EQ(mkfifo(iniPath.c_str(), 0666), 0);
+    } else {
+        projectPath = drives.hostRoot('L') + "/pipe.vek";
+        ASSERT_EQ(mkfifo(projectPath.c_str(), 0666), 0);
+    }
+    const Outcome r = vekrun("--ini " + iniPath + " " + projectPath);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VekrunPipe,
+    ::testing::Values(PipeCase{"runLog", "log", 1,
+                               "Unable to write to log-file L:\\Veklogtmp.txt. Probably disk full. "
+                               "Continue without log? [No]"},
+                      PipeCase{"settingsFile", "ini", 2, "Access is denied."},
+                      PipeCase{"project", "project", 2, "Access is denied."}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- a run that completed with folders it could not read ------------------------------------
+
+// A source tree whose deepest folder has a host path too long to be listed, while its mirror's
+// path (shorter: the source drive lies deeper on the host) can still be made.
+class VekrunUnreadable : public VekrunSafety {
+  protected:
+    std::string m_parentOfLast;
+    std::string m_last;
+
+    void TearDown() override {
+        // Too long for a path: removed through its parent's handle.
+        if (m_last.empty())
+            return;
+        const int fd = open(m_parentOfLast.c_str(), O_DIRECTORY | O_RDONLY);
+        if (fd >= 0) {
+            unlinkat(fd, m_last.c_str(), AT_REMOVEDIR);
+            close(fd);
+        }
+    }
+};
+
+TEST_F(VekrunUnreadable, CompletedButSomeFoldersCouldNotBeReadExitsThree) {
+    const std::string sourceRoot = drives.hostRoot('S') + "/" + std::string(100, 'p');
+    std::string folder = sourceRoot + "/d";
+    fs::create_directories(folder);
+    while (folder.size() + 201 < 4096) {
+        folder += "/" + std::string(200, 'c');
+        ASSERT_TRUE(fs::create_directory(folder));
+    }
+    m_parentOfLast = folder;
+    m_last = std::string(4096 - folder.size() - 1 + 10, 'z');
+    const int fd = open(folder.c_str(), O_DIRECTORY | O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(mkdirat(fd, m_last.c_str(), 0777), 0);
+    close(fd);
+    std::ofstream(ini) << "[Drives]\r\nS=" << sourceRoot << "\r\nE=" << drives.hostRoot('E')
+                       << "\r\nL=" << drives.hostRoot('L')
+                       << "\r\n[Reporting]\r\nLog location=L:\r\n";
+
+    const Outcome r = vekrun("--ini " + ini + " " + project("item1=S:\\d\r\n"));
+    EXPECT_EQ(r.status, 3) << r.out.substr(0, 2000);
+    EXPECT_NE(
+        r.out.find("(The filename or extension is too long.)! Its folders are not mirrored.\n"),
+        std::string::npos);
+    EXPECT_NE(r.out.find("\nFolders that could not be read: 1\n"), std::string::npos);
+}
+
+} // namespace
