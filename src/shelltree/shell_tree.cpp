@@ -31,8 +31,9 @@ int csidlOf(TPidls pidl) {
     return table[static_cast<int>(pidl)];
 }
 
-TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent)
-    : QTreeWidget(parent), m_namespace(std::move(ns)) {
+TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent,
+                       platform::MountWatcher* devices)
+    : QTreeWidget(parent), m_namespace(std::move(ns)), m_devices(devices) {
     if (!m_namespace || Failed(m_namespace->GetMalloc(&Allocator)) || !Allocator)
         throw std::bad_alloc();
     if (Failed(m_namespace->GetDesktopFolder(&DesktopFolder)) || !DesktopFolder)
@@ -63,6 +64,8 @@ TShellTree::~TShellTree() {
     releaseDeviceWindow();
     // The nodes go first: they end their monitors and give their lists back to the allocator.
     RootNode = nullptr;
+    holdRefreshes(); // nothing is refreshed any more
+    retireNodes(topLevelNodes());
     clear();
     idlFree(*Allocator, DesktopID);
     idlFree(*Allocator, UserRootID);
@@ -158,8 +161,11 @@ void TShellTree::beginUpdate() {
 }
 
 void TShellTree::endUpdate() {
-    if (m_updateDepth > 0 && --m_updateDepth == 0)
+    if (m_updateDepth > 0 && --m_updateDepth == 0) {
         setUpdatesEnabled(true);
+        if (!refreshHeld() && !m_deferredRefreshes.empty())
+            releaseRefreshes();
+    }
 }
 
 void TShellTree::setFolderExistsCheck(std::function<bool(const std::string&)> check) {
@@ -309,6 +315,7 @@ void TShellTree::Rebuild(int mode) {
     const std::string path = Path();
     const std::string rootDir = m_rootDir;
     RootNode = nullptr;
+    retireNodes(topLevelNodes());
     clear();
     CreateRoot();
     if (mode == 2)

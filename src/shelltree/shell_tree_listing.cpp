@@ -296,6 +296,13 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
 }
 
 void TShellTree::deleteUnseenChildren(TShellNode* node) {
+    QList<QTreeWidgetItem*> unseen;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (!node->childNode(i)->Info.Seen)
+            unseen.append(node->child(i));
+    if (unseen.isEmpty())
+        return;
+    retireNodes(unseen);
     for (int i = node->childCount() - 1; i >= 0; --i) {
         if (!node->childNode(i)->Info.Seen)
             delete node->takeChild(i);
@@ -306,6 +313,7 @@ void TShellTree::deleteChildren(TShellNode* node) {
     if (node->childCount() == 0)
         return;
     const QList<QTreeWidgetItem*> children = node->takeChildren();
+    retireNodes(children);
     qDeleteAll(children);
 }
 
