@@ -13,11 +13,15 @@ namespace {
 
 std::atomic<int> g_objects{0};
 std::atomic<int> g_running{0};
+int g_skipped = 0; // GUI thread only
 
-// The monitor refresh, run in the GUI thread for the node of the token.
+// The monitor refresh, run in the GUI thread for the node of the token; a node that has gone
+// is not touched.
 void refreshNode(const std::shared_ptr<TNodeToken>& token) {
     if (TShellNode* node = token->node)
         node->tree().monitorRefresh(token);
+    else
+        ++g_skipped;
 }
 
 } // namespace
@@ -41,6 +45,10 @@ int TDiscMonitorThread::liveObjects() {
 
 int TDiscMonitorThread::runningThreads() {
     return g_running.load();
+}
+
+int TDiscMonitorThread::skippedRefreshes() {
+    return g_skipped;
 }
 
 void TDiscMonitorThread::Resume() {

@@ -60,6 +60,8 @@ class TDiscMonitorThread {
     // Monitor objects that exist, and worker threads still running, in the process.
     [[nodiscard]] static int liveObjects();
     [[nodiscard]] static int runningThreads();
+    // Refreshes that found their node gone and touched nothing (GUI thread).
+    [[nodiscard]] static int skippedRefreshes();
 
   private:
     ~TDiscMonitorThread();

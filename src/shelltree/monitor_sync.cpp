@@ -1,5 +1,6 @@
 #include "monitor_sync.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -18,7 +19,11 @@ struct MonitorSync::Request {
     }
 };
 
-MonitorSync::MonitorSync() : m_receiver(new QObject) {}
+MonitorSync::MonitorSync() : m_receiver(new QObject) {
+    // The calls run where the application's events are handled, whoever made this first.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        m_receiver->moveToThread(application->thread());
+}
 
 MonitorSync& MonitorSync::instance() {
     // Never destroyed: workers that were told to end on their own may still hand over a call

@@ -4,6 +4,7 @@
 
 #include "file_masks.h"
 #include "folder_path.h"
+#include "monitor_sync.h"
 #include "platform/file_system.h"
 #include "shell/item_id_list.h"
 
@@ -57,6 +58,7 @@ TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent,
                 fireChange(static_cast<TShellNode*>(current));
             });
     createDeviceWindow();
+    (void)shelltree::MonitorSync::instance(); // made in the GUI thread
 }
 
 TShellTree::~TShellTree() {

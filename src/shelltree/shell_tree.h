@@ -171,8 +171,8 @@ class TShellTree : public QTreeWidget {
     // A device broadcast of the device window: a volume arrived or went.
     void DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* header);
     [[nodiscard]] QObject* deviceWindow() const { return DeviceWindow; }
-    // Monitor refreshes that skipped their node because it had gone (tests).
-    [[nodiscard]] int skippedRefreshes() const { return m_skippedRefreshes; }
+    // Monitor refreshes handed to this tree so far, whatever they did (tests).
+    [[nodiscard]] int monitorReports() const { return m_monitorReports; }
 
     // Virtual operations.
     virtual void InitImageList();
@@ -243,7 +243,7 @@ class TShellTree : public QTreeWidget {
     int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
     std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;
     bool m_flushPosted = false;
-    int m_skippedRefreshes = 0;
+    int m_monitorReports = 0;
 
     std::string PendingPath;
     QObject* DeviceWindow = nullptr; // the hidden window of device-change broadcasts

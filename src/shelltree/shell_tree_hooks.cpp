@@ -144,10 +144,9 @@ void TShellTree::retireNodes(const QList<QTreeWidgetItem*>& nodes) {
 
 void TShellTree::monitorRefresh(const std::shared_ptr<TNodeToken>& token) {
     TShellNode* node = token->node;
-    if (!node) {
-        ++m_skippedRefreshes;
+    ++m_monitorReports;
+    if (!node)
         return;
-    }
     if (refreshHeld()) {
         // The tree is in the middle of changing its nodes: the refresh runs once that is over.
         if (std::find(m_deferredRefreshes.begin(), m_deferredRefreshes.end(), token) ==
