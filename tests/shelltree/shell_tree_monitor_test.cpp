@@ -196,13 +196,14 @@ TEST_F(ShellTreeMonitorTest, RefreshStillQueuedForADeletedNodeIsSkipped) {
 
 TEST_F(ShellTreeMonitorTest, WatchLimitEndsTheRestAsFailedAndNothingElseBreaks) {
     make({"a\\", "b\\", "c\\", "d\\"});
-    int given = 0;
-    platform::setAddWatchFunction([&given](int fd, const std::string& path, std::uint32_t mask) {
-        if (given >= 2) {
+    // Workers may still open watches after this body has returned: the count outlives it.
+    auto given = std::make_shared<int>(0);
+    platform::setAddWatchFunction([given](int fd, const std::string& path, std::uint32_t mask) {
+        if (*given >= 2) {
             errno = ENOSPC;
             return -1;
         }
-        ++given;
+        ++*given;
         return inotify_add_watch(fd, path.c_str(), mask);
     });
     rootedAt("E:\\");
