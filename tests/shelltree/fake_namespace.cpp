@@ -93,8 +93,9 @@ class FakeFolder : public ShellFolder {
         m_ns.calls.owners.push_back(owner);
         std::string path = narrow(displayName);
         const std::string own = m_ns.pathOf(*m_self);
-        if (m_self->parent) {
-            // Below a folder: a path through it, or a name relative to it.
+        if (m_self->parent && m_self->kind != Kind::Virtual) {
+            // Below a folder: a path through it, or a name relative to it. (My Computer
+            // parses drive paths as they are.)
             const std::string prefix = lower(own.ends_with('\\') ? own : own + "\\");
             if (lower(path).starts_with(prefix))
                 path = path.substr(prefix.size());
