@@ -171,6 +171,8 @@ class TShellTree : public QTreeWidget {
     // A device broadcast of the device window: a volume arrived or went.
     void DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* header);
     [[nodiscard]] QObject* deviceWindow() const { return DeviceWindow; }
+    // The rectangle of a node's caption, in the viewport's coordinates.
+    [[nodiscard]] QRect captionRect(TShellNode* node) const;
     // Monitor refreshes handed to this tree so far, whatever they did (tests).
     [[nodiscard]] int monitorReports() const { return m_monitorReports; }
 
@@ -224,7 +226,6 @@ class TShellTree : public QTreeWidget {
     void createDeviceWindow();
     void releaseDeviceWindow();
     void contextMenuRequest(const QPoint& position, bool fromKeyboard);
-    [[nodiscard]] QRect captionRect(TShellNode* node) const;
     void UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* header, TShellNode* drives);
     void ReloadNode(TShellNode* node);
     // Ends, in one go, the monitors of the nodes about to be deleted and of their descendants.

@@ -1,5 +1,6 @@
 #include "fake_namespace.h"
 
+#include "shell/context_menu.h"
 #include "shell/item_id_list.h"
 
 #include <QColor>
@@ -245,6 +246,21 @@ class FakeFolder : public ShellFolder {
         found.front()->name = newName;
         if (out)
             *out = m_ns.makeList({found.front().get()});
+        return S_OK;
+    }
+
+    HRESULT GetContextMenuOf(OwnerWindow owner, std::uint32_t count, const CPidl* items,
+                             std::shared_ptr<ContextMenu>* out) override {
+        m_ns.calls.owners.push_back(owner);
+        std::vector<std::string> paths;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto found = walk(*m_self, items[i]);
+            paths.push_back(found.empty() ? std::string() : m_ns.pathOf(*found.back()));
+        }
+        m_ns.menuRequests.push_back(paths);
+        if (!m_ns.contextMenu)
+            return E_NOINTERFACE;
+        *out = m_ns.contextMenu;
         return S_OK;
     }
 
