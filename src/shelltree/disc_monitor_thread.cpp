@@ -67,7 +67,10 @@ void TDiscMonitorThread::Resume() {
         // No thread to be had (the host's limit): the monitor ends as one that cannot watch.
         --g_running;
         Failed = true;
-        MonitorSync::instance().notifyAll([this] { m_finished = true; });
+        MonitorSync::instance().notifyAll([this] {
+            m_finished = true;
+            return false;
+        });
     }
 }
 
@@ -113,6 +116,8 @@ void TDiscMonitorThread::finished() {
     MonitorSync::instance().notifyAll([&] {
         m_finished = true;
         freeSelf = m_freeOnTerminate;
+        // Only the last of a group that the GUI thread waits for wakes it.
+        return m_waitGroup && --*m_waitGroup == 0;
     });
     --g_running;
     if (freeSelf)
@@ -129,6 +134,7 @@ void TDiscMonitorThread::stopAndForget() {
     MonitorSync::instance().notifyAll([&] {
         m_freeOnTerminate = true;
         freeNow = hasFinished();
+        return false;
     });
     if (freeNow)
         delete this;
@@ -144,15 +150,24 @@ void TDiscMonitorThread::destroy(TDiscMonitorThread* monitor) {
 void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& monitors) {
     if (monitors.empty())
         return;
-    for (TDiscMonitorThread* monitor : monitors)
-        (void)setEvent(monitor->StopEvent);
-    sleepMilliseconds(StopPause);
-    MonitorSync::instance().waitUntil([&] {
-        for (const TDiscMonitorThread* monitor : monitors)
-            if (!monitor->hasFinished())
-                return false;
-        return true;
+    int remaining = 0;
+    MonitorSync& sync = MonitorSync::instance();
+    sync.notifyAll([&] {
+        for (TDiscMonitorThread* monitor : monitors)
+            if (!monitor->hasFinished()) {
+                monitor->m_waitGroup = &remaining;
+                ++remaining;
+            }
+        return false;
     });
+    // Every monitor is told first, so that all of them end during the one pause.
+    std::vector<Handle> stops;
+    stops.reserve(monitors.size());
+    for (const TDiscMonitorThread* monitor : monitors)
+        stops.push_back(monitor->StopEvent);
+    (void)setEvents(stops);
+    sleepMilliseconds(StopPause);
+    sync.waitUntil([&] { return remaining == 0; });
     for (TDiscMonitorThread* monitor : monitors)
         delete monitor;
 }

@@ -75,5 +75,6 @@ class TDiscMonitorThread {
     bool m_started = false;
     bool m_finished = false;        // guarded by the hand-over lock
     bool m_freeOnTerminate = false; // guarded by the hand-over lock
+    int* m_waitGroup = nullptr;     // monitors destroyAll still waits for; same lock
     std::atomic<std::uint32_t> m_openFilter{0};
 };

@@ -81,13 +81,14 @@ void MonitorSync::waitUntil(const std::function<bool()>& done) {
     }
 }
 
-void MonitorSync::notifyAll(const std::function<void()>& change) {
+void MonitorSync::notifyAll(const std::function<bool()>& change) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (change)
-            change();
+        wake = change();
     }
-    m_gui.notify_all();
+    if (wake)
+        m_gui.notify_all();
 }
 
 std::size_t MonitorSync::pendingCount() {

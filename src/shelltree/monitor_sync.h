@@ -27,8 +27,9 @@ class MonitorSync {
     // GUI side: until done() holds (asked under the lock that notifyAll() takes), runs queued
     // calls and sleeps otherwise.
     void waitUntil(const std::function<bool()>& done);
-    // Wakes waitUntil() to ask done() again; change runs under the lock first.
-    void notifyAll(const std::function<void()>& change = {});
+    // Runs change under the lock that done() is asked under, and wakes waitUntil() to ask
+    // done() again when change answers true.
+    void notifyAll(const std::function<bool()>& change);
 
     // Queued calls not yet run (tests and benchmarks).
     [[nodiscard]] std::size_t pendingCount();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 // A tree view over the shell namespace: the desktop, My Computer, drives, folders and, when
@@ -238,9 +239,14 @@ class TShellTree : public QTreeWidget {
     void releaseRefreshes();
     void runDeferredRefreshes();
     std::shared_ptr<TNodeToken> tokenOf(TShellNode* node);
+    void resumeStartedMonitors();
 
     std::shared_ptr<shell::ShellNamespace> m_namespace;
     platform::MountWatcher* m_devices = nullptr;
+    // Monitors started during a listing; their threads start when the outermost listing ends,
+    // so that making many of them does not compete with the ones already starting.
+    int m_listingDepth = 0;
+    std::unordered_set<TDiscMonitorThread*> m_toResume;
     int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
     std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;
     bool m_flushPosted = false;

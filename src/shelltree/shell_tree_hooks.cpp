@@ -42,14 +42,25 @@ void TShellTree::StartMonitor(TShellNode* node) {
     if (!trimmed(path).empty()) {
         auto* monitor = new TDiscMonitorThread(tokenOf(node), path, NotifyFilter);
         node->Monitor = monitor;
-        monitor->Resume();
+        if (m_listingDepth > 0)
+            m_toResume.insert(monitor);
+        else
+            monitor->Resume();
     }
     node->MonitorStarted = true;
+}
+
+void TShellTree::resumeStartedMonitors() {
+    const auto monitors = std::move(m_toResume);
+    m_toResume.clear();
+    for (TDiscMonitorThread* monitor : monitors)
+        monitor->Resume();
 }
 
 void TShellTree::StopMonitor(TShellNode* node) {
     std::vector<TDiscMonitorThread*> failed;
     if (node && node->MonitorStarted && node->Monitor) {
+        m_toResume.erase(node->Monitor);
         node->MonitorStarted = false;
         if (node->Monitor->isFailed())
             failed.push_back(node->Monitor);
@@ -78,6 +89,7 @@ void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThr
     for (int i = 0; i < node->childCount(); ++i) {
         TShellNode* child = node->childNode(i);
         if (child->MonitorStarted && child->Monitor) {
+            m_toResume.erase(child->Monitor);
             child->MonitorStarted = false;
             if (child->Monitor->isFailed())
                 failed.push_back(child->Monitor);
@@ -108,6 +120,7 @@ void TShellTree::destroyNodeMonitor(TShellNode* node) {
     if (!node->MonitorStarted || !node->Monitor)
         return;
     TDiscMonitorThread* monitor = node->Monitor;
+    m_toResume.erase(monitor);
     node->Monitor = nullptr;
     node->MonitorStarted = false;
     holdRefreshes();
@@ -130,8 +143,10 @@ void TShellTree::retireNodes(const QList<QTreeWidgetItem*>& nodes) {
         pending.pop_back();
         if (node->m_token)
             node->m_token->node = nullptr; // a refresh still queued for it is skipped
-        if (node->MonitorStarted && node->Monitor)
+        if (node->MonitorStarted && node->Monitor) {
+            m_toResume.erase(node->Monitor);
             monitors.push_back(node->Monitor);
+        }
         node->Monitor = nullptr;
         node->MonitorStarted = false;
         for (int i = 0; i < node->childCount(); ++i)

@@ -266,6 +266,16 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
         return;
     UpdateBracket bracket(*this);
     BusyCursor busy;
+    struct Listing {
+        TShellTree& tree;
+        explicit Listing(TShellTree& t) : tree(t) { ++tree.m_listingDepth; }
+        ~Listing() {
+            if (--tree.m_listingDepth == 0 && !tree.m_toResume.empty())
+                tree.resumeStartedMonitors();
+        }
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+    } listing(*this);
 
     std::uint32_t flags = static_cast<std::uint32_t>(m_options & 7) << 5;
     if (!node->Info.RelativeID)
