@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
                 last.failed);
     std::printf("monitoring adds:        %8.1f ms = %.2fx the expansion without it\n", on - off,
                 off > 0 ? (on - off) / off : 0.0);
+    std::printf(
+        "per monitor:            %8.1f us (the in-memory namespace's own cost is in both)\n",
+        count > 0 ? (on - off) * 1000.0 / count : 0.0);
     std::printf("delete tree, off:       %8.1f ms\n", median(offDestroy));
     std::printf("delete tree, on:        %8.1f ms  (one monitor pause: %u ms)\n", median(onDestroy),
                 TDiscMonitorThread::StopPause);
