@@ -54,6 +54,7 @@ struct Figures {
     double expand = 0;
     double destroy = 0;
     double rss = 0;
+    double rssBefore = 0;
     int monitors = 0;
     int failed = 0;
 };
@@ -70,6 +71,7 @@ Figures runOnce(const std::shared_ptr<fakeshell::FakeNamespace>& ns, bool monito
     tree->show();
     QApplication::processEvents();
     TShellNode* big = tree->rootNode()->childNode(0);
+    f.rssBefore = statusMiB("VmRSS:");
     f.expand = millisecondsOf([&] {
         big->setExpanded(true);
         QApplication::processEvents();
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
     std::printf("delete tree, off:       %8.1f ms\n", median(offDestroy));
     std::printf("delete tree, on:        %8.1f ms  (one monitor pause: %u ms)\n", median(onDestroy),
                 TDiscMonitorThread::StopPause);
+    std::printf("RSS before expanding:   %8.1f MiB\n", last.rssBefore);
     std::printf("RSS with the monitors:  %8.1f MiB\n", last.rss);
     std::printf("peak RSS (VmHWM):       %8.1f MiB\n", statusMiB("VmHWM:"));
     std::filesystem::remove_all(base);
