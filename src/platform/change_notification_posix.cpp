@@ -201,15 +201,16 @@ bool findNextChangeNotification(Handle handle) {
 }
 
 bool findCloseChangeNotification(Handle handle) {
-    {
-        std::lock_guard<std::mutex> lock(detail::objectLock());
-        const auto object = detail::findObject(handle);
-        if (!object || object->kind != WaitObject::Kind::ChangeNotification) {
-            detail::setLastWaitError(WinError::InvalidHandle);
-            return false;
-        }
+    // One hold of the lock: many monitors closing at once queue at it once each.
+    std::lock_guard<std::mutex> lock(detail::objectLock());
+    const auto object = detail::findObject(handle);
+    if (!object || object->kind != WaitObject::Kind::ChangeNotification) {
+        detail::setLastWaitError(WinError::InvalidHandle);
+        return false;
     }
-    return closeHandle(handle);
+    (void)detail::takeObject(handle);
+    detail::releaseWatch(*object);
+    return true;
 }
 
 void setAddWatchFunction(AddWatchFunction add) {

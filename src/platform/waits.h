@@ -25,6 +25,10 @@ inline constexpr std::size_t MaximumWaitObjects = 64;
 // SetEvent, ResetEvent; false for a handle that is no open event.
 [[nodiscard]] bool setEvent(Handle event);
 [[nodiscard]] bool resetEvent(Handle event);
+// SetEvent on each of the handles as one step: the threads they release are woken once all are
+// set, so that ending many waiting threads at once costs the caller one round, not one each.
+// Handles that are no open event are passed over; false when there was one.
+bool setEvents(std::span<const Handle> events);
 // CloseHandle of an event (a change notification closes with findCloseChangeNotification or
 // here). A thread still waiting on it waits on, as on Windows.
 bool closeHandle(Handle handle);

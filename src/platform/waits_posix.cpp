@@ -132,6 +132,25 @@ bool setEvent(Handle event) {
     return true;
 }
 
+bool setEvents(std::span<const Handle> events) {
+    detail::WakeList wake;
+    bool all = true;
+    {
+        std::lock_guard<std::mutex> lock(detail::objectLock());
+        for (const Handle event : events) {
+            const auto object = detail::findObject(event);
+            if (!object || object->kind != WaitObject::Kind::Event) {
+                all = fail(WinError::InvalidHandle);
+                continue;
+            }
+            object->signalled = true;
+            detail::releaseWaiters(*object, wake);
+        }
+    }
+    detail::wakeAll(wake);
+    return all;
+}
+
 bool resetEvent(Handle event) {
     std::lock_guard<std::mutex> lock(detail::objectLock());
     const auto object = detail::findObject(event);

@@ -1,5 +1,6 @@
 #include "shell_node.h"
 
+#include "disc_monitor_thread.h"
 #include "shell/item_id_list.h"
 #include "shell_tree.h"
 
@@ -10,6 +11,8 @@ TShellNode::TShellNode(TShellTree& owner) : QTreeWidgetItem(NodeType), m_owner(&
 }
 
 TShellNode::~TShellNode() {
+    if (m_token)
+        m_token->node = nullptr;
     m_owner->destroyNodeMonitor(this);
     if (m_owner->RootNode == this)
         m_owner->RootNode = nullptr;

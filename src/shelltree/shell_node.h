@@ -8,6 +8,7 @@
 
 class TShellTree;
 class TDiscMonitorThread;
+struct TNodeToken;
 
 // The shell data of one node. The node owns both lists and holds one reference on each folder.
 struct TNodeInfo {
@@ -74,4 +75,6 @@ class TShellNode : public QTreeWidgetItem {
     TShellTree* m_owner;
     // The parent a new node will be added to at the end of the listing that made it.
     TShellNode* m_pendingParent = nullptr;
+    // Handed to the node's monitors; cleared when the node goes (see TNodeToken).
+    std::shared_ptr<TNodeToken> m_token;
 };

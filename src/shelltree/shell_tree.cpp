@@ -4,6 +4,7 @@
 
 #include "file_masks.h"
 #include "folder_path.h"
+#include "monitor_sync.h"
 #include "platform/file_system.h"
 #include "shell/item_id_list.h"
 
@@ -31,8 +32,9 @@ int csidlOf(TPidls pidl) {
     return table[static_cast<int>(pidl)];
 }
 
-TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent)
-    : QTreeWidget(parent), m_namespace(std::move(ns)) {
+TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent,
+                       platform::MountWatcher* devices)
+    : QTreeWidget(parent), m_namespace(std::move(ns)), m_devices(devices) {
     if (!m_namespace || Failed(m_namespace->GetMalloc(&Allocator)) || !Allocator)
         throw std::bad_alloc();
     if (Failed(m_namespace->GetDesktopFolder(&DesktopFolder)) || !DesktopFolder)
@@ -56,6 +58,7 @@ TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent)
                 fireChange(static_cast<TShellNode*>(current));
             });
     createDeviceWindow();
+    (void)shelltree::MonitorSync::instance(); // made in the GUI thread
 }
 
 TShellTree::~TShellTree() {
@@ -63,6 +66,8 @@ TShellTree::~TShellTree() {
     releaseDeviceWindow();
     // The nodes go first: they end their monitors and give their lists back to the allocator.
     RootNode = nullptr;
+    holdRefreshes(); // nothing is refreshed any more
+    retireNodes(topLevelNodes());
     clear();
     idlFree(*Allocator, DesktopID);
     idlFree(*Allocator, UserRootID);
@@ -158,8 +163,11 @@ void TShellTree::beginUpdate() {
 }
 
 void TShellTree::endUpdate() {
-    if (m_updateDepth > 0 && --m_updateDepth == 0)
+    if (m_updateDepth > 0 && --m_updateDepth == 0) {
         setUpdatesEnabled(true);
+        if (!refreshHeld() && !m_deferredRefreshes.empty())
+            releaseRefreshes();
+    }
 }
 
 void TShellTree::setFolderExistsCheck(std::function<bool(const std::string&)> check) {
@@ -309,6 +317,7 @@ void TShellTree::Rebuild(int mode) {
     const std::string path = Path();
     const std::string rootDir = m_rootDir;
     RootNode = nullptr;
+    retireNodes(topLevelNodes());
     clear();
     CreateRoot();
     if (mode == 2)

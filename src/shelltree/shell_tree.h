@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/shell_namespace.h"
 #include "shell_node.h"
+#include "shell_tree_dbt.h"
 #include "shell_tree_types.h"
 
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 // A tree view over the shell namespace: the desktop, My Computer, drives, folders and, when
@@ -20,13 +22,21 @@
 // children, expansion and selection. All shell access goes through the namespace handed in.
 // The control's window exists from its first show (or createWindow()); the owner window it
 // hands the shell is the address of the QWidget that holds it (0: show nothing).
+namespace platform {
+class MountWatcher;
+}
+struct TNodeToken;
+
 class TShellTree : public QTreeWidget {
     Q_OBJECT
   public:
     enum class ListMode { Full, Probe };
 
     // Throws std::bad_alloc when the namespace gives no allocator or no desktop folder.
-    explicit TShellTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent = nullptr);
+    // devices, when given, tells the tree of volumes that come and go; it must outlive the
+    // tree.
+    explicit TShellTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent = nullptr,
+                        platform::MountWatcher* devices = nullptr);
     ~TShellTree() override;
 
     // Form reading: while loading, assignments only store their values; the end rebuilds.
@@ -157,6 +167,16 @@ class TShellTree : public QTreeWidget {
         return SystemImages;
     }
 
+    // The monitor refresh a node's monitor hands to the GUI thread (see shell_tree_hooks.cpp).
+    void monitorRefresh(const std::shared_ptr<TNodeToken>& token);
+    // A device broadcast of the device window: a volume arrived or went.
+    void DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* header);
+    [[nodiscard]] QObject* deviceWindow() const { return DeviceWindow; }
+    // The rectangle of a node's caption, in the viewport's coordinates.
+    [[nodiscard]] QRect captionRect(TShellNode* node) const;
+    // Monitor refreshes handed to this tree so far, whatever they did (tests).
+    [[nodiscard]] int monitorReports() const { return m_monitorReports; }
+
     // Virtual operations.
     virtual void InitImageList();
     virtual bool DoPopupMenu(TShellNode* Node);
@@ -207,8 +227,30 @@ class TShellTree : public QTreeWidget {
     void createDeviceWindow();
     void releaseDeviceWindow();
     void contextMenuRequest(const QPoint& position, bool fromKeyboard);
+    void UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* header, TShellNode* drives);
+    void ReloadNode(TShellNode* node);
+    // Ends, in one go, the monitors of the nodes about to be deleted and of their descendants.
+    void retireNodes(const QList<QTreeWidgetItem*>& nodes);
+    [[nodiscard]] QList<QTreeWidgetItem*> topLevelNodes() const;
+    void stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& failed);
+    void runMonitorRefresh(TShellNode* node);
+    [[nodiscard]] bool refreshHeld() const { return m_updateDepth > 0 || m_monitorHold > 0; }
+    void holdRefreshes() { ++m_monitorHold; }
+    void releaseRefreshes();
+    void runDeferredRefreshes();
+    std::shared_ptr<TNodeToken> tokenOf(TShellNode* node);
+    void resumeStartedMonitors();
 
     std::shared_ptr<shell::ShellNamespace> m_namespace;
+    platform::MountWatcher* m_devices = nullptr;
+    // Monitors started during a listing; their threads start when the outermost listing ends,
+    // so that making many of them does not compete with the ones already starting.
+    int m_listingDepth = 0;
+    std::unordered_set<TDiscMonitorThread*> m_toResume;
+    int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
+    std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;
+    bool m_flushPosted = false;
+    int m_monitorReports = 0;
 
     std::string PendingPath;
     QObject* DeviceWindow = nullptr; // the hidden window of device-change broadcasts

@@ -1,34 +1,307 @@
-// The hooks through which the folder monitors, the device-change window and the item context
-// menu join the tree. They do nothing yet: the monitors and the menu are built on them.
+// How the folder monitors, the device-change window and the item context menu join the tree.
+#include "device_window.h"
+#include "disc_monitor_thread.h"
+#include "item_prop.h"
+#include "shell/item_id_list.h"
 #include "shell_tree.h"
 
 #include <QContextMenuEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+
+using namespace shell;
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+// ---- monitors
+
+std::shared_ptr<TNodeToken> TShellTree::tokenOf(TShellNode* node) {
+    if (!node->m_token) {
+        node->m_token = std::make_shared<TNodeToken>();
+        node->m_token->node = node;
+    }
+    return node->m_token;
+}
 
 void TShellTree::StartMonitor(TShellNode* node) {
-    (void)node;
+    if (!node || node->MonitorStarted || !m_updAutoThread)
+        return;
+    const std::string path = pathOf(node->Info.AbsoluteID);
+    if (!trimmed(path).empty()) {
+        auto* monitor = new TDiscMonitorThread(tokenOf(node), path, NotifyFilter);
+        node->Monitor = monitor;
+        if (m_listingDepth > 0)
+            m_toResume.insert(monitor);
+        else
+            monitor->Resume();
+    }
+    node->MonitorStarted = true;
+}
+
+void TShellTree::resumeStartedMonitors() {
+    const auto monitors = std::move(m_toResume);
+    m_toResume.clear();
+    for (TDiscMonitorThread* monitor : monitors)
+        monitor->Resume();
 }
 
 void TShellTree::StopMonitor(TShellNode* node) {
-    (void)node;
+    std::vector<TDiscMonitorThread*> failed;
+    if (node && node->MonitorStarted && node->Monitor) {
+        m_toResume.erase(node->Monitor);
+        node->MonitorStarted = false;
+        if (node->Monitor->isFailed())
+            failed.push_back(node->Monitor);
+        else
+            node->Monitor->stopAndForget();
+        node->Monitor = nullptr;
+    }
+    holdRefreshes();
+    TDiscMonitorThread::destroyAll(failed);
+    releaseRefreshes();
 }
 
 // Called when a node has just collapsed: the monitors of its descendants end, its own stays.
+// The monitors that had failed are destroyed together, after one pause.
 void TShellTree::StopMonitorsBelow(TShellNode* node) {
-    (void)node;
+    if (!node)
+        return;
+    std::vector<TDiscMonitorThread*> failed;
+    stopMonitorsBelow(node, failed);
+    holdRefreshes();
+    TDiscMonitorThread::destroyAll(failed);
+    releaseRefreshes();
+}
+
+void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& failed) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        TShellNode* child = node->childNode(i);
+        if (child->MonitorStarted && child->Monitor) {
+            m_toResume.erase(child->Monitor);
+            child->MonitorStarted = false;
+            if (child->Monitor->isFailed())
+                failed.push_back(child->Monitor);
+            else
+                child->Monitor->stopAndForget();
+            child->Monitor = nullptr;
+        }
+        if (child->isExpanded())
+            stopMonitorsBelow(child, failed);
+    }
 }
 
 void TShellTree::SetMonitorFilter(std::uint32_t filter) {
-    (void)filter;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        auto* node = static_cast<TShellNode*>(*it);
+        TDiscMonitorThread* monitor = node->Monitor;
+        if (!node->MonitorStarted || !monitor || monitor->isFailed() ||
+            monitor->WatchFilter.load() == filter)
+            continue;
+        monitor->WatchFilter = filter;
+        if (!monitor->Suspended())
+            (void)platform::setEvent(monitor->RestartEvent);
+    }
 }
 
-// A node being destroyed ends its monitor first.
+// A node being destroyed on its own (not through retireNodes) ends its monitor first.
 void TShellTree::destroyNodeMonitor(TShellNode* node) {
-    (void)node;
+    if (!node->MonitorStarted || !node->Monitor)
+        return;
+    TDiscMonitorThread* monitor = node->Monitor;
+    m_toResume.erase(monitor);
+    node->Monitor = nullptr;
+    node->MonitorStarted = false;
+    holdRefreshes();
+    TDiscMonitorThread::destroy(monitor);
+    releaseRefreshes();
 }
 
-void TShellTree::createDeviceWindow() {}
+QList<QTreeWidgetItem*> TShellTree::topLevelNodes() const {
+    QList<QTreeWidgetItem*> nodes;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        nodes.append(topLevelItem(i));
+    return nodes;
+}
 
-void TShellTree::releaseDeviceWindow() {}
+void TShellTree::retireNodes(const QList<QTreeWidgetItem*>& nodes) {
+    std::vector<TDiscMonitorThread*> monitors;
+    std::vector<QTreeWidgetItem*> pending(nodes.begin(), nodes.end());
+    while (!pending.empty()) {
+        auto* node = static_cast<TShellNode*>(pending.back());
+        pending.pop_back();
+        if (node->m_token)
+            node->m_token->node = nullptr; // a refresh still queued for it is skipped
+        if (node->MonitorStarted && node->Monitor) {
+            m_toResume.erase(node->Monitor);
+            monitors.push_back(node->Monitor);
+        }
+        node->Monitor = nullptr;
+        node->MonitorStarted = false;
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+    }
+    holdRefreshes();
+    TDiscMonitorThread::destroyAll(monitors);
+    releaseRefreshes();
+}
+
+void TShellTree::monitorRefresh(const std::shared_ptr<TNodeToken>& token) {
+    TShellNode* node = token->node;
+    ++m_monitorReports;
+    if (!node)
+        return;
+    if (refreshHeld()) {
+        // The tree is in the middle of changing its nodes: the refresh runs once that is over.
+        if (std::find(m_deferredRefreshes.begin(), m_deferredRefreshes.end(), token) ==
+            m_deferredRefreshes.end())
+            m_deferredRefreshes.push_back(token);
+        return;
+    }
+    runMonitorRefresh(node);
+}
+
+void TShellTree::runMonitorRefresh(TShellNode* node) {
+    if (!m_updAutoThread)
+        return;
+    // Nothing a monitor refresh asks of the shell may show a window.
+    struct KeepOwner {
+        TShellTree& tree;
+        shell::OwnerWindow saved;
+        ~KeepOwner() { tree.OwnerWindow = saved; }
+    } keep{*this, OwnerWindow};
+    OwnerWindow = 0;
+    RefreshNode(node, false);
+}
+
+void TShellTree::releaseRefreshes() {
+    if (m_monitorHold > 0)
+        --m_monitorHold;
+    if (refreshHeld() || m_deferredRefreshes.empty() || m_flushPosted)
+        return;
+    m_flushPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { runDeferredRefreshes(); }, Qt::QueuedConnection);
+}
+
+void TShellTree::runDeferredRefreshes() {
+    m_flushPosted = false;
+    if (refreshHeld())
+        return; // the end of the hold posts the flush again
+    const auto tokens = std::move(m_deferredRefreshes);
+    m_deferredRefreshes.clear();
+    for (const auto& token : tokens)
+        monitorRefresh(token);
+}
+
+// ---- device changes
+
+void TShellTree::createDeviceWindow() {
+    DeviceWindow = new TShellTreeDeviceWindow(*this, m_devices);
+}
+
+void TShellTree::releaseDeviceWindow() {
+    delete DeviceWindow;
+    DeviceWindow = nullptr;
+}
+
+void TShellTree::DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* header) {
+    if (DrivesFolder) {
+        // The shell drops what it knows of the drives (not with the shell's cache in use).
+        std::uint32_t flags = m_useShellCache ? 0 : SFGAO_VALIDATE;
+        (void)DrivesFolder->GetAttributesOf(0, nullptr, &flags);
+    }
+    const bool volume = header && header->dbch_devicetype == DBT_DEVTYP_VOLUME;
+    if (!RootNode || !DrivesID)
+        return;
+    const std::uint32_t n = idlCount(RootNode->Info.AbsoluteID);
+    if (n <= 1) {
+        TShellNode* drives = FindNode(DrivesID, false, true, true);
+        if (volume)
+            UpdateVolumes(event, header, drives);
+        else if (drives && drives->childCount() > 0)
+            RefreshNode(drives, false);
+    } else if (n == 2 && volume) {
+        Pidl parent = idlCopy(*Allocator, RootNode->Info.AbsoluteID);
+        idlDropLast(parent);
+        const HRESULT hr = DesktopFolder->CompareIDs(0, parent, DrivesID);
+        idlFree(*Allocator, parent);
+        if (static_cast<std::int16_t>(hr & 0xFFFF) == 0)
+            UpdateVolumes(event, header, nullptr);
+    }
+}
+
+void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* header,
+                               TShellNode* drives) {
+    const std::uint32_t mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header)->dbcv_unitmask;
+    if (drives) {
+        for (int i = 0; i < drives->childCount(); ++i) {
+            TShellNode* child = drives->childNode(i);
+            if (!(child->Info.Attributes & SFGAO_FILESYSTEM))
+                continue;
+            const std::string path = pathOf(child->Info.AbsoluteID);
+            if (path.empty())
+                continue;
+            const int bit = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+            if (bit < 0 || bit > 31 || !(mask & (1u << bit)))
+                continue;
+            if (event == DBT_DEVICEREMOVECOMPLETE) {
+                deleteChildren(child);
+                child->setHasChildren(true);
+            } else if (event == DBT_DEVICEARRIVAL) {
+                child->setHasChildren(true);
+            }
+            ReloadNode(child);
+        }
+        return;
+    }
+    // The root is a drive: asking the shell about it shows nothing.
+    struct KeepMessages {
+        TShellTree& tree;
+        bool saved;
+        ~KeepMessages() { tree.m_showMessages = saved; }
+    } keep{*this, m_showMessages};
+    m_showMessages = false;
+    const std::string path = pathOf(RootNode->Info.AbsoluteID);
+    if (path.empty() || path.size() > 3)
+        return;
+    for (int i = 0; i < 26; ++i) {
+        if ((mask & (1u << i)) && 'A' + i == path[0]) {
+            ReloadNode(RootNode);
+            RefreshNode(RootNode, false);
+        }
+    }
+}
+
+void TShellTree::ReloadNode(TShellNode* node) {
+    if (!node)
+        return;
+    beginUpdate();
+    struct Close {
+        TShellTree& tree;
+        ~Close() { tree.endUpdate(); }
+    } close{*this};
+    if (!node->Info.ParentFolder)
+        return;
+    const std::string path = pathOf(node->Info.AbsoluteID);
+    Pidl id = ParsePath(*node->Info.ParentFolder, path, false);
+    SetItem(node, node->Info.ParentFolder, id, false);
+    node->setCaption(node->GetDisplayName());
+    node->UpdateImages();
+}
+
+// ---- the context menu
 
 bool TShellTree::DoPopupMenu(TShellNode* Node) {
     if (!Node)
@@ -48,5 +321,47 @@ void TShellTree::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TShellTree::contextMenuRequest(const QPoint& position, bool fromKeyboard) {
-    (void)position, (void)fromKeyboard;
+    TShellNode* node = nullptr;
+    QPoint client;
+    if (fromKeyboard) {
+        node = Selected();
+        if (!node)
+            return;
+        // A quarter of the way into the caption's rectangle, across and down.
+        const QRect text = captionRect(node);
+        client = QPoint(text.left() + text.width() / 4, text.top() + text.height() / 4);
+    } else {
+        client = viewport()->mapFromGlobal(QPoint(static_cast<std::int16_t>(position.x()),
+                                                  static_cast<std::int16_t>(position.y())));
+        node = static_cast<TShellNode*>(itemAt(client));
+    }
+    if (!DoPopupMenu(node))
+        return;
+    const QPoint screen = viewport()->mapToGlobal(client);
+    if (m_popupMenuMode == TPopupMenuMode::pmm_PopupMenu) {
+        if (m_popupMenu) {
+            m_popupMenu->setProperty("PopupComponent", QVariant::fromValue<QObject*>(this));
+            m_popupMenu->popup(screen);
+        }
+        return;
+    }
+    if (node->Info.ParentFolder) {
+        static const std::uint8_t empty[2] = {0, 0};
+        const CPidl items[1] = {node->Info.RelativeID ? node->Info.RelativeID : empty};
+        (void)itemprop::ShowItemMenu(*node->Info.ParentFolder, items, 1, OwnerWindow, screen);
+    }
+}
+
+QRect TShellTree::captionRect(TShellNode* node) const {
+    const QModelIndex index = indexFromItem(node);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.text = node->text(0);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.icon = node->icon(0);
+    if (!option.icon.isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    return style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
 }

@@ -266,6 +266,16 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
         return;
     UpdateBracket bracket(*this);
     BusyCursor busy;
+    struct Listing {
+        TShellTree& tree;
+        explicit Listing(TShellTree& t) : tree(t) { ++tree.m_listingDepth; }
+        ~Listing() {
+            if (--tree.m_listingDepth == 0 && !tree.m_toResume.empty())
+                tree.resumeStartedMonitors();
+        }
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+    } listing(*this);
 
     std::uint32_t flags = static_cast<std::uint32_t>(m_options & 7) << 5;
     if (!node->Info.RelativeID)
@@ -296,6 +306,13 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
 }
 
 void TShellTree::deleteUnseenChildren(TShellNode* node) {
+    QList<QTreeWidgetItem*> unseen;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (!node->childNode(i)->Info.Seen)
+            unseen.append(node->child(i));
+    if (unseen.isEmpty())
+        return;
+    retireNodes(unseen);
     for (int i = node->childCount() - 1; i >= 0; --i) {
         if (!node->childNode(i)->Info.Seen)
             delete node->takeChild(i);
@@ -306,6 +323,7 @@ void TShellTree::deleteChildren(TShellNode* node) {
     if (node->childCount() == 0)
         return;
     const QList<QTreeWidgetItem*> children = node->takeChildren();
+    retireNodes(children);
     qDeleteAll(children);
 }
 

@@ -61,6 +61,30 @@ TEST_F(Events, ASetFromAnotherThreadEndsAnEndlessWait) {
     setter.join();
 }
 
+TEST_F(Events, SettingManyAtOnceReleasesEachWaiterAndPassesOverAClosedHandle) {
+    std::vector<Handle> stops;
+    for (int i = 0; i < 8; ++i)
+        stops.push_back(make(false, false));
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (const Handle h : stops)
+        waiters.emplace_back([h, &released] {
+            if (platform::waitForSingleObject(h, platform::Infinite) == WaitObject0)
+                ++released;
+        });
+    const Handle closed = platform::createEvent(false, false);
+    platform::closeHandle(closed);
+    std::vector<Handle> all = stops;
+    all.push_back(closed);
+    EXPECT_FALSE(platform::setEvents(all));
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(released.load(), 8);
+    // Each auto-reset event was taken by its one waiter.
+    for (const Handle h : stops)
+        EXPECT_EQ(platform::waitForSingleObject(h, 0), WaitTimeout);
+}
+
 TEST_F(Events, OneSetOfAnAutoResetEventReleasesExactlyOneOfTwoWaiters) {
     const Handle shared = make(false, false);
     const Handle done = make(true, false);

@@ -1,5 +1,6 @@
 #include "fake_namespace.h"
 
+#include "shell/context_menu.h"
 #include "shell/item_id_list.h"
 
 #include <QColor>
@@ -93,8 +94,9 @@ class FakeFolder : public ShellFolder {
         m_ns.calls.owners.push_back(owner);
         std::string path = narrow(displayName);
         const std::string own = m_ns.pathOf(*m_self);
-        if (m_self->parent) {
-            // Below a folder: a path through it, or a name relative to it.
+        if (m_self->parent && m_self->kind != Kind::Virtual) {
+            // Below a folder: a path through it, or a name relative to it. (My Computer
+            // parses drive paths as they are.)
             const std::string prefix = lower(own.ends_with('\\') ? own : own + "\\");
             if (lower(path).starts_with(prefix))
                 path = path.substr(prefix.size());
@@ -244,6 +246,21 @@ class FakeFolder : public ShellFolder {
         found.front()->name = newName;
         if (out)
             *out = m_ns.makeList({found.front().get()});
+        return S_OK;
+    }
+
+    HRESULT GetContextMenuOf(OwnerWindow owner, std::uint32_t count, const CPidl* items,
+                             std::shared_ptr<ContextMenu>* out) override {
+        m_ns.calls.owners.push_back(owner);
+        std::vector<std::string> paths;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto found = walk(*m_self, items[i]);
+            paths.push_back(found.empty() ? std::string() : m_ns.pathOf(*found.back()));
+        }
+        m_ns.menuRequests.push_back(paths);
+        if (!m_ns.contextMenu)
+            return E_NOINTERFACE;
+        *out = m_ns.contextMenu;
         return S_OK;
     }
 

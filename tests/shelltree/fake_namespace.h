@@ -84,6 +84,11 @@ class FakeNamespace : public shell::ShellNamespace {
     std::map<int, std::string> special; // CSIDL -> path; 0 is the desktop itself
     std::string desktopPath;            // the path of the desktop's own list, if any
 
+    // The item menu GetContextMenuOf hands out (none: E_NOINTERFACE), and the parsing paths of
+    // the items each request named.
+    std::shared_ptr<shell::ContextMenu> contextMenu;
+    std::vector<std::vector<std::string>> menuRequests;
+
     Counters calls;
     [[nodiscard]] TrackingMalloc& malloc() { return *m_malloc; }
 

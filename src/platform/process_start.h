@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// Starting another program as a child process: the program's host path and its arguments as
+// they are, without a shell, so that no argument can become a command. The child is not waited
+// for; it is reaped when it ends.
+namespace platform {
+
+// Answers whether the program could be started.
+[[nodiscard]] bool startProgram(const std::string& hostProgram,
+                                const std::vector<std::string>& arguments);
+// Replaces the starter (tests); empty restores it.
+void setProgramStartHandler(
+    std::function<bool(const std::string& hostProgram, const std::vector<std::string>& arguments)>
+        handler);
+
+} // namespace platform
