@@ -385,9 +385,13 @@ void TprojecteditF::showEvent(QShowEvent* event) {
     m_shownOnce = true;
     // FormShow: maximised, the tree on the user's desktop folder.
     setWindowState(windowState() | Qt::WindowMaximized);
+    // A shell tree whose root is the desktop shows that folder already (the root's path) and
+    // was built before the editor listened to it: the hidden list follows it here.
     const std::string desktop = desktopFolder();
-    if (!desktop.empty() && m_tree->Path().empty())
+    if (!desktop.empty() && m_tree->Path() != desktop)
         m_tree->setPath(desktop);
+    else if (!m_tree->Path().empty())
+        m_logic->ST1Change();
     m_logic->FormResize();
 }
 

@@ -6,6 +6,7 @@
 #include "shell/shell_namespace.h"
 #include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
+#include "widgets/directory_list_box_hv.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -176,6 +177,17 @@ TEST_F(EditorTest, ARightClickOnTheShellTreeShowsTheWindowsPopupMenu) {
     EXPECT_TRUE(w->PM1().isVisible());
     w->PM1().hide();
     EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\Data");
+}
+
+TEST_F(EditorTest, TheShellTreeOpensOnTheDesktopFolderAndTheListFollowsIt) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"home\\Desktop\\", "home\\Desktop\\note.txt"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    EXPECT_EQ(w->ST1().Path(), "D:\\home\\Desktop");
+    EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\home\\Desktop");
+    EXPECT_EQ(w->dlb1().Directory(), "D:\\home\\Desktop");
 }
 
 } // namespace
