@@ -1,6 +1,6 @@
 // Vekador: the program's entry.
 #include "command_line.h"
-#include "editor/stand_in_folder_tree.h"
+#include "editor/shell_tree_folder_tree.h"
 #include "main_window.h"
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
         link.escapeKeys = &escapeKeys;
         return run::openpasterun(link, source, target);
     };
-    // The shell tree control takes the stand-in's place once it is part of the program.
-    deps.folderTree = editor::standInFolderTree();
+    // The editor's folder tree: the shell tree control on this host's namespace.
+    deps.folderTree = editor::shellTreeFolderTree();
 
     TMainF mainF(std::move(deps));
     const app::CommandLine commandLine = app::commandLineOf(argc, argv);

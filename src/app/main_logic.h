@@ -52,7 +52,7 @@ struct MainDeps {
         openpasterun;
     // The project editor; when empty, the main window opens its own (TMainF::openprojedit).
     std::function<void(const std::string& file)> openprojedit; // empty file: a new project
-    // The editor's folder tree (ST1); when empty, the editor's stand-in tree.
+    // The editor's folder tree (ST1); when empty, the shell tree on this host's namespace.
     editor::FolderTreeFactory folderTree;
     // Called with the filled editor right before it is shown (tests drive it here).
     std::function<void(TprojecteditF&)> editorBeforeShow;

@@ -2,7 +2,7 @@
 
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
-#include "stand_in_folder_tree.h"
+#include "shell_tree_folder_tree.h"
 #include "toolkit/myfiletools.h"
 #include "widgets/directory_list_box_hv.h"
 #include "widgets/drive_combo_box.h"
@@ -70,7 +70,7 @@ std::string desktopFolder() {
 TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
     : QDialog(parent), m_deps(deps) {
     if (!m_deps.folderTree)
-        m_deps.folderTree = editor::standInFolderTree();
+        m_deps.folderTree = editor::shellTreeFolderTree();
     setObjectName("projecteditF");
     setWindowTitle("Vekador: Project Editor");
     setMinimumSize(784, 550);
@@ -153,7 +153,6 @@ QWidget* TprojecteditF::buildSourceArea() {
     QWidget* tree = m_tree->widget();
     tree->setObjectName("ST1");
     tree->setAccessibleName("Folders");
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
     stack->addWidget(m_dlb1);
     stack->addWidget(tree);
     stack->setCurrentWidget(tree);
@@ -315,8 +314,6 @@ void TprojecteditF::connectHandlers() {
     connect(DriveComboBox1, &TDriveComboBox::changed, this,
             [this, logic] { logic->DriveComboBox1Change(DriveComboBox1->Drive()); });
     m_tree->setOnChange([logic] { logic->ST1Change(); });
-    connect(m_tree->widget(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_pm1->popup(m_tree->widget()->mapToGlobal(at)); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_pm1->popup(mapToGlobal(at)); });
@@ -388,9 +385,13 @@ void TprojecteditF::showEvent(QShowEvent* event) {
     m_shownOnce = true;
     // FormShow: maximised, the tree on the user's desktop folder.
     setWindowState(windowState() | Qt::WindowMaximized);
+    // A shell tree whose root is the desktop shows that folder already (the root's path) and
+    // was built before the editor listened to it: the hidden list follows it here.
     const std::string desktop = desktopFolder();
-    if (!desktop.empty() && m_tree->Path().empty())
+    if (!desktop.empty() && m_tree->Path() != desktop)
         m_tree->setPath(desktop);
+    else if (!m_tree->Path().empty())
+        m_logic->ST1Change();
     m_logic->FormResize();
 }
 

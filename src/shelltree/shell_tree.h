@@ -183,8 +183,9 @@ class TShellTree : public QTreeWidget {
     virtual void CreateRoot();
 
   protected:
+    // known: the attributes of ID in folder when the caller has just asked for them.
     void SetItem(TShellNode* node, std::shared_ptr<shell::ShellFolder> folder, shell::Pidl ID,
-                 bool recursive);
+                 bool recursive, const std::uint32_t* known = nullptr);
     void SetRoot(shell::Pidl ID);
 
     void showEvent(QShowEvent* event) override;

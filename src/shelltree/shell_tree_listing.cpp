@@ -137,9 +137,11 @@ std::string namePart(const std::string& parsing) {
 } // namespace
 
 void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, Pidl ID,
-                         bool recursive) {
+                         bool recursive, const std::uint32_t* known) {
     TNodeInfo& info = node->Info;
-    if (ID && folder) {
+    if (known) {
+        info.Attributes = *known;
+    } else if (ID && folder) {
         bool ok = false;
         const std::uint32_t attributes = attributesOf(*folder, ID, &ok);
         if (ok)
@@ -184,7 +186,8 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
         node->Info.Seen = true;
 
     const std::shared_ptr<ShellFolder> folder = parent->GetFolder();
-    const std::uint32_t attributes = attributesOf(*folder, ID);
+    bool attributesOk = false;
+    const std::uint32_t attributes = attributesOf(*folder, ID, &attributesOk);
     bool allow = true;
     if (!m_showVirtualFolders && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
         allow = false;
@@ -220,15 +223,18 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
         return false;
     }
 
+    // The attributes just asked for serve SetItem as well: a second query per item would
+    // look at every folder again for nothing (they are the node's attributes below anyway).
+    const std::uint32_t* known = attributesOk ? &attributes : nullptr;
     if (node) {
-        SetItem(node, folder, ID, false);
+        SetItem(node, folder, ID, false, known);
         node->setCaption(node->GetDisplayName());
     } else {
         node = new TShellNode(*this);
         node->m_pendingParent = parent;
         added.nodes.append(node);
         applyCheckBox(node);
-        SetItem(node, folder, ID, false);
+        SetItem(node, folder, ID, false, known);
         node->setCaption(node->GetDisplayName());
         node->Info.Listed = false;
     }

@@ -1,15 +1,19 @@
-// Project > New through the main window: the editor picks a folder through its tree, adds it,
-// saves and runs it in the real run window, and the destination holds the mirrored tree.
+// Project > New through the main window: the editor picks a folder through its shell folder
+// tree (ST1, on the host namespace over the test's drives), adds it, saves and runs it in the
+// real run window, and the destination holds the mirrored tree.
 #include "app/custom_history.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "editor/project_editor.h"
+#include "editor/shell_tree_folder_tree.h"
 #include "run/run_loader.h"
 #include "run/run_state.h"
 #include "run/run_window.h"
+#include "shelltree/shell_tree.h"
 #include "stored/settings.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -23,6 +27,7 @@ TEST_F(EditorFlow, NewProjectSavedAndRunFromTheEditor) {
     drives.makeTree("D:\\", {"Data\\a\\b\\", "Data\\c\\", "Data\\f.txt", "Projects\\", "Logs\\"});
     app::MainDeps d = deps();
     d.openprojedit = nullptr; // the main window's own editor
+    d.folderTree = editor::shellTreeFolderTree();
     bool runCompleted = false;
     d.openrunform = [&runCompleted](run::MainWindowLink& link, const std::string& file) {
         link.beforeShow = [&runCompleted](TRunF& w) {
@@ -35,10 +40,20 @@ TEST_F(EditorFlow, NewProjectSavedAndRunFromTheEditor) {
         run::openrunform(link, file);
     };
     bool editorWasOpen = false;
-    d.editorBeforeShow = [&editorWasOpen](TprojecteditF& e) {
+    std::string picked;
+    std::string itemToAdd;
+    d.editorBeforeShow = [&](TprojecteditF& e) {
         editorWasOpen = runwide.editoropen;
-        QTimer::singleShot(0, &e, [&e] {
-            e.ST1().setPath("D:\\Data");
+        QTimer::singleShot(0, &e, [&] {
+            auto* st1 = e.findChild<TShellTree*>("ST1");
+            if (!st1) {
+                ADD_FAILURE() << "the editor has no shell tree ST1";
+                e.reject();
+                return;
+            }
+            st1->setPath("D:\\Data");
+            picked = st1->Path();
+            itemToAdd = e.findChild<QLineEdit*>("AddfnE")->text().toStdString();
             e.findChild<QPushButton*>("AddfnB")->click();
             e.findChild<QComboBox*>("destdriveC")->setEditText("e");
             e.setText(editor::Field::projnameE, "flow");
@@ -52,6 +67,8 @@ TEST_F(EditorFlow, NewProjectSavedAndRunFromTheEditor) {
     window.logic().New1Click();
 
     EXPECT_TRUE(editorWasOpen);
+    EXPECT_EQ(picked, "D:\\Data");
+    EXPECT_EQ(itemToAdd, "D:\\Data");
     EXPECT_FALSE(runwide.editoropen);
     EXPECT_TRUE(runCompleted);
     EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts().front();

@@ -1,0 +1,154 @@
+#include "shell_tree_folder_tree.h"
+
+#include "shell/shell_namespace.h"
+#include "shelltree/shell_tree.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace editor {
+
+// The tree view's right-button rules that the editor relies on. RightClickSelect false: a
+// right-click leaves the selection where it is. And the form library offers a right-click to
+// the control's parents when the control has no popup menu of its own, which is how the
+// window's popup menu (PM1) answers a right-click on the tree.
+class ShellTreeFolderTree::RightButton : public QObject {
+  public:
+    explicit RightButton(TShellTree* tree) : QObject(tree), m_tree(tree) {
+        tree->viewport()->installEventFilter(this);
+    }
+
+    bool RightClickSelect = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_tree->viewport())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+                   !RightClickSelect;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton)
+                return false;
+            if (showsNoMenuOfItsOwn())
+                offerToParents(mouse->globalPosition().toPoint(), mouse->modifiers());
+            return !RightClickSelect;
+        }
+        default:
+            return false;
+        }
+    }
+
+  private:
+    [[nodiscard]] bool showsNoMenuOfItsOwn() const {
+        return m_tree->PopupMenuMode() == TPopupMenuMode::pmm_PopupMenu && !m_tree->PopupMenu();
+    }
+
+    // A context-menu request that climbs the parents until one of them takes it.
+    void offerToParents(const QPoint& global, Qt::KeyboardModifiers modifiers) const {
+        QWidget* parent = m_tree->parentWidget();
+        if (!parent)
+            return;
+        QContextMenuEvent request(QContextMenuEvent::Mouse, parent->mapFromGlobal(global), global,
+                                  modifiers);
+        QCoreApplication::sendEvent(parent, &request);
+    }
+
+    TShellTree* m_tree;
+};
+
+struct ShellTreeFolderTree::State {
+    QPointer<TShellTree> tree;
+    std::function<void()> onChange;
+};
+
+ShellTreeFolderTree::ShellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent)
+    : m_state(std::make_unique<State>()) {
+    auto* tree = new TShellTree(std::move(ns), parent);
+    m_state->tree = tree;
+    tree->setObjectName(QStringLiteral("ST1"));
+    tree->setAccessibleName(QStringLiteral("Folders"));
+    // As the form reads it: the values first, then one build.
+    tree->beginLoading();
+    tree->setRootUsePIDL(true);
+    tree->setRootPIDL(TPidls::PIDL_DESKTOP);
+    tree->setOptions(TF_FOLDERS);
+    tree->setUpdAutoThread(true);
+    tree->setUpdAuto(true);
+    tree->setUpdAutoRec(false);
+    tree->setShowIcons(true);
+    tree->setFileMask("*.*");
+    tree->setFileMaskUse(false);
+    tree->setFileSortType(TFileSortType::so_Name);
+    tree->setFileSortOrder(TFileSortOrder::so_Ascending);
+    tree->setPopupMenuMode(TPopupMenuMode::pmm_PopupMenu);
+    tree->setPopupMenu(nullptr);
+    tree->setShowMessages(true);
+    tree->setReadOnly(true);
+    tree->setIndentation(19);
+    new RightButton(tree);
+    State* state = m_state.get();
+    tree->OnChange = [state](TShellNode*) {
+        if (state->onChange)
+            state->onChange();
+    };
+    tree->endLoading();
+}
+
+// The control stays with its window a little longer; it calls nothing of this object then.
+ShellTreeFolderTree::~ShellTreeFolderTree() {
+    if (m_state->tree)
+        m_state->tree->OnChange = nullptr;
+}
+
+std::string ShellTreeFolderTree::Path() const {
+    return m_state->tree ? m_state->tree->Path() : std::string();
+}
+
+void ShellTreeFolderTree::setPath(const std::string& path) {
+    if (m_state->tree)
+        m_state->tree->setPath(path);
+}
+
+void ShellTreeFolderTree::setUpdAutoThread(bool on) {
+    if (m_state->tree)
+        m_state->tree->setUpdAutoThread(on);
+}
+
+void ShellTreeFolderTree::setReadOnly(bool readOnly) {
+    if (m_state->tree)
+        m_state->tree->setReadOnly(readOnly);
+}
+
+void ShellTreeFolderTree::RefreshTree() {
+    if (m_state->tree)
+        m_state->tree->RefreshTree();
+}
+
+void ShellTreeFolderTree::setOnChange(std::function<void()> handler) {
+    m_state->onChange = std::move(handler);
+}
+
+QWidget* ShellTreeFolderTree::widget() {
+    return m_state->tree;
+}
+
+TShellTree* ShellTreeFolderTree::control() const {
+    return m_state->tree;
+}
+
+FolderTreeFactory shellTreeFolderTree() {
+    return shellTreeFolderTree(nullptr);
+}
+
+FolderTreeFactory shellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns) {
+    return [ns](QWidget* parent) -> std::unique_ptr<FolderTreePort> {
+        return std::make_unique<ShellTreeFolderTree>(ns ? ns : shell::hostNamespace(), parent);
+    };
+}
+
+} // namespace editor

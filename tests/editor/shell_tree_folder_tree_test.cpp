@@ -1,0 +1,194 @@
+// The editor's ST1: the shell tree control on the host namespace over temporary drives, set up
+// as the editor uses it, reachable by its captions, and a right-click that reaches the
+// window's popup menu without moving the selection.
+#include "editor/shell_tree_folder_tree.h"
+#include "editor_fixture.h"
+#include "shell/shell_namespace.h"
+#include "shelltree/shell_node.h"
+#include "shelltree/shell_tree.h"
+#include "widgets/directory_list_box_hv.h"
+
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+#include <cstdlib>
+#include <optional>
+
+namespace editortest {
+namespace {
+
+// HOME pointed at a folder of the test for the life of the object, so that the desktop and
+// documents folders of the namespace are the test's own.
+class HomeFolder {
+  public:
+    explicit HomeFolder(const std::string& host) {
+        if (const char* old = std::getenv("HOME"))
+            m_old = old;
+        setenv("HOME", host.c_str(), 1);
+    }
+    ~HomeFolder() {
+        if (m_old)
+            setenv("HOME", m_old->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+  private:
+    std::optional<std::string> m_old;
+};
+
+// A window that records the context-menu requests that reach it.
+class Holder : public QWidget {
+  public:
+    int requests = 0;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        ++requests;
+        event->accept();
+    }
+};
+
+class ShellTreeST1 : public ::testing::Test {
+  protected:
+    ShellTreeST1()
+        : m_home((drives.addDrive('D'), drives.hostRoot('D') + "/home")),
+          port(editor::shellTreeFolderTree()(&holder)),
+          tree(dynamic_cast<editor::ShellTreeFolderTree&>(*port).control()) {
+        port->setOnChange([this] { ++changes; });
+        holder.resize(400, 600);
+        port->widget()->resize(400, 600);
+        holder.show();
+    }
+
+    testsupport::TempDrives drives;
+
+  private:
+    HomeFolder m_home;
+
+  protected:
+    Holder holder;
+    std::unique_ptr<editor::FolderTreePort> port;
+    TShellTree* tree;
+    int changes = 0;
+};
+
+// Every name the accessibility bridge gives the tree's rows, expanded ones included.
+std::vector<std::string> accessibleNames(QWidget* widget) {
+    std::vector<std::string> names;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(widget);
+    if (!view)
+        return names;
+    for (int i = 0; i < view->childCount(); ++i)
+        if (QAccessibleInterface* child = view->child(i))
+            names.push_back(child->text(QAccessible::Name).toStdString());
+    return names;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(ShellTreeST1, IsTheShellTreeSetUpAsTheEditorUsesIt) {
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(port->widget(), tree);
+    EXPECT_EQ(tree->objectName(), "ST1");
+    EXPECT_EQ(tree->accessibleName(), "Folders");
+    EXPECT_TRUE(tree->RootUsePIDL());
+    EXPECT_EQ(tree->RootPIDL(), TPidls::PIDL_DESKTOP);
+    EXPECT_EQ(tree->Options(), TF_FOLDERS);
+    EXPECT_TRUE(tree->UpdAutoThread());
+    EXPECT_TRUE(tree->UpdAuto());
+    EXPECT_FALSE(tree->UpdAutoRec());
+    EXPECT_TRUE(tree->ShowIcons());
+    EXPECT_EQ(tree->FileMask(), "*.*");
+    EXPECT_FALSE(tree->FileMaskUse());
+    EXPECT_EQ(tree->FileSortType(), TFileSortType::so_Name);
+    EXPECT_EQ(tree->FileSortOrder(), TFileSortOrder::so_Ascending);
+    EXPECT_EQ(tree->PopupMenuMode(), TPopupMenuMode::pmm_PopupMenu);
+    EXPECT_EQ(tree->PopupMenu(), nullptr);
+    EXPECT_TRUE(tree->ShowMessages());
+    EXPECT_TRUE(tree->ReadOnly());
+    EXPECT_EQ(tree->indentation(), 19);
+    ASSERT_TRUE(tree->rootBuilt());
+    EXPECT_TRUE(tree->rootNode()->isExpanded());
+    EXPECT_TRUE(tree->rootNode()->Info.AbsoluteID != nullptr);
+}
+
+TEST_F(ShellTreeST1, PathSelectsTheFolderReportsTheChangeAndPassesTheSwitches) {
+    drives.makeTree("D:\\", {"Data\\a\\", "Data\\c\\"});
+    port->setPath("D:\\Data\\a");
+    EXPECT_EQ(port->Path(), "D:\\Data\\a");
+    EXPECT_GE(changes, 1);
+    port->setPath("D:\\Data\\missing\\deeper");
+    EXPECT_EQ(port->Path(), "D:\\Data");
+    port->setUpdAutoThread(false);
+    port->setReadOnly(false);
+    EXPECT_FALSE(tree->UpdAutoThread());
+    EXPECT_FALSE(tree->ReadOnly());
+    drives.makeTree("D:\\", {"Data\\b\\"});
+    port->RefreshTree();
+    port->setPath("D:\\Data\\b");
+    EXPECT_EQ(port->Path(), "D:\\Data\\b");
+}
+
+TEST_F(ShellTreeST1, ScreenReadersReachTheNodesByTheirCaptions) {
+    drives.makeTree("D:\\", {"Data\\alpha\\", "Data\\beta\\"});
+    port->setPath("D:\\Data");
+    tree->selectedItems().front()->setExpanded(true);
+    const auto names = accessibleNames(tree);
+    EXPECT_TRUE(contains(names, tree->rootNode()->text(0).toStdString()));
+    EXPECT_TRUE(contains(names, "Data"));
+    EXPECT_TRUE(contains(names, "alpha"));
+    EXPECT_TRUE(contains(names, "beta"));
+}
+
+TEST_F(ShellTreeST1, ARightClickLeavesTheSelectionAndReachesTheWindow) {
+    drives.makeTree("D:\\", {"Data\\a\\", "Data\\b\\"});
+    port->setPath("D:\\Data\\a");
+    TShellNode* data = tree->Selected()->parentNode();
+    ASSERT_NE(data, nullptr);
+    const QPoint at = tree->visualItemRect(data->child(1)).center();
+    const int changesBefore = changes;
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(port->Path(), "D:\\Data\\a");
+    EXPECT_EQ(changes, changesBefore);
+    EXPECT_EQ(holder.requests, 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(port->Path(), "D:\\Data\\b");
+    EXPECT_EQ(holder.requests, 1);
+}
+
+TEST_F(EditorTest, ARightClickOnTheShellTreeShowsTheWindowsPopupMenu) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"Data\\a\\"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    auto* st1 = w->findChild<TShellTree*>("ST1");
+    ASSERT_NE(st1, nullptr);
+    st1->setPath("D:\\Data");
+    const QPoint at = st1->visualItemRect(st1->Selected()).center();
+    QTest::mouseClick(st1->viewport(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(w->PM1().isVisible());
+    w->PM1().hide();
+    EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\Data");
+}
+
+TEST_F(EditorTest, TheShellTreeOpensOnTheDesktopFolderAndTheListFollowsIt) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"home\\Desktop\\", "home\\Desktop\\note.txt"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    EXPECT_EQ(w->ST1().Path(), "D:\\home\\Desktop");
+    EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\home\\Desktop");
+    EXPECT_EQ(w->dlb1().Directory(), "D:\\home\\Desktop");
+}
+
+} // namespace
+} // namespace editortest
