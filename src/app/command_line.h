@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 // The two arguments the file-manager verbs pass: a folder and "copy" or "paste". Folders arrive
@@ -20,5 +21,9 @@ std::string windowsArgument(const std::string& argument);
 
 // argv[1] and argv[2] (the folder converted as above).
 CommandLine commandLineOf(int argc, const char* const* argv);
+
+// The text to print instead of opening the window when argv[1] is "--help" (or "-h") or
+// "--version"; nothing for any other command line, which goes to commandLineOf as before.
+std::optional<std::string> informationRequest(int argc, const char* const* argv);
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "run_texts.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 #include "toolkit/myfiletools.h"
 
 #include <cctype>
@@ -92,18 +93,20 @@ int main(int argc, char** argv) {
     }
 
     const std::string programHost = platform::programFileHostPath();
+    // Without --ini, the settings file that the window reads too.
     std::string iniHost = options.ini;
     if (iniHost.empty())
-        iniHost = (std::filesystem::path(programHost).parent_path() / "Vekador.ini").string();
+        iniHost = stored::settingsHostPathOf(stored::windowProgramBeside(programHost));
     iniHost = std::filesystem::absolute(iniHost).lexically_normal().string();
 
     const auto programDrives = platform::programDriveMap(iniHost);
     platform::installDriveMap(programDrives.map);
     for (const auto& warning : programDrives.warnings)
         std::fprintf(stderr, "Warning: %s\n", warning.c_str());
-    const auto programWin = platform::toWindowsPath(programHost);
+    // The settings file's folder stands for the program's folder, as in the window.
     const auto iniWin = platform::toWindowsPath(iniHost);
-    stored::readSettings(TSettings, programWin.value_or("C:\\vekrun"), iniWin.value_or(""));
+    stored::readSettings(TSettings, stored::programDirOf(iniWin.value_or("C:\\Vekador.ini")),
+                         iniWin.value_or(""));
 
     run::ConsoleDialogs dialogs(options.answer);
     std::string projectPath = options.project;

@@ -101,13 +101,6 @@ std::string programDirOf(const std::string& programFileWinPath) {
     return programFileWinPath.substr(0, keep);
 }
 
-std::string settingsPathOf(const std::string& programFileWinPath) {
-    const std::size_t dot = programFileWinPath.find_last_of(".\\:");
-    if (dot != std::string::npos && programFileWinPath[dot] == '.')
-        return programFileWinPath.substr(0, dot) + ".ini";
-    return programFileWinPath + ".ini";
-}
-
 bool parseFlag(const std::string& text, bool fallback) {
     std::int64_t v = 0;
     if (!parseInt32(text, v))
@@ -115,9 +108,9 @@ bool parseFlag(const std::string& text, bool fallback) {
     return v != 0;
 }
 
-void readSettings(Settings& settings, const std::string& programFileWinPath,
+void readSettings(Settings& settings, const std::string& programdir,
                   const std::string& iniWinPath) {
-    settings.programdir = programDirOf(programFileWinPath);
+    settings.programdir = programdir;
     for (const TextKey& k : TextKeys) {
         std::string fallback;
         if (k.field != &Settings::backgroundpicture)
