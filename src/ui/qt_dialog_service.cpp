@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -118,6 +119,13 @@ std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::str
         iconOf(kind), titleOf(kind), shown,
         yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
     box->setTextFormat(Qt::PlainText); // a name such as "<b>" is shown as it is
+    // A short text must not leave the box too narrow for its caption and the title bar's
+    // buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 3 * 32;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (yesNo)
         box->setEscapeButton(QMessageBox::No); // closing the box counts as No
     return box;

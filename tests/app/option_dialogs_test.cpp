@@ -31,6 +31,13 @@ std::vector<std::string> cutOffLabels(QWidget& window) {
     return cut;
 }
 
+// Whether a window is wide enough for its caption beside the title bar's buttons (room for
+// three of them, whatever the window manager draws).
+bool captionFits(const QWidget& window) {
+    const int buttons = 3 * 32;
+    return window.width() >= window.fontMetrics().horizontalAdvance(window.windowTitle()) + buttons;
+}
+
 struct TypedCase {
     const char* name;
     const char* typed;
@@ -98,9 +105,12 @@ TEST(DialogTexts, TheOptionDialogsShowTheirWholeTexts) {
     TalloweddestdriveF allowed(settings, dialogs);
     allowed.show();
     EXPECT_EQ(cutOffLabels(allowed), std::vector<std::string>{});
+    EXPECT_TRUE(captionFits(allowed));
     TVekLocxxxF chooser(dialogs);
+    chooser.setWindowTitle("Give Default destination for empty folders");
     chooser.show();
     EXPECT_EQ(cutOffLabels(chooser), std::vector<std::string>{});
+    EXPECT_TRUE(captionFits(chooser));
     TAboutBox about;
     about.show();
     EXPECT_EQ(cutOffLabels(about), std::vector<std::string>{});
@@ -120,6 +130,7 @@ TEST(DialogTexts, MessageBoxesShowTheirWholeTexts) {
             const auto box = ui::messageBoxOf(platform::MsgKind::Error, text, yesNo);
             box->show();
             EXPECT_EQ(cutOffLabels(*box), std::vector<std::string>{}) << text;
+            EXPECT_TRUE(captionFits(*box));
             box->hide();
         }
     }
