@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,10 +18,10 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
       m_settings(settings), m_dialogs(dialogs) {
     setObjectName("alloweddestdriveF");
     setWindowTitle("Limitation backup drives");
-    setFixedSize(231, 173);
-
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(2);
+    // Fixed, but as large as its texts need at the desktop's font size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto label = [&](const char* name, const char* text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
@@ -33,6 +34,10 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
     alloweddestdriveC->setAccessibleName("Allowed destination drive");
     alloweddestdriveC->setEditable(true);
     alloweddestdriveC->setInsertPolicy(QComboBox::NoInsert);
+    // What was typed is kept as typed: no completion to an entry ("E" would become "e", "all"
+    // "All"), and Enter goes to Ok before the box can match the text to an entry.
+    alloweddestdriveC->setCompleter(nullptr);
+    alloweddestdriveC->lineEdit()->installEventFilter(this);
     alloweddestdriveC->addItem("All");
     for (char c = 'a'; c <= 'z'; ++c)
         alloweddestdriveC->addItem(QString(QChar(c)));
@@ -46,6 +51,7 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
     okB->setObjectName("okB");
     okB->setAccessibleName("Ok");
     okB->setAutoDefault(false);
+    okB->setDefault(true);
     CancelB = new QPushButton("Cancel", this);
     CancelB->setObjectName("CancelB");
     CancelB->setAccessibleName("Cancel");
@@ -77,6 +83,17 @@ void TalloweddestdriveF::okBClick() {
 
 void TalloweddestdriveF::CancelBClick() {
     reject();
+}
+
+bool TalloweddestdriveF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == alloweddestdriveC->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            okBClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TalloweddestdriveF::keyPressEvent(QKeyEvent* event) {

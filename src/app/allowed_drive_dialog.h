@@ -14,7 +14,7 @@ struct Settings;
 }
 
 // The allowed-drive dialog: "All" or one drive letter that runs may write to. It stores the
-// setting itself when Ok accepts the text.
+// setting itself when Ok (or Enter) accepts the text, exactly as typed.
 class TalloweddestdriveF : public QDialog {
     Q_OBJECT
   public:
@@ -30,6 +30,7 @@ class TalloweddestdriveF : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     stored::Settings& m_settings;

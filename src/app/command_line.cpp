@@ -80,6 +80,30 @@ std::string shownArgument(const std::string& argument) {
     return out;
 }
 
+std::optional<std::string> informationRequest(int argc, const char* const* argv) {
+    if (argc < 2 || !argv[1])
+        return std::nullopt;
+    const std::string option = argv[1];
+    if (option == "--version")
+        return std::string("Vekador " VEK_VERSION "\n");
+    if (option == "--help" || option == "-h")
+        return std::string(
+            "Usage: Vekador [FOLDER copy|paste]\n"
+            "       Vekador --help | --version\n"
+            "\n"
+            "Mirrors the folder structure of source folders to a destination, without copying\n"
+            "any file. Without arguments the main window opens.\n"
+            "\n"
+            "  FOLDER copy    remember FOLDER as the source of the next paste, then end\n"
+            "  FOLDER paste   re-create the remembered folder's tree of folders inside FOLDER\n"
+            "                 (while the file-manager verbs are enabled)\n"
+            "  -h, --help     print this text and end\n"
+            "  --version      print the version and end\n"
+            "\n"
+            "Projects run without a window with vekrun (see vekrun --help).\n");
+    return std::nullopt;
+}
+
 CommandLine commandLineOf(int argc, const char* const* argv) {
     CommandLine cl;
     if (argc > 1 && argv[1] && argv[1][0] != '\0') {

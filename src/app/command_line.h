@@ -35,4 +35,8 @@ std::string unnamedFolderText(const std::string& argument, bool forPaste);
 // The start-up error when the program's own folder lies on no drive: it names that folder.
 std::string programFolderOnNoDriveText(const std::string& programHostPath);
 
+// The text to print instead of opening the window when argv[1] is "--help" (or "-h") or
+// "--version"; nothing for any other command line, which goes to commandLineOf as before.
+std::optional<std::string> informationRequest(int argc, const char* const* argv);
+
 } // namespace app

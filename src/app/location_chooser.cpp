@@ -45,6 +45,7 @@ TVekLocxxxF::TVekLocxxxF(platform::DialogService& dialogs, QWidget* parent)
     SavelocB->setObjectName("SavelocB");
     SavelocB->setAccessibleName("Ok");
     SavelocB->setAutoDefault(false);
+    SavelocB->setDefault(true); // Enter in the edit accepts, as a click on Ok does
     CancelB = new QPushButton("Cancel", this);
     CancelB->setObjectName("CancelB");
     CancelB->setAccessibleName("Cancel");

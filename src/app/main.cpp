@@ -8,6 +8,7 @@
 #include "platform/mount_watcher.h"
 #include "program_icon.h"
 #include "run/run_loader.h"
+#include "stored/state_folder.h"
 #include "ui/escape_key_state.h"
 #include "ui/qt_dialog_service.h"
 
@@ -17,30 +18,22 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-// The settings file beside the program: its host path with the extension replaced by ".ini".
-std::string settingsHostPathOf(const std::string& programHost) {
-    const auto slash = programHost.find_last_of('/');
-    const auto dot = programHost.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return programHost.substr(0, dot) + ".ini";
-    return programHost + ".ini";
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
+    // Answered before any window exists, so that it works without a display too.
+    if (const auto text = app::informationRequest(argc, argv)) {
+        std::fputs(text->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     platform::setBeepHandler([] { QApplication::beep(); });
     app::installProgramIcon();
 
     const std::string programHost = platform::programFileHostPath();
+    const std::string settingsHost = stored::settingsHostPathOf(programHost);
     // The volume letters follow the mount table for the life of the program.
     platform::MountWatcher mountWatcher(
-        std::make_shared<platform::ProcMountTable>(),
-        platform::readDrivesSection(settingsHostPathOf(programHost)),
+        std::make_shared<platform::ProcMountTable>(), platform::readDrivesSection(settingsHost),
         platform::DriveLetterStore(platform::DriveLetterStore::defaultHostFile()));
     const auto driveWarnings = mountWatcher.installProgramMap();
     mountWatcher.start();
@@ -59,6 +52,9 @@ int main(int argc, char** argv) {
     deps.dialogs = &dialogs;
     deps.programFile = *programFile;
     deps.programHostPath = programHost;
+    // The folder that keeps the program's files; one on no drive leaves them beside the program.
+    if (auto stateWin = platform::toWindowsPath(stored::stateFolderOf(programHost)))
+        deps.stateFolder = *stateWin;
     deps.openrunform = [&escapeKeys](run::MainWindowLink& link, const std::string& file) {
         link.escapeKeys = &escapeKeys;
         run::openrunform(link, file);

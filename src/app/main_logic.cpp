@@ -12,6 +12,7 @@
 #include "run/run_state.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 #include "toolkit/myfiletools.h"
 
 #include <QImage>
@@ -35,7 +36,9 @@ MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& edit
                      TMYcustomhistory& runH)
     : m_deps(std::move(deps)), m_port(port), m_editH(editH), m_runH(runH), m_ccTXT(*m_deps.dialogs),
       m_registry(m_deps.registryFile) {
-    m_iniPath = stored::settingsPathOf(m_deps.programFile);
+    if (m_deps.stateFolder.empty())
+        m_deps.stateFolder = stored::programDirOf(m_deps.programFile);
+    m_iniPath = stored::settingsPathIn(m_deps.stateFolder, m_deps.programFile);
     m_ccTXT.Nm = RememberedSourceName;
     m_link.dialogs = m_deps.dialogs;
     m_link.showMain = [this] {
@@ -49,7 +52,7 @@ MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& edit
 }
 
 void MainLogic::FormCreate() {
-    TSettings.programdir = stored::programDirOf(m_deps.programFile);
+    TSettings.programdir = m_deps.stateFolder;
     m_editH.programFolder = TSettings.programdir;
     m_runH.programFolder = TSettings.programdir;
     m_editH.loadhistory();
@@ -57,7 +60,7 @@ void MainLogic::FormCreate() {
     m_ccTXT.Loc.clear();
     m_ccTXT.init(TSettings.programdir);
     m_port.setExitShortcutEsc();
-    stored::readSettings(TSettings, m_deps.programFile, m_iniPath);
+    stored::readSettings(TSettings, m_deps.stateFolder, m_iniPath);
     applySettings();
     if (TSettings.explorerenabled)
         ensureFileManagerActions(m_deps.places, m_deps.programHostPath, dialogs());
@@ -238,7 +241,8 @@ void MainLogic::ExpEnableMIClick() {
     if (const std::string problem = m_registry.problem(); !problem.empty())
         toolkit::errormsg(dialogs(), problem + " The file is left as it is.");
     else if (TSettings.explorerenabled)
-        registerVerbs(m_registry, TSettings.programdir, dialogs(), status);
+        // The command lines start the program itself, wherever its files are kept.
+        registerVerbs(m_registry, stored::programDirOf(m_deps.programFile), dialogs(), status);
     else
         unregisterVerbs(m_registry, dialogs(), status);
     switchFileManagerActions(TSettings.explorerenabled, m_deps.places, m_deps.programHostPath,

@@ -45,6 +45,9 @@ struct MainDeps {
     platform::DialogService* dialogs = nullptr;
     std::string programFile;     // Windows path of the program file
     std::string programHostPath; // its host path, for the file-manager actions
+    // Windows path of the folder that keeps the program's files (settings, histories, the
+    // remembered folder); empty: the program's own folder.
+    std::string stateFolder;
     std::string registryFile = platform::RegistryStore::defaultHostFile();
     desktop::FileManagerPlaces places = desktop::FileManagerPlaces::fromEnvironment();
     std::function<void(run::MainWindowLink&, const std::string&)> openrunform;

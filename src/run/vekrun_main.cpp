@@ -9,6 +9,7 @@
 #include "run_texts.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 #include "toolkit/myfiletools.h"
 
 #include <cctype>
@@ -93,9 +94,10 @@ int main(int argc, char** argv) {
     }
 
     const std::string programHost = platform::programFileHostPath();
+    // Without --ini, the settings file that the window reads too.
     std::string iniHost = options.ini;
     if (iniHost.empty())
-        iniHost = (std::filesystem::path(programHost).parent_path() / "Vekador.ini").string();
+        iniHost = stored::settingsHostPathOf(stored::windowProgramBeside(programHost));
     iniHost = std::filesystem::absolute(iniHost).lexically_normal().string();
     run::ConsoleDialogs dialogs(options.answer);
     // A pipe or a device in place of the settings file would make the run wait on it for ever.
@@ -111,10 +113,15 @@ int main(int argc, char** argv) {
     platform::installDriveMap(programDrives.map);
     for (const auto& warning : programDrives.warnings)
         std::fprintf(stderr, "Warning: %s\n", warning.c_str());
+    // The settings file's folder stands for the program's folder, as in the window. Every
+    // section of the file is read by its host path: a settings file on no drive still gives its
+    // allowed drive, default destination and log location.
+    const auto iniWin = platform::toWindowsPath(iniHost);
     const auto programWin = platform::toWindowsPath(programHost);
-    // Every section of the file given is read by its host path: a settings file on no drive
-    // still gives its allowed drive, default destination and log location.
-    stored::readSettingsHost(TSettings, programWin.value_or("C:\\vekrun"), iniHost);
+    stored::readSettingsHost(TSettings,
+                             stored::programDirOf(iniWin ? *iniWin
+                                                         : programWin.value_or("C:\\vekrun")),
+                             iniHost);
 
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {

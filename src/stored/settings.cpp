@@ -102,13 +102,6 @@ std::string programDirOf(const std::string& programFileWinPath) {
     return programFileWinPath.substr(0, keep);
 }
 
-std::string settingsPathOf(const std::string& programFileWinPath) {
-    const std::size_t dot = programFileWinPath.find_last_of(".\\:");
-    if (dot != std::string::npos && programFileWinPath[dot] == '.')
-        return programFileWinPath.substr(0, dot) + ".ini";
-    return programFileWinPath + ".ini";
-}
-
 bool parseFlag(const std::string& text, bool fallback) {
     std::int64_t v = 0;
     if (!parseInt32(text, v))
@@ -119,9 +112,8 @@ bool parseFlag(const std::string& text, bool fallback) {
 namespace {
 
 template <typename Lookup>
-void readSettingsWith(Settings& settings, const std::string& programFileWinPath,
-                      const Lookup& lookUp) {
-    settings.programdir = programDirOf(programFileWinPath);
+void readSettingsWith(Settings& settings, const std::string& programdir, const Lookup& lookUp) {
+    settings.programdir = programdir;
     for (const TextKey& k : TextKeys) {
         std::string fallback;
         if (k.field != &Settings::backgroundpicture)
@@ -137,18 +129,18 @@ void readSettingsWith(Settings& settings, const std::string& programFileWinPath,
 
 } // namespace
 
-void readSettings(Settings& settings, const std::string& programFileWinPath,
+void readSettings(Settings& settings, const std::string& programdir,
                   const std::string& iniWinPath) {
-    readSettingsWith(settings, programFileWinPath,
+    readSettingsWith(settings, programdir,
                      [&](const char* section, const char* key, const std::string& fallback) {
                          return platform::getPrivateProfileString(section, key, fallback,
                                                                   iniWinPath);
                      });
 }
 
-void readSettingsHost(Settings& settings, const std::string& programFileWinPath,
+void readSettingsHost(Settings& settings, const std::string& programdir,
                       const std::string& iniHostPath) {
-    readSettingsWith(settings, programFileWinPath,
+    readSettingsWith(settings, programdir,
                      [&](const char* section, const char* key, const std::string& fallback) {
                          return platform::getPrivateProfileStringHost(section, key, fallback,
                                                                       iniHostPath);

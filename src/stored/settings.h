@@ -28,19 +28,16 @@ std::string programDirOf(const std::string& programFileWinPath);
 // back as empty, so that the command opens the help page.
 inline constexpr const char* OldWebsitePlaceholder = "https://vekador.example.org";
 
-// The program file's path with its extension replaced by ".ini".
-std::string settingsPathOf(const std::string& programFileWinPath);
-
 // A flag as the settings file holds it: "0x"/"0X" + hex when longer than two characters,
 // else decimal; non-zero is true; anything that is no number gives fallback.
 bool parseFlag(const std::string& text, bool fallback);
 
 // Fills every stored field from the file (defaults for what is missing) after setting
-// programdir from programFileWinPath. Applying it to a window is the window's business.
-void readSettings(Settings& settings, const std::string& programFileWinPath,
-                  const std::string& iniWinPath);
+// programdir: the folder that keeps the program's files (see state_folder.h), whose Windows
+// path is the default of the three locations. Applying it to a window is the window's business.
+void readSettings(Settings& settings, const std::string& programdir, const std::string& iniWinPath);
 // The same from a settings file given by its host path, which need not lie on any drive.
-void readSettingsHost(Settings& settings, const std::string& programFileWinPath,
+void readSettingsHost(Settings& settings, const std::string& programdir,
                       const std::string& iniHostPath);
 
 // Writes the eight keys in order, all in one replacement of the file: on a refused write the

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -107,17 +108,35 @@ std::string withoutOwnPatterns(const std::string& description,
 
 } // namespace
 
+std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::string& text,
+                                          bool yesNo) {
+    // A long path has no blank to wrap at: an invisible break chance after each separator
+    // keeps it from running past the box's edge.
+    QString shown = q(text);
+    shown.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    auto box = std::make_unique<QMessageBox>(
+        iconOf(kind), titleOf(kind), shown,
+        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText); // a name such as "<b>" is shown as it is
+    // A short text must not leave the box too narrow for its caption and the title bar's
+    // buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 3 * 32;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (yesNo)
+        box->setEscapeButton(QMessageBox::No); // closing the box counts as No
+    return box;
+}
+
 void QtDialogService::message(platform::MsgKind kind, const std::string& text) {
-    QMessageBox box(iconOf(kind), titleOf(kind), q(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    messageBoxOf(kind, text, false)->exec();
 }
 
 bool QtDialogService::askYesNo(platform::MsgKind kind, const std::string& text) {
-    QMessageBox box(iconOf(kind), titleOf(kind), q(text), QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
-    box.setEscapeButton(QMessageBox::No); // closing the box counts as No
-    return box.exec() == QMessageBox::Yes;
+    return messageBoxOf(kind, text, true)->exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtDialogService::inputBox(const std::string& title,

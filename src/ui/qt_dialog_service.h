@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/dialog_service.h"
 
+#include <memory>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace ui {
@@ -19,6 +21,11 @@ class QtDialogService : public platform::DialogService {
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                         const std::string& initialFolder) override;
 };
+
+// The box that message (OK) and askYesNo (Yes and No) show, made but not yet shown: the kind's
+// icon and title, and the whole text, never cut off (a long path wraps where it must).
+std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::string& text,
+                                          bool yesNo);
 
 // "Projects|*.vek|All|*.*" in Qt's form: "Projects (*.vek);;All (*)". Patterns in one entry
 // may be joined by ";"; "*.*" matches every name, as it does on Windows. A description that

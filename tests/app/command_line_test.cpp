@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct ArgCase {
@@ -47,6 +49,28 @@ TEST(CommandLineTest, TakesTheFirstTwoArgumentsAndOnlyExactVerbs) {
     EXPECT_FALSE(app::commandLineOf(3, caseArgs).isCopy());
     const char* none[] = {"Vekador"};
     EXPECT_TRUE(app::commandLineOf(1, none).arg1.empty());
+}
+
+TEST(CommandLineTest, HelpAndVersionAloneAreAnsweredWithoutAWindow) {
+    const struct {
+        std::vector<const char*> args;
+        const char* starts; // nullptr: no answer, the window opens as before
+    } cases[] = {
+        {{"Vekador", "--help"}, "Usage: Vekador"},
+        {{"Vekador", "-h"}, "Usage: Vekador"},
+        {{"Vekador", "--version"}, "Vekador 2.0\n"},
+        {{"Vekador"}, nullptr},
+        {{"Vekador", "D:\\Data", "copy"}, nullptr},
+        {{"Vekador", "D:\\--help"}, nullptr},
+        {{"Vekador", "--Help"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto answer = app::informationRequest(static_cast<int>(c.args.size()), c.args.data());
+        ASSERT_EQ(answer.has_value(), c.starts != nullptr) << c.args.back();
+        if (c.starts) {
+            EXPECT_EQ(answer->rfind(c.starts, 0), 0u) << *answer;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The settings file: program folder, flags, reading with defaults, writing the keys in order.
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 
 #include "platform/file_system.h"
 #include "platform/profile.h"
@@ -35,7 +36,7 @@ TEST(ProgramDir, FolderPartAsWindowsGivesIt) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(programDirOf(c.program), c.dir) << c.program;
-        EXPECT_EQ(settingsPathOf(c.program), c.ini) << c.program;
+        EXPECT_EQ(settingsPathIn(programDirOf(c.program), c.program), c.ini) << c.program;
     }
 }
 
@@ -85,7 +86,7 @@ class SettingsFile : public ::testing::Test {
         return out;
     }
 
-    static constexpr const char* Program = "E:\\prog\\Vekador.exe";
+    static constexpr const char* ProgramDir = "E:\\prog";
     static constexpr const char* Ini = "E:\\prog\\Vekador.ini";
     testsupport::TempDrives drives;
 };
@@ -94,7 +95,7 @@ TEST_F(SettingsFile, FirstStartGivesTheDefaults) {
     drives.makeTree("E:\\", {"prog\\"});
     Settings s;
     s.explorerenabled = s.autoclose = s.remembersource = true;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     EXPECT_EQ(s.programdir, "E:\\prog");
     EXPECT_EQ(s.projectlocation, "E:\\prog");
     EXPECT_EQ(s.defaultdest, "E:\\prog");
@@ -109,7 +110,7 @@ TEST_F(SettingsFile, FirstStartGivesTheDefaults) {
 
 TEST_F(SettingsFile, ProgramInADriveRootKeepsTheBackslash) {
     Settings s;
-    readSettings(s, "E:\\Vekador.exe", "E:\\Vekador.ini");
+    readSettings(s, programDirOf("E:\\Vekador.exe"), "E:\\Vekador.ini");
     EXPECT_EQ(s.programdir, "E:\\");
     EXPECT_EQ(s.projectlocation, "E:\\");
 }
@@ -123,7 +124,7 @@ TEST_F(SettingsFile, ReadsEveryKey) {
                           "[Help]\r\nWebsite=https://example.net/vek\r\n");
     Settings s;
     s.remembersource = true;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     EXPECT_EQ(s.projectlocation, "E:\\proj");
     EXPECT_EQ(s.defaultdest, "F:\\Backup");
     EXPECT_EQ(s.alloweddrive, "F");
@@ -139,7 +140,7 @@ TEST_F(SettingsFile, EmptyValuesAreEmptyTextsNotDefaults) {
     drives.writeFile(Ini, "[Projects]\r\nLocation=\r\n[Destination]\r\nAllowed drive=\r\n"
                           "[Explorer]\r\nEnable=\r\n");
     Settings s;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     EXPECT_EQ(s.projectlocation, "");
     EXPECT_EQ(s.alloweddrive, "");
     EXPECT_EQ(s.defaultdest, "E:\\prog");
@@ -149,14 +150,14 @@ TEST_F(SettingsFile, EmptyValuesAreEmptyTextsNotDefaults) {
 TEST_F(SettingsFile, LongValuesComeBackCut) {
     drives.writeFile(Ini, "[Reporting]\r\nLog location=" + std::string(3000, 'x') + "\r\n");
     Settings s;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     EXPECT_EQ(s.loglocation, std::string(2047, 'x'));
 }
 
 TEST_F(SettingsFile, FirstCloseWritesEveryKeyInOrder) {
     drives.makeTree("E:\\", {"prog\\"});
     Settings s;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     s.defaultdest = "F:\\Backup";
     s.explorerenabled = true;
     s.remembersource = true;
@@ -171,7 +172,7 @@ TEST_F(SettingsFile, FirstCloseWritesEveryKeyInOrder) {
 TEST_F(SettingsFile, DefaultLocationIsOneEntryUnderBothSpellings) {
     drives.writeFile(Ini, "[Destination]\r\nDefault location=X:\\old\r\nAllowed drive=X\r\n");
     Settings s;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     EXPECT_EQ(s.defaultdest, "X:\\old");
     s.defaultdest = "Y:\\new";
     ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
@@ -201,7 +202,7 @@ TEST_F(SettingsFile, WriteThenReadGivesTheSameRecord) {
     s.website = "https://example.org/x";
     ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
     Settings back;
-    readSettings(back, Program, Ini);
+    readSettings(back, ProgramDir, Ini);
     EXPECT_EQ(back.projectlocation, s.projectlocation);
     EXPECT_EQ(back.defaultdest, s.defaultdest);
     EXPECT_EQ(back.alloweddrive, s.alloweddrive);
@@ -216,7 +217,7 @@ TEST_F(SettingsFile, WriteThenReadGivesTheSameRecord) {
 TEST_F(SettingsFile, KeepsOtherKeysOfTheFile) {
     drives.writeFile(Ini, "[Drives]\r\nF=/mnt/x\r\n[Explorer]\r\nEnable=1\r\nExtra=kept\r\n");
     Settings s;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
     EXPECT_EQ(platform::getPrivateProfileString("Drives", "F", "", Ini), "/mnt/x");
     EXPECT_EQ(platform::getPrivateProfileString("Explorer", "Extra", "", Ini), "kept");

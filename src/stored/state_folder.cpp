@@ -1,0 +1,74 @@
+#include "stored/state_folder.h"
+
+#include "platform/host_files.h"
+
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace stored {
+
+namespace {
+
+std::string hostFolderOf(const std::string& hostPath) {
+    const auto slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+}
+
+} // namespace
+
+bool folderTakesNewFiles(const std::string& hostFolder) {
+    struct stat st {};
+    if (::stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return ::access(hostFolder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string userStateFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
+           "/vekador";
+}
+
+std::string stateFolderOf(const std::string& programHost, const FolderWritableTest& writable,
+                          const std::string& userFolder) {
+    const std::string programFolder = hostFolderOf(programHost);
+    if (writable(programFolder))
+        return programFolder;
+    // A folder that cannot be made shows later, as the first file that cannot be written.
+    (void)platform::makeHostFolders(userFolder, 0700);
+    return userFolder;
+}
+
+std::string settingsFileName(const std::string& programPath) {
+    const auto cut = programPath.find_last_of("/\\:");
+    std::string name = cut == std::string::npos ? programPath : programPath.substr(cut + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos)
+        name.erase(dot);
+    return name + ".ini";
+}
+
+std::string settingsHostPathOf(const std::string& programHost, const FolderWritableTest& writable,
+                               const std::string& userFolder) {
+    const std::string folder = stateFolderOf(programHost, writable, userFolder);
+    return (folder == "/" ? std::string() : folder) + "/" + settingsFileName(programHost);
+}
+
+std::string windowProgramBeside(const std::string& companionHost) {
+    const std::string folder = hostFolderOf(companionHost);
+    return (folder == "/" ? std::string() : folder) + "/Vekador";
+}
+
+std::string settingsPathIn(const std::string& stateFolderWin,
+                           const std::string& programFileWinPath) {
+    // "C:\" and "C:" take the name as they are; so does an empty (current) folder.
+    const bool bare =
+        stateFolderWin.empty() || stateFolderWin.back() == '\\' || stateFolderWin.back() == ':';
+    return stateFolderWin + (bare ? "" : "\\") + settingsFileName(programFileWinPath);
+}
+
+} // namespace stored

@@ -1,0 +1,47 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// Where the program keeps its own files (the settings file, the history files, the remembered
+// folder, the run log by default): beside the program when its folder takes new files (a
+// portable install, a build tree), else in the user's own folder $XDG_CONFIG_HOME/vekador,
+// under the same names. Whichever it is plays the role of the program's folder for them.
+namespace stored {
+
+// Whether new files can be made in a host folder.
+using FolderWritableTest = std::function<bool(const std::string& hostFolder)>;
+
+// The default test: the folder exists, is no read-only folder by the platform's rule (no write
+// permission bit at all, which stops even root) and this process may write and enter it.
+[[nodiscard]] bool folderTakesNewFiles(const std::string& hostFolder);
+
+// The user's own state folder: the generic configuration folder + "/vekador" (a host path).
+[[nodiscard]] std::string userStateFolder();
+
+// The state folder's host path for the program file at programHost. When the program's folder
+// does not take new files, userFolder is made when missing and answered.
+[[nodiscard]] std::string stateFolderOf(const std::string& programHost,
+                                        const FolderWritableTest& writable = folderTakesNewFiles,
+                                        const std::string& userFolder = userStateFolder());
+
+// The settings file's name: the program file's name (after the last "/", "\" or ":") with its
+// extension replaced by ".ini" ("Vekador" and "Vekador.exe" both give "Vekador.ini").
+[[nodiscard]] std::string settingsFileName(const std::string& programPath);
+
+// The settings file's host path for the program file at programHost: its name in the state
+// folder. The window and vekrun both find the file here.
+[[nodiscard]] std::string
+settingsHostPathOf(const std::string& programHost,
+                   const FolderWritableTest& writable = folderTakesNewFiles,
+                   const std::string& userFolder = userStateFolder());
+
+// The window program's file beside a companion program such as vekrun: "Vekador" in the same
+// folder. The companion finds the window's settings file through it.
+[[nodiscard]] std::string windowProgramBeside(const std::string& companionHost);
+
+// The settings file's Windows path: its name in the state folder given as a Windows path
+// (joined with one "\"; a root "C:\", a bare "C:" or an empty folder take the name as is).
+[[nodiscard]] std::string settingsPathIn(const std::string& stateFolderWin,
+                                         const std::string& programFileWinPath);
+
+} // namespace stored

@@ -1,0 +1,20 @@
+# Runs the real program with --help and with --version where no display exists: each prints its
+# text on stdout and ends with status 0 instead of opening the window.
+set(ENV{DISPLAY} "")
+set(ENV{WAYLAND_DISPLAY} "")
+unset(ENV{QT_QPA_PLATFORM})
+foreach(option --help --version)
+  execute_process(COMMAND "${PROGRAM}" ${option} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "Vekador ${option} ended with ${status}: ${err}")
+  endif()
+  if(option STREQUAL "--help")
+    set(wanted "^Usage: Vekador ")
+  else()
+    set(wanted "^Vekador [0-9]+\\.[0-9]+\n$")
+  endif()
+  if(NOT out MATCHES "${wanted}")
+    message(FATAL_ERROR "Vekador ${option} printed [${out}]")
+  endif()
+endforeach()
