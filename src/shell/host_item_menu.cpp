@@ -113,10 +113,14 @@ HRESULT HostItemMenu::InvokeCommand(const CMINVOKECOMMANDINFO& info) {
     if (!command)
         return E_INVALIDARG;
     switch (command->offset) {
-    case OpenCommand:
-        for (const std::string& path : m_paths)
-            platform::shellOpen(path);
-        return S_OK;
+    case OpenCommand: {
+        HRESULT result = S_OK;
+        for (const std::string& path : m_paths) {
+            if (!platform::succeeded(platform::shellOpen(path)))
+                result = E_FAIL;
+        }
+        return result;
+    }
     case RenameCommand:
         return E_NOTIMPL; // the caller renames the item where it shows it
     default:

@@ -49,8 +49,8 @@ class HostItemMenuTest : public ::testing::Test {
     }
     void enable(const char* key, const std::string& line) {
         platform::RegistryStore store(registryFile);
-        platform::OpenedKey opened;
-        ASSERT_TRUE(platform::succeeded(store.openOrCreateKey(key, opened)));
+        platform::OpenedKey created;
+        ASSERT_TRUE(platform::succeeded(store.openOrCreateKey(key, created)));
         ASSERT_TRUE(platform::succeeded(store.setDefaultValue(key, line)));
     }
     HostItemMenu menuOf(Strings paths) {

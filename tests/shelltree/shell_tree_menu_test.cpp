@@ -156,7 +156,7 @@ class ShellTreeMenuTest : public ShellTreeTest {
         QApplication::sendEvent(tree->viewport(), &event);
     }
     void menuKey() {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
         QApplication::sendEvent(tree.get(), &event);
     }
 };

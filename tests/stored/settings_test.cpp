@@ -252,7 +252,7 @@ TEST_F(SettingsFile, AllKeysGoInOneReplacementOrNoneDoes) {
     platform::setFaultHook({});
     EXPECT_EQ(replacements, 1);
     Settings back;
-    readSettings(back, Program, Ini);
+    readSettings(back, ProgramDir, Ini);
     EXPECT_EQ(back.projectlocation, "new");
     EXPECT_EQ(back.loglocation, "E:\\log");
     EXPECT_TRUE(back.explorerenabled);
@@ -265,7 +265,7 @@ TEST_F(SettingsFile, ReadByHostPathOffEveryDrive) {
         << "[Destination]\r\nAllowed drive=S\r\nDefault location=E:\\b\r\n[Reporting]\r\n"
            "Log location=E:\\log\r\n[Explorer]\r\nAutoclose=1\r\n";
     Settings s;
-    readSettingsHost(s, Program, hostIni);
+    readSettingsHost(s, ProgramDir, hostIni);
     EXPECT_EQ(s.alloweddrive, "S");
     EXPECT_EQ(s.defaultdest, "E:\\b");
     EXPECT_EQ(s.loglocation, "E:\\log");
@@ -279,9 +279,9 @@ TEST_F(SettingsFile, APipeReadsAsNoFileWithoutWaiting) {
     std::filesystem::create_directories(std::filesystem::path(pipeHost).parent_path());
     ASSERT_EQ(mkfifo(pipeHost.c_str(), 0666), 0);
     Settings s;
-    readSettings(s, Program, Ini);
+    readSettings(s, ProgramDir, Ini);
     EXPECT_EQ(s.alloweddrive, "All");
-    readSettingsHost(s, Program, pipeHost);
+    readSettingsHost(s, ProgramDir, pipeHost);
     EXPECT_EQ(s.alloweddrive, "All");
     EXPECT_TRUE(platform::readProfileSectionHost(pipeHost, "Drives").empty());
     EXPECT_NE(writeSettings(s, Ini), platform::WinError::Success);
