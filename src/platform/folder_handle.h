@@ -67,6 +67,8 @@ class FolderHandle {
     [[nodiscard]] WinError removeChild(const std::string& name) const;
     // Deletes one child file or link (hook: FsOp::DeleteFile).
     [[nodiscard]] WinError deleteChild(const std::string& name) const;
+    // The host identity of the child itself, a link not followed (no hook: nothing is read).
+    [[nodiscard]] WinError childIdentity(const std::string& name, FolderId& out) const;
 
     [[nodiscard]] bool isOpen() const { return m_dir || m_pathOnly; }
     [[nodiscard]] bool isPathOnly() const { return m_pathOnly; }
@@ -103,10 +105,13 @@ class FolderHandle {
 // order the host gives them. Kinds come from the listing; ListDetail::Full stats each entry
 // (without following links). An open folder is read through its own descriptor, from its
 // first entry: one listing at a time per handle, while the handle's other operations go on.
+// Names holding a "\" are left out unless yieldUnnameable; like names holding a control
+// character, they come marked unnameable.
 class FolderListing {
   public:
     explicit FolderListing(const FolderHandle& folder,
-                           ListDetail detail = ListDetail::NamesAndKinds);
+                           ListDetail detail = ListDetail::NamesAndKinds,
+                           bool yieldUnnameable = false);
     ~FolderListing();
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
@@ -122,6 +127,7 @@ class FolderListing {
 
     int m_fd = -1; // the handle's descriptor; -1 for a path-held folder
     ListDetail m_detail;
+    bool m_yieldUnnameable = false;
     bool m_open = false;
     WinError m_error = WinError::Success;
     std::unique_ptr<char[]> m_buffer;

@@ -229,6 +229,21 @@ AttrResult FolderHandle::childAttributes(const std::string& name) const {
     return r;
 }
 
+WinError FolderHandle::childIdentity(const std::string& name, FolderId& out) const {
+    out = FolderId{};
+    if (!isOpen())
+        return WinError::InvalidHandle;
+    if (!isPlainName(name))
+        return WinError::InvalidName;
+    const At a = at(name);
+    struct stat st {};
+    if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errnoError(errno, childHostPath(name));
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    return WinError::Success;
+}
+
 WinError FolderHandle::createChild(const std::string& name) const {
     if (!isOpen())
         return WinError::InvalidHandle;

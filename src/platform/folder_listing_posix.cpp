@@ -43,7 +43,8 @@ void fillFromStat(DirEntry& entry, const struct stat& st) {
 
 } // namespace
 
-FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail) : m_detail(detail) {
+FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail, bool yieldUnnameable)
+    : m_detail(detail), m_yieldUnnameable(yieldUnnameable) {
     if (!folder.isOpen()) {
         m_error = WinError::InvalidHandle;
         return;
@@ -87,6 +88,9 @@ FolderListing::~FolderListing() = default;
 bool FolderListing::readBatch(int fd) {
     const long got = syscall(SYS_getdents64, fd, m_buffer.get(), BufferSize);
     if (got < 0) {
+        // A folder removed while it is held lists as empty (as readdir has it), not as an error.
+        if (errno == ENOENT)
+            return false;
         m_error = winErrorFromErrno(errno);
         return false;
     }
@@ -103,17 +107,23 @@ bool FolderListing::entryAt(int fd, DirEntry& entry) {
         const auto* d = reinterpret_cast<const LinuxDirent64*>(m_buffer.get() + m_at);
         m_at += d->d_reclen;
         const std::string name = d->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos)
+        if (name == "." || name == "..")
+            continue;
+        if (!m_yieldUnnameable && name.find('\\') != std::string::npos)
             continue; // a "\" cannot be named by a Windows path
         entry = DirEntry{};
         entry.name = name;
+        entry.unnameable = !isNameable(name);
+        entry.inode = static_cast<std::uint64_t>(d->d_ino);
         if (!full && d->d_type != DT_UNKNOWN) {
             entry.isDirectory = d->d_type == DT_DIR;
+            entry.isLink = d->d_type == DT_LNK;
             return true;
         }
         struct stat st {};
         if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone since the listing began
+        entry.isLink = S_ISLNK(st.st_mode);
         if (!full) {
             entry.isDirectory = S_ISDIR(st.st_mode);
             return true;

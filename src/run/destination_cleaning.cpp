@@ -1,6 +1,7 @@
 // deletesupr: removes from a destination folder every folder that the source no longer has.
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
 #include "run_engine.h"
 #include "run_state.h"
 #include "run_texts.h"
@@ -8,48 +9,80 @@
 
 namespace run {
 
+using platform::FolderHandle;
+
 namespace {
+
 bool isNotThere(platform::WinError e) {
     return e == platform::WinError::FileNotFound || e == platform::WinError::PathNotFound;
 }
+
+// What the source has under a name: looked at inside the source folder held; a link there is
+// followed by its path, as the source side of a project always was.
+platform::AttrResult counterpartOf(const FolderHandle& src, const std::string& name,
+                                   const std::string& subSource) {
+    if (!src.isOpen())
+        return platform::getFileAttributes(subSource);
+    const platform::AttrResult own = src.childAttributes(name);
+    if (own.exists() && (own.attributes & platform::attr::ReparsePoint))
+        return platform::getFileAttributes(subSource);
+    return own;
+}
+
+// The source child to clean against: opened inside the source folder, or by its path when it
+// is a link (or the source folder could not be held). An unopened handle makes the cleaning
+// below look at the source by paths.
+void openCounterpart(const FolderHandle& src, const std::string& name, const std::string& subSource,
+                     FolderHandle& out) {
+    if (src.isOpen() && platform::succeeded(src.openChild(name, out)))
+        return;
+    (void)FolderHandle::open(subSource, out, platform::LinkRule::Follow);
+}
+
 } // namespace
 
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
-    cleanFolder(source, std::move(destination), nullptr);
-}
-
-// One folder of the cleaning. Below the item's folder the caller has just found the source to
-// be a folder and read the destination's attributes from its listing (knownDestination).
-void RunEngine::cleanFolder(const std::string& source, std::string destination,
-                            const platform::AttrResult* knownDestination) {
-    using platform::MsgKind;
-    if (!knownDestination && toolkit::itemkind(diskPath(source)) == 'n') {
-        fatal("Fatal error: Item " + source + " does not exist!",
-              "FATAL ERROR: Item " + source + " does not exist!");
+    if (toolkit::itemkind(diskPath(source)) == 'n') {
+        sourceGone(source);
         return;
     }
     // One look at the destination tells both whether it is there and whether it is read-only.
-    const platform::AttrResult destAttr =
-        knownDestination ? *knownDestination : platform::getFileAttributes(destination);
+    const platform::AttrResult destAttr = platform::getFileAttributes(destination);
     if (!destAttr.exists()) {
         fatal("Fatal error: Item " + destination + " does not exist!",
               "FATAL ERROR: Item " + destination + " does not exist!");
         return;
     }
     toolkit::stripbackslash(destination);
-
     if (destAttr.isReadOnly()) {
         askPastReadOnly(
             "ERROR: Nothing deleted in directory " + destination + " as it is READONLY!",
             "Fatal ERROR: No files deleted in directory " + destination + " as it is READONLY!");
         return;
     }
+    FolderHandle dst;
+    const platform::WinError opened =
+        FolderHandle::open(destination, dst, platform::LinkRule::Follow);
+    if (!platform::succeeded(opened)) {
+        // Nothing is removed on the strength of a listing that failed.
+        reportUnreadable(destination, opened, "Nothing removed from it.");
+        return;
+    }
+    FolderHandle src;
+    (void)FolderHandle::open(diskPath(source), src, platform::LinkRule::Follow);
+    cleanFolder(source, destination, src, dst);
+}
 
+// One folder of the cleaning, its destination folder held (and its source folder, when it
+// could be opened). A superfluous folder is removed inside the folder whose listing showed it:
+// one that has turned into a link since goes as the link, nothing behind it touched.
+void RunEngine::cleanFolder(const std::string& source, const std::string& destination,
+                            const FolderHandle& src, const FolderHandle& dst) {
+    using platform::MsgKind;
     // Kinds come with the listing; attributes are looked up for folders only, so the files a
     // user keeps in the mirror cost nothing.
-    platform::DirListing listing(destination);
+    platform::FolderListing listing(dst);
     if (!listing.isOpen()) {
-        // Nothing is removed on the strength of a listing that failed.
         reportUnreadable(destination, listing.error(), "Nothing removed from it.");
         return;
     }
@@ -59,17 +92,16 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
         if (runwide.stoprequested)
             return;
         // Files, links included, are left alone; only real folders are looked at.
-        if (!entry.isDirectory || entry.name == "." || entry.name == "..")
+        if (!entry.isDirectory)
             continue;
         const std::string& name = entry.name;
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;
 
-        const auto counterpart = platform::getFileAttributes(subSource);
+        const auto counterpart = counterpartOf(src, name, subSource);
         if (counterpart.isDirectory()) {
             report("getting into dir " + name + " from " + destination, 0);
-            const platform::AttrResult subAttr = platform::getFileAttributes(subDestination);
-            cleanFolder(subSource, subDestination, &subAttr);
+            cleanChild(src, dst, name, subSource, subDestination);
             continue;
         }
         if (!counterpart.exists()) {
@@ -86,26 +118,25 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
             // "Not there" only means superfluous while the source folder itself is still there;
             // a source that vanished in the middle of the walk must not empty its mirror.
             if (!platform::getFileAttributes(diskPath(source)).isDirectory()) {
-                fatal("Fatal error: Item " + source + " does not exist!",
-                      "FATAL ERROR: Item " + source + " does not exist!");
+                sourceGone(source);
                 return;
             }
         }
 
         report("trying to delete directory " + subDestination + "...", 0);
-        if (platform::getFileAttributes(subDestination).isReadOnly()) {
+        if (dst.childAttributes(name).isReadOnly()) {
             const std::string text =
                 "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
             if (!askPastReadOnly(text, text))
                 return;
         }
-        const std::int32_t below = toolkit::countfolders(subDestination);
-        if (toolkit::removetree(subDestination)) {
+        const std::int32_t below = toolkit::countfoldersIn(dst, name);
+        if (removeFolderTree(dst, name)) {
             report(subDestination + " removed", 1);
             runwide.foldersremoved += below + 1;
             continue;
         }
-        const std::int64_t size = toolkit::foldersize(subDestination);
+        const std::int64_t size = toolkit::foldersizeIn(dst, name);
         if (size != 0) {
             report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);
             if (!m_host.dialogs().askYesNo(
@@ -126,6 +157,38 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
     }
     if (!runwide.stoprequested && listing.error() != platform::WinError::Success)
         reportUnreadable(destination, listing.error(), "Some of its folders may not be looked at.");
+}
+
+// Goes down into a destination folder the source has too: opened inside the folder held,
+// never through a link.
+void RunEngine::cleanChild(const FolderHandle& src, const FolderHandle& dst,
+                           const std::string& name, const std::string& subSource,
+                           const std::string& subDestination) {
+    const platform::AttrResult subAttr = dst.childAttributes(name);
+    if (!subAttr.exists()) {
+        fatal("Fatal error: Item " + subDestination + " does not exist!",
+              "FATAL ERROR: Item " + subDestination + " does not exist!");
+        return;
+    }
+    if (subAttr.isReadOnly()) {
+        askPastReadOnly(
+            "ERROR: Nothing deleted in directory " + subDestination + " as it is READONLY!",
+            "Fatal ERROR: No files deleted in directory " + subDestination + " as it is READONLY!");
+        return;
+    }
+    FolderHandle subDst;
+    const platform::WinError opened = dst.openChild(name, subDst);
+    if (opened == platform::ChildIsLink) {
+        reportDestinationLink(subDestination);
+        return;
+    }
+    if (!platform::succeeded(opened)) {
+        reportUnreadable(subDestination, opened, "Nothing removed from it.");
+        return;
+    }
+    FolderHandle subSrc;
+    openCounterpart(src, name, subSource, subSrc);
+    cleanFolder(subSource, subDestination, subSrc, subDst);
 }
 
 } // namespace run

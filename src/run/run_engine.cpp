@@ -1,7 +1,9 @@
 #include "run_engine.h"
 
+#include "platform/ascii_text.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
 #include "run_state.h"
 #include "run_texts.h"
 #include "stored/project_file.h"
@@ -9,7 +11,6 @@
 #include "toolkit/myfiletools.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace run {
 
@@ -26,18 +27,62 @@ std::string RunEngine::logPath() {
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
     m_unreadable = 0;
-    // 1. Every source must be there; a file passes here and is refused per item below.
+    if (!checkSources(sources))
+        return RunOutcome::SourceMissing;
+    runwide.stoprequested = false;
+    if (const auto refused = checkDestination(path, sources, destinations))
+        return *refused;
+
+    m_start = QDateTime::currentDateTime();
+    m_host.setStatusText(
+        "Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and \"end task\" as "
+        "eventual emergency stop)");
+    report("Start time: " + dateTimeText(m_start), 1);
+    report("Project: " + path, 1);
+
+    runwide.running = true;
+    m_host.setButtons(ButtonState::Running);
+
+    if (!sources.empty()) {
+        runwide.foldersremoved = 0;
+        runwide.foldersadded = 0;
+        for (std::size_t j = 0; j < sources.size(); ++j) {
+            const std::string t = j < destinations.size() ? destinations[j] : std::string();
+            if (!runItem(j, sources[j], t)) {
+                endEarly();
+                return RunOutcome::EndedEarly;
+            }
+        }
+        reportTotals();
+    }
+    endSummary();
+
+    runwide.running = false;
+    m_host.setButtons(ButtonState::Completed);
+    if (runwide.pastemode && TSettings.autoclose)
+        m_host.closeMainWindow();
+    return RunOutcome::Completed;
+}
+
+// Every source must be there; a file passes here and is refused per item below.
+bool RunEngine::checkSources(const std::vector<std::string>& sources) {
     for (const auto& line : sources) {
         if (toolkit::itemkind(diskPath(line)) == 'n') {
             const std::string text = "ERROR: " + line + " does not exist! Please check.";
             report(text, 1);
             toolkit::errormsg(m_host.dialogs(), text);
-            return RunOutcome::SourceMissing;
+            return false;
         }
     }
-    runwide.stoprequested = false;
+    return true;
+}
 
-    // 3. A project run reads its destination again and checks the allowed drive.
+// A project run reads its destination again and checks the allowed drive; every run refuses
+// folders nested in each other and (a project run) links on the way to a destination. Answers
+// the outcome of a run that must not start, nothing when it may.
+std::optional<RunOutcome>
+RunEngine::checkDestination(const std::string& path, const std::vector<std::string>& sources,
+                            const std::vector<std::string>& destinations) {
     m_destkind.clear();
     if (!runwide.pastemode) {
         stored::ProjectFile project;
@@ -49,7 +94,8 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
         const std::string d = effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
         // An empty destination would make every destination path relative to the current
         // drive's root; such a project is refused before anything is made.
-        if (d.size() < 2 || !std::isalpha(static_cast<unsigned char>(d[0])) || d[1] != ':') {
+        const char first = d.empty() ? '\0' : platform::lowerAZ(d.substr(0, 1))[0];
+        if (d.size() < 2 || first < 'a' || first > 'z' || d[1] != ':') {
             const std::string text = "FATAL ERROR: No usable destination drive in project " + path +
                                      "! Please check the project and the default destination.";
             report(text, 1);
@@ -58,14 +104,10 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
             m_host.setButtons(ButtonState::Stopped);
             return RunOutcome::Refused;
         }
-        std::string allowed = TSettings.alloweddrive;
-        for (auto& ch : allowed)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const char c = d[0];
-        const std::string lowered(1,
-                                  static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        if (lowered != allowed && allowed != "all") {
-            toolkit::errormsg(m_host.dialogs(), "Forbidden to write to drive " + std::string(1, c) +
+        const std::string allowed = platform::lowerAZ(TSettings.alloweddrive);
+        if (std::string(1, first) != allowed && allowed != "all") {
+            toolkit::errormsg(m_host.dialogs(), "Forbidden to write to drive " +
+                                                    std::string(1, d[0]) +
                                                     " ! Please check options.");
             m_host.setButtons(ButtonState::Stopped);
             m_host.endWindow(WindowResult::Cancel);
@@ -82,76 +124,64 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     // one is refused before anything is made.
     if (!runwide.pastemode && refuseLinksOnTheWay(destinations))
         return RunOutcome::Refused;
+    return std::nullopt;
+}
 
-    m_start = QDateTime::currentDateTime();
-    m_host.setStatusText(
-        "Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and \"end task\" as "
-        "eventual emergency stop)");
-    report("Start time: " + dateTimeText(m_start), 1);
-    report("Project: " + path, 1);
+bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& t) {
+    if (runwide.stoprequested)
+        return false;
+    if (runwide.pastemode)
+        report("FROM: " + s + " TO: " + t, 1);
+    else
+        report("WORKING ON ITEM " + s + " FROM VEK-PROJECT...", 1);
+    m_host.selectLine(static_cast<int>(j));
 
-    runwide.running = true;
-    m_host.setButtons(ButtonState::Running);
-
-    if (!sources.empty()) {
-        runwide.foldersremoved = 0;
-        runwide.foldersadded = 0;
-        for (std::size_t j = 0; j < sources.size(); ++j) {
-            if (runwide.stoprequested)
-                return endEarly(), RunOutcome::EndedEarly;
-            const std::string& s = sources[j];
-            const std::string t = j < destinations.size() ? destinations[j] : std::string();
-            if (runwide.pastemode)
-                report("FROM: " + s + " TO: " + t, 1);
-            else
-                report("WORKING ON ITEM " + s + " FROM VEK-PROJECT...", 1);
-            m_host.selectLine(static_cast<int>(j));
-
-            if (toolkit::itemkind(diskPath(s)) != 'd') {
-                const std::string text =
-                    "FATAL ERROR: " + s + " does not exist! Re-edit project file";
-                report(text, 1);
-                toolkit::errormsg(m_host.dialogs(), text);
-                return endEarly(), RunOutcome::EndedEarly;
-            }
-            if (!toolkit::makefolderpath(t)) {
-                report("FATAL ERROR: Unable to create directory " + t, 1);
-                return endEarly(), RunOutcome::EndedEarly;
-            }
-            if (!runwide.pastemode) {
-                if (m_destkind != "CDR") {
-                    report("Start removing old folders in destination...", 0);
-                    deletesupr(s, t);
-                } else {
-                    report("No cleaning on CDR", 0);
-                }
-                report("Status folders removed: " + std::to_string(runwide.foldersremoved), 0);
-            }
-            if (runwide.stoprequested)
-                return endEarly(), RunOutcome::EndedEarly;
-            report("Start copying folders to destination...", 0);
-            copyltor(s, t);
-            report("Status folders added: " + std::to_string(runwide.foldersadded), 0);
-            if (runwide.stoprequested)
-                return endEarly(), RunOutcome::EndedEarly;
-        }
-        const std::int32_t added = runwide.foldersadded;
-        const std::int32_t removed = runwide.foldersremoved;
-        if (runwide.pastemode)
-            report("Folders copied: " + std::to_string(added), 1);
-        else
-            report("Folders copied minus folders removed is: " + std::to_string(added) + " - " +
-                       std::to_string(removed) + " = " +
-                       std::to_string(static_cast<std::int64_t>(added) - removed),
-                   1);
+    if (toolkit::itemkind(diskPath(s)) != 'd') {
+        const std::string text = "FATAL ERROR: " + s + " does not exist! Re-edit project file";
+        report(text, 1);
+        toolkit::errormsg(m_host.dialogs(), text);
+        return false;
     }
-    endSummary();
+    if (!toolkit::makefolderpath(t)) {
+        report("FATAL ERROR: Unable to create directory " + t, 1);
+        return false;
+    }
+    if (!runwide.pastemode) {
+        if (m_destkind != "CDR") {
+            report("Start removing old folders in destination...", 0);
+            deletesupr(s, t);
+        } else {
+            report("No cleaning on CDR", 0);
+        }
+        report("Status folders removed: " + std::to_string(runwide.foldersremoved), 0);
+    }
+    if (runwide.stoprequested)
+        return false;
+    report("Start copying folders to destination...", 0);
+    copyltor(s, t);
+    report("Status folders added: " + std::to_string(runwide.foldersadded), 0);
+    return !runwide.stoprequested;
+}
 
-    runwide.running = false;
-    m_host.setButtons(ButtonState::Completed);
-    if (runwide.pastemode && TSettings.autoclose)
-        m_host.closeMainWindow();
-    return RunOutcome::Completed;
+void RunEngine::reportTotals() {
+    const std::int32_t added = runwide.foldersadded;
+    const std::int32_t removed = runwide.foldersremoved;
+    if (runwide.pastemode)
+        report("Folders copied: " + std::to_string(added), 1);
+    else
+        report("Folders copied minus folders removed is: " + std::to_string(added) + " - " +
+                   std::to_string(removed) + " = " +
+                   std::to_string(static_cast<std::int64_t>(added) - removed),
+               1);
+}
+
+platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
+                                         const std::string& name) {
+    return parent.createChild(name);
+}
+
+bool RunEngine::removeFolderTree(const platform::FolderHandle& parent, const std::string& name) {
+    return toolkit::removetreeIn(parent, name);
 }
 
 // Every source against every destination of the project: a destination inside a source would

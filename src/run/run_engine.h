@@ -2,6 +2,10 @@
 #include "platform/file_system.h"
 #include "run_host.h"
 
+namespace platform {
+class FolderHandle;
+}
+
 #include <QDateTime>
 
 #include <optional>
@@ -45,10 +49,40 @@ class RunEngine {
     [[nodiscard]] std::int32_t unreadableFolders() const { return m_unreadable; }
 
   private:
-    void copyFolder(std::string source, const std::string& destination,
-                    const platform::AttrResult* knownDestination, bool freshDestination);
-    void cleanFolder(const std::string& source, std::string destination,
-                     const platform::AttrResult* knownDestination);
+    // The steps of run().
+    bool checkSources(const std::vector<std::string>& sources);
+    std::optional<RunOutcome> checkDestination(const std::string& path,
+                                               const std::vector<std::string>& sources,
+                                               const std::vector<std::string>& destinations);
+    // One item: its destination folder made, cleaned, copied to; false when the run ends.
+    bool runItem(std::size_t j, const std::string& source, const std::string& destination);
+    void reportTotals();
+
+    // Every folder the walks make and every folder tree they remove goes through these two.
+    [[nodiscard]] platform::WinError makeFolder(const platform::FolderHandle& parent,
+                                                const std::string& name);
+    [[nodiscard]] bool removeFolderTree(const platform::FolderHandle& parent,
+                                        const std::string& name);
+
+    void copyItem(std::string source, const std::string& destination);
+    bool copyFolder(const std::string& source, const std::string& destination,
+                    const platform::FolderHandle& src, const platform::FolderHandle& dst,
+                    bool freshDestination);
+    void copyChild(const platform::FolderHandle& src, const platform::FolderHandle& dst,
+                   const std::string& name, const std::string& subSource,
+                   const std::string& subDestination, const platform::AttrResult& subAttr,
+                   bool created);
+    platform::AttrResult destinationChild(const platform::FolderHandle& dst,
+                                          const std::string& name,
+                                          const std::string& subDestination);
+    void reportDestinationLink(const std::string& subDestination);
+    void cleanFolder(const std::string& source, const std::string& destination,
+                     const platform::FolderHandle& src, const platform::FolderHandle& dst);
+    void cleanChild(const platform::FolderHandle& src, const platform::FolderHandle& dst,
+                    const std::string& name, const std::string& subSource,
+                    const std::string& subDestination);
+    // A source item or folder that is not there: the box, the report line, the run stops.
+    void sourceGone(const std::string& source);
     void endSummary();
     void endEarly();
     bool refuseNesting(const std::vector<std::string>& sources,

@@ -1,12 +1,15 @@
 // copyltor: re-creates below a destination folder every folder below a source folder.
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
 #include "run_engine.h"
 #include "run_state.h"
 #include "run_texts.h"
 #include "toolkit/myfiletools.h"
 
 namespace run {
+
+using platform::FolderHandle;
 
 namespace {
 bool isNotThere(platform::WinError e) {
@@ -20,31 +23,29 @@ void RunEngine::copyltor(std::string source, const std::string& destination) {
     m_destinationId.reset();
     if (platform::succeeded(platform::folderAncestry(destination, chain, exact)) && exact)
         m_destinationId = chain.front();
-    copyFolder(std::move(source), destination, nullptr, false);
+    copyItem(std::move(source), destination);
     m_destinationId.reset();
 }
 
-// One folder of the walk. knownDestination is null for the item itself; below it, the caller
-// has just listed the source folder and looked at (or made) the destination folder, so their
-// kinds are not asked again: a source folder gone since shows when it cannot be listed.
-// freshDestination: this walk has just made the destination folder, so it is empty.
-void RunEngine::copyFolder(std::string source, const std::string& destination,
-                           const platform::AttrResult* knownDestination, bool freshDestination) {
+void RunEngine::sourceGone(const std::string& source) {
+    fatal("Fatal error: Item " + source + " does not exist!",
+          "FATAL ERROR: Item " + source + " does not exist!");
+}
+
+// The item's own folders: looked at by path, opened following a link at the path itself (the
+// project names them so); everything below goes by the handles.
+void RunEngine::copyItem(std::string source, const std::string& destination) {
     processnoodstop();
     if (runwide.stoprequested)
         return;
-    if (!knownDestination) {
-        if (toolkit::itemkind(diskPath(source)) == 'n') {
-            fatal("Fatal error: Item " + source + " does not exist!",
-                  "FATAL ERROR: Item " + source + " does not exist!");
-            return;
-        }
-        toolkit::stripbackslash(source);
+    if (toolkit::itemkind(diskPath(source)) == 'n') {
+        sourceGone(source);
+        return;
     }
+    toolkit::stripbackslash(source);
 
     // A destination whose attributes cannot be read counts as read-only.
-    const platform::AttrResult destAttr =
-        knownDestination ? *knownDestination : platform::getFileAttributes(destination);
+    const platform::AttrResult destAttr = platform::getFileAttributes(destination);
     if (!destAttr.exists() || destAttr.isReadOnly()) {
         askPastReadOnly("ERROR: Nothing changed in directory " + destination +
                             " as it is READONLY!",
@@ -52,27 +53,59 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
                             " as it is READONLY!");
         return;
     }
+    // A bare drive lists its root, never the current folder on that drive.
+    FolderHandle src;
+    const platform::WinError srcOpened =
+        FolderHandle::open(diskPath(source), src, platform::LinkRule::Follow);
+    if (!platform::succeeded(srcOpened)) {
+        if (isNotThere(srcOpened))
+            sourceGone(source);
+        else
+            reportUnreadable(source, srcOpened, "Its folders are not mirrored.");
+        return;
+    }
+    FolderHandle dst;
+    const platform::WinError dstOpened =
+        FolderHandle::open(destination, dst, platform::LinkRule::Follow);
+    if (!platform::succeeded(dstOpened)) {
+        reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
+        return;
+    }
+    if (copyFolder(source, destination, src, dst, false)) {
+        // A folder removed once its listing had opened yields nothing: that is no empty folder.
+        const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
+        if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
+            sourceGone(source);
+    }
+}
 
-    // A bare drive lists its root, never the current folder on that drive. Entries a Windows
-    // path cannot name are listed too, only to be reported as left out.
-    platform::DirListing listing(diskPath(source), platform::ListDetail::NamesAndKinds, true);
+// One folder of the walk, both folders held. Answers true when the source listing yielded
+// nothing and ended cleanly: then the caller looks whether the source folder is still there.
+// (Only a listing that yielded nothing is looked at again; one that yielded entries saw the
+// folder, and whatever went from it after that is gone from the source as well.)
+// freshDestination: this walk has just made the destination folder, so it is empty.
+bool RunEngine::copyFolder(const std::string& source, const std::string& destination,
+                           const FolderHandle& src, const FolderHandle& dst,
+                           bool freshDestination) {
+    // Entries a Windows path cannot name are listed too, only to be reported as left out.
+    platform::FolderListing listing(src, platform::ListDetail::NamesAndKinds, true);
     if (!listing.isOpen()) {
         const auto e = listing.error();
         if (isNotThere(e))
-            fatal("Fatal error: Item " + source + " does not exist!",
-                  "FATAL ERROR: Item " + source + " does not exist!");
+            sourceGone(source);
         else
             reportUnreadable(source, e, "Its folders are not mirrored.");
-        return;
+        return false;
     }
     platform::DirEntry entry;
     bool yieldedAny = false;
-    while (listing.next(entry)) {
+    // Input is handled before each entry is read, so that a stop never waits for the host.
+    for (;;) {
         m_host.handleWaitingInput();
         if (runwide.stoprequested)
-            return;
-        if (entry.name == "." || entry.name == "..")
-            continue;
+            return false;
+        if (!listing.next(entry))
+            break;
         yieldedAny = true;
         if (entry.unnameable) {
             if (entry.isDirectory)
@@ -88,30 +121,31 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
         }
         if (!entry.isDirectory)
             continue;
-        if (m_destinationId && entry.inode == m_destinationId->inode &&
-            listing.device() == m_destinationId->device) {
-            // The source reaches its own destination (a bind mount that no path shows): going
-            // in would copy the mirror into itself without end.
-            report("Not mirrored: " + source + "\\" + entry.name +
-                       " (it is this item's destination folder)",
-                   1);
-            continue;
-        }
         const std::string& name = entry.name;
         const std::string subSource = source + "\\" + name;
+        if (m_destinationId && entry.inode == m_destinationId->inode) {
+            platform::FolderId id;
+            if (platform::succeeded(src.childIdentity(name, id)) && id == *m_destinationId) {
+                // The source reaches its own destination (a bind mount that no path shows):
+                // going in would copy the mirror into itself without end.
+                report("Not mirrored: " + subSource + " (it is this item's destination folder)", 1);
+                continue;
+            }
+        }
         const std::string subDestination = destination + "\\" + name;
 
         // In a folder this walk has just made, nothing can be in the way: no need to look.
         platform::AttrResult subAttr;
         if (!freshDestination)
-            subAttr = platform::getFileAttributes(subDestination);
+            subAttr = destinationChild(dst, name, subDestination);
         bool created = false;
         if (freshDestination || !subAttr.isDirectory()) {
-            const platform::WinError made = platform::createFolder(subDestination);
+            const platform::WinError made =
+                subAttr.link ? platform::WinError::AlreadyExists : makeFolder(dst, name);
             created = platform::succeeded(made);
             if (!created && freshDestination) {
                 // Someone else made it meanwhile: take it as it is now.
-                subAttr = platform::getFileAttributes(subDestination);
+                subAttr = destinationChild(dst, name, subDestination);
             }
             if (!created && !subAttr.isDirectory()) {
                 report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
@@ -120,38 +154,93 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
                                                         " in " + destination + " failed!");
                 report("Abnormal termination!", 1);
                 runwide.stoprequested = true;
-                return;
+                return false;
             }
         }
         if (created) {
             report("dir " + name + " created in " + destination, 1);
             ++runwide.foldersadded;
-            subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
         } else if (subAttr.attributes & platform::attr::ReparsePoint) {
             // A link in the destination leads out of the item's destination folder: nothing is
             // created through it.
-            report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!",
-                   1);
+            reportDestinationLink(subDestination);
             continue;
         }
         report("getting into dir " + name + " from " + destination, 0);
-        copyFolder(subSource, subDestination, &subAttr, created);
+        if (created)
+            subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
+        copyChild(src, dst, name, subSource, subDestination, subAttr, created);
     }
     if (runwide.stoprequested)
-        return;
+        return false;
     if (listing.error() != platform::WinError::Success) {
         reportUnreadable(source, listing.error(), "Some of its folders may not be mirrored.");
+        return false;
+    }
+    return !yieldedAny;
+}
+
+// The destination child as the copy sees it: its own attributes, and for a link what it leads
+// to as well (a link to a folder is told apart from one to a file), with link set. A link is
+// never made a folder through nor entered.
+platform::AttrResult RunEngine::destinationChild(const FolderHandle& dst, const std::string& name,
+                                                 const std::string& subDestination) {
+    const platform::AttrResult own = dst.childAttributes(name);
+    if (!own.exists() || !(own.attributes & platform::attr::ReparsePoint))
+        return own;
+    platform::AttrResult followed = platform::getFileAttributes(subDestination);
+    followed.attributes =
+        followed.exists() ? followed.attributes | platform::attr::ReparsePoint : own.attributes;
+    followed.link = true;
+    return followed;
+}
+
+void RunEngine::reportDestinationLink(const std::string& subDestination) {
+    report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!", 1);
+}
+
+// Goes down into one child folder on both sides: each opened inside the folder held, never
+// through a link. subAttr: the destination child as just looked at (or made).
+void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& dst, const std::string& name,
+                          const std::string& subSource, const std::string& subDestination,
+                          const platform::AttrResult& subAttr, bool created) {
+    processnoodstop();
+    if (runwide.stoprequested)
+        return;
+    if (!subAttr.exists() || subAttr.isReadOnly()) {
+        askPastReadOnly("ERROR: Nothing changed in directory " + subDestination +
+                            " as it is READONLY!",
+                        "Fatal ERROR: No folders overwritten in directory " + subDestination +
+                            " as it is READONLY!");
         return;
     }
-    // A folder removed once its listing had opened yields nothing: that is no empty folder.
-    // (Only a listing that yielded nothing is looked at again; one that yielded entries saw
-    // the folder, and whatever went from it after that is gone from the source as well.)
-    if (yieldedAny)
+    FolderHandle subSrc;
+    const platform::WinError srcOpened = src.openChild(name, subSrc);
+    if (!platform::succeeded(srcOpened)) {
+        if (isNotThere(srcOpened))
+            sourceGone(subSource);
+        else if (srcOpened == platform::ChildIsLink)
+            report("Not mirrored: " + subSource + " (a link to a folder)", 1);
+        else
+            reportUnreadable(subSource, srcOpened, "Its folders are not mirrored.");
         return;
-    const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
+    }
+    FolderHandle subDst;
+    const platform::WinError dstOpened = dst.openChild(name, subDst);
+    if (dstOpened == platform::ChildIsLink) {
+        reportDestinationLink(subDestination);
+        return;
+    }
+    if (!platform::succeeded(dstOpened)) {
+        reportUnreadable(subDestination, dstOpened, "Its folders are not mirrored.");
+        return;
+    }
+    if (!copyFolder(subSource, subDestination, subSrc, subDst, created))
+        return;
+    // An empty listing: the folder may have gone since it was opened.
+    const platform::AttrResult after = src.childAttributes(name);
     if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
-        fatal("Fatal error: Item " + source + " does not exist!",
-              "FATAL ERROR: Item " + source + " does not exist!");
+        sourceGone(subSource);
 }
 
 } // namespace run
