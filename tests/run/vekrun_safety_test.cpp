@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,10 @@ struct Outcome {
 };
 
 // A guard of a minute keeps a hanging runner from hanging the suite; it measures nothing.
-Outcome vekrun(const std::string& args) {
+// prefix: a command that starts the runner (prlimit), or empty.
+Outcome vekrun(const std::string& prefix, const std::string& args) {
     const std::string command =
-        "timeout -s KILL 60 " + std::string(VEKRUN_PATH) + " " + args + " 2>&1";
+        "timeout -s KILL 60 " + prefix + std::string(VEKRUN_PATH) + " " + args + " 2>&1";
     Outcome r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -37,6 +39,10 @@ Outcome vekrun(const std::string& args) {
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+Outcome vekrun(const std::string& args) {
+    return vekrun(std::string(), args);
 }
 
 class VekrunSafety : public ::testing::Test {
@@ -146,11 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeCase{"project", "project", 2, "Access is denied."}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-// ---- a run that completed with folders it could not read ------------------------------------
+// ---- deep trees: a mirror path past the host's path limit, depth past the descriptor limit ---
 
-// A source tree whose deepest folder has a host path too long to be listed, while its mirror's
-// path (shorter: the source drive lies deeper on the host) can still be made.
-class VekrunUnreadable : public VekrunSafety {
+// A source tree whose deepest folder has a host path too long for one path, while its
+// mirror's path (shorter: the source drive lies deeper on the host) is not.
+struct DeepCase {
+    const char* name;
+    int descriptors; // the runner's descriptor limit; 0: as it is
+    int status;
+    std::vector<std::string> told;
+};
+
+class VekrunDeepPath : public VekrunSafety, public ::testing::WithParamInterface<DeepCase> {
   protected:
     std::string m_parentOfLast;
     std::string m_last;
@@ -167,7 +180,8 @@ class VekrunUnreadable : public VekrunSafety {
     }
 };
 
-TEST_F(VekrunUnreadable, CompletedButSomeFoldersCouldNotBeReadExitsThree) {
+TEST_P(VekrunDeepPath, IsMirroredOrReportedAsUnreadable) {
+    const DeepCase& c = GetParam();
     const std::string sourceRoot = drives.hostRoot('S') + "/" + std::string(100, 'p');
     std::string folder = sourceRoot + "/d";
     fs::create_directories(folder);
@@ -185,12 +199,47 @@ TEST_F(VekrunUnreadable, CompletedButSomeFoldersCouldNotBeReadExitsThree) {
                        << "\r\nL=" << drives.hostRoot('L')
                        << "\r\n[Reporting]\r\nLog location=L:\r\n";
 
-    const Outcome r = vekrun("--ini " + ini + " " + project("item1=S:\\d\r\n"));
-    EXPECT_EQ(r.status, 3) << r.out.substr(0, 2000);
-    EXPECT_NE(
-        r.out.find("(The filename or extension is too long.)! Its folders are not mirrored.\n"),
-        std::string::npos);
-    EXPECT_NE(r.out.find("\nFolders that could not be read: 1\n"), std::string::npos);
+    const std::string prefix = c.descriptors > 0
+                                   ? "prlimit --nofile=" + std::to_string(c.descriptors) + " -- "
+                                   : std::string();
+    const Outcome r = vekrun(prefix, "--ini " + ini + " " + project("item1=S:\\d\r\n"));
+    EXPECT_EQ(r.status, c.status) << r.out.substr(0, 2000);
+    for (const auto& line : c.told)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    if (c.status == 0) {
+        EXPECT_EQ(r.out.find("Folders that could not be read"), std::string::npos);
+        EXPECT_NE(r.out.find("dir " + m_last + " created in"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, VekrunDeepPath,
+    ::testing::Values(
+        // Each folder is opened inside its parent: no full path is ever resolved.
+        DeepCase{"pathPastTheHostLimit", 0, 0, {}},
+        // No descriptor to hold any folder: every folder goes by its full path, and the one
+        // too long for that is reported, counted, and the run exits three.
+        DeepCase{"noDescriptorToHoldAFolder",
+                 7,
+                 3,
+                 {"(The filename or extension is too long.)! Its folders are not mirrored.\n",
+                  "\nFolders that could not be read: 1\n"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// A source deeper than the runner's descriptor limit is mirrored to its deepest folder: the
+// levels past the limit go by their paths.
+TEST_F(VekrunSafety, SourceDeeperThanTheDescriptorLimitIsMirroredWhole) {
+    constexpr int Depth = 300;
+    std::string relative = "data";
+    for (int i = 0; i < Depth; ++i)
+        relative += "/f";
+    fs::create_directories(drives.hostRoot('S') + "/" + relative);
+    const Outcome r =
+        vekrun("prlimit --nofile=64 -- ", "--ini " + ini + " " + project("item1=S:\\data\r\n"));
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    EXPECT_TRUE(fs::is_directory(drives.hostRoot('E') + "/VEKcopy_drive_S/" + relative));
+    EXPECT_NE(r.out.find("Folders copied minus folders removed is: " + std::to_string(Depth)),
+              std::string::npos);
 }
 
 } // namespace
