@@ -107,6 +107,72 @@ TEST_F(LinkSafety, ACopyThatReachesItsOwnDestinationStopsThere) {
               (std::vector<std::string>{"a\\", "inner\\", "inner\\VEKcopy_drive_S\\"}));
 }
 
+// ---- a destination folder swapped for a link while the cleaning works on it ----------------
+
+// The swap happens when the fault hook sees the nth operation op on the destination's child
+// at, which it then lets pass: the operation itself meets the link.
+struct SwapCase {
+    const char* name;
+    platform::FsOp op;
+    std::string at;      // relative to the item's destination folder, "/" between names
+    int nth;             // the how-manieth such operation
+    std::string swapped; // the destination folder that becomes a link to the sentinel folder
+    bool superfluous;    // the source lacks it: the cleaning removes it (the link only)
+};
+
+class SwapForALink : public DataSafety, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwapForALink, ChangesNothingOutsideTheDestination) {
+    const SwapCase& c = GetParam();
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\kept\\"});
+    drives.makeTree(
+        Dest, {"kept\\deep\\mine.txt=the user's", "old\\inner\\deep\\o.txt=old", "old\\other\\"});
+    const std::string destHost = drives.host(Dest);
+    const std::string sentinelHost = drives.host("X:\\sentinel");
+    const Snapshot outside = snapshot(drives.hostRoot('X'));
+    int seen = 0;
+    bool swapped = false;
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (!swapped && op == c.op && path == destHost + "/" + c.at && ++seen == c.nth) {
+            swapped = true;
+            const std::string folder = destHost + "/" + c.swapped;
+            fs::remove_all(folder);
+            fs::create_symlink(sentinelHost, folder);
+        }
+        return platform::WinError::Success;
+    });
+    const auto outcome = runProject({"S:\\data"});
+    platform::setFaultHook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(outcome, RunOutcome::Completed);
+    EXPECT_EQ(snapshot(drives.hostRoot('X')), outside) << "changed through the link";
+    const fs::path link = destHost + "/" + c.swapped;
+    if (c.superfluous) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link itself goes";
+        EXPECT_FALSE(fs::exists(destHost + "/old"));
+    } else {
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(host.hasLine("ERROR: Nothing changed in directory " + Dest +
+                                 "\\kept as it is a link!"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SwapForALink,
+    ::testing::Values(
+        // Checked as superfluous, swapped before its read-only look.
+        SwapCase{"beforeTheReadOnlyLook", platform::FsOp::Attributes, "old", 1, "old", true},
+        // Swapped as its folders are counted.
+        SwapCase{"whileItsFoldersAreCounted", platform::FsOp::OpenFolder, "old", 1, "old", true},
+        // A folder inside it swapped between the count and the removal.
+        SwapCase{"insideItDuringTheRemoval", platform::FsOp::OpenFolder, "old/inner", 2,
+                 "old/inner", true},
+        // A folder the source has too, swapped before the cleaning goes into it.
+        SwapCase{"aKeptFolderBeforeItIsEntered", platform::FsOp::Attributes, "kept", 1, "kept",
+                 false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 // ---- a source folder that is a link whose target cannot be told -----------------------------
 
 TEST_F(LinkSafety, SourceLinkWhoseTargetCannotBeResolvedKeepsItsMirror) {
