@@ -142,7 +142,7 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
         toolkit::errormsg(m_host.dialogs(), text);
         return false;
     }
-    if (!toolkit::makefolderpath(t)) {
+    if (!makeDestinationPath(t)) {
         report("FATAL ERROR: Unable to create directory " + t, 1);
         return false;
     }
@@ -173,6 +173,10 @@ void RunEngine::reportTotals() {
                    std::to_string(removed) + " = " +
                    std::to_string(static_cast<std::int64_t>(added) - removed),
                1);
+}
+
+bool RunEngine::makeDestinationPath(const std::string& destination) {
+    return toolkit::makefolderpath(destination);
 }
 
 platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,

@@ -58,7 +58,10 @@ class RunEngine {
     bool runItem(std::size_t j, const std::string& source, const std::string& destination);
     void reportTotals();
 
-    // Every folder the walks make and every folder tree they remove goes through these two.
+    // Every folder a run makes and every folder tree it removes goes through these three: an
+    // item's destination folder with its missing parents, one child folder of a held folder,
+    // one superfluous child folder with everything in it.
+    [[nodiscard]] bool makeDestinationPath(const std::string& destination);
     [[nodiscard]] platform::WinError makeFolder(const platform::FolderHandle& parent,
                                                 const std::string& name);
     [[nodiscard]] bool removeFolderTree(const platform::FolderHandle& parent,
