@@ -81,6 +81,11 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
     HRESULT GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) final;
     HRESULT SetNameOf(OwnerWindow owner, CPidl relative, const char16_t* name, std::uint32_t flags,
                       Pidl* out) final;
+    // The desktop's menu of file-system items (folders, files, drives), named by their Windows
+    // paths, with the folder verbs of this user's registry store; E_NOINTERFACE when an item
+    // has no Windows path (My Computer).
+    HRESULT GetContextMenuOf(OwnerWindow owner, std::uint32_t count, const CPidl* items,
+                             std::shared_ptr<ContextMenu>* out) final;
 
   protected:
     // A display name (the program's 8-bit text) to an identifier relative to this folder.
@@ -115,6 +120,8 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
                       Pidl* out);
     // The folder holding the last item of relative, and that item.
     HRESULT bindParentOfLast(CPidl relative, std::shared_ptr<ShellFolder>* parent, CPidl* last);
+    HRESULT getContextMenuOf(std::uint32_t count, const CPidl* items,
+                             std::shared_ptr<ContextMenu>* out);
 
     std::shared_ptr<Malloc> m_malloc;
 };
