@@ -59,8 +59,15 @@ class SubfolderHints {
     int find(std::string_view name) const;
 
   private:
+    // Looked up by a string_view of the name, no string made for it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
     mutable std::mutex m_mutex;
-    std::unordered_map<std::string, bool> m_byName;
+    std::unordered_map<std::string, bool, NameHash, std::equal_to<>> m_byName;
 };
 
 // The common part of the three folder kinds: relative identifiers of several items are taken
