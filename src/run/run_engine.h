@@ -19,7 +19,8 @@ enum class RunOutcome {
     Forbidden,         // the destination drive is not the allowed one; the window closes
     Refused,           // no usable destination, or an item nested in its own destination
     Completed,
-    EndedEarly, // a fatal error, a "User stop" answer or the emergency stop
+    EndedEarly, // a fatal error, a "No" or "User stop" answer
+    Stopped,    // the emergency stop (Escape answered Yes, or a signal to the console runner)
 };
 
 class RunEngine {
@@ -50,7 +51,9 @@ class RunEngine {
     void cleanFolder(const std::string& source, std::string destination,
                      const platform::AttrResult* knownDestination);
     void endSummary();
-    void endEarly();
+    // The end summary of a run that ends before its last item: EndedEarly, or Stopped after an
+    // emergency stop.
+    RunOutcome endEarly();
     bool refuseNesting(const std::vector<std::string>& sources,
                        const std::vector<std::string>& destinations);
     bool refuseLinksOnTheWay(const std::vector<std::string>& destinations);
@@ -69,6 +72,7 @@ class RunEngine {
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
+    bool m_emergencyStop = false; // the user stopped this run
     // The item's destination folder as the host knows it, while its tree is copied: a source
     // folder that is this very folder (a bind mount below the source) is never entered.
     std::optional<platform::FolderId> m_destinationId;
