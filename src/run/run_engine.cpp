@@ -115,7 +115,7 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
                 toolkit::errormsg(m_host.dialogs(), text);
                 return endEarly();
             }
-            if (!toolkit::makefolderpath(t)) {
+            if (!makeItemFolder(t)) {
                 report("FATAL ERROR: Unable to create directory " + t, 1);
                 return endEarly();
             }

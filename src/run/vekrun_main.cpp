@@ -38,6 +38,7 @@ struct Options {
     run::Volume volume = run::Volume::Normal;
     bool log = true;
     bool answer = false;
+    bool dryRun = false;
     std::string project;
 };
 
@@ -64,9 +65,12 @@ Parsed parse(int argc, char** argv, Options& options) {
         "volume", "Which report lines are printed and logged: none, normal (default) or extended.",
         "none|normal|extended");
     const QCommandLineOption noLog("no-log", "Leave the run log alone.");
+    const QCommandLineOption dryRun(
+        "dry-run", "Create and remove nothing, and leave the run log alone: report each folder "
+                   "the run would create, and each it would remove with what is in it.");
     const QCommandLineOption answer(
         "answer", "The answer to every Yes/No question of the run (default no).", "yes|no");
-    for (const auto& option : {help, version, ini, volume, noLog, answer})
+    for (const auto& option : {help, version, ini, volume, noLog, dryRun, answer})
         parser.addOption(option);
     parser.addPositionalArgument("PROJECT.vek",
                                  "The project file, as a host path or a Windows path.");
@@ -108,7 +112,9 @@ Parsed parse(int argc, char** argv, Options& options) {
         else
             return bad("--volume takes none, normal or extended, not '" + v + "'.");
     }
-    options.log = !parser.isSet(noLog);
+    options.dryRun = parser.isSet(dryRun);
+    // A preview is no run: the log, which holds the runs, is left alone.
+    options.log = !parser.isSet(noLog) && !options.dryRun;
     if (parser.isSet(answer)) {
         const QString v = parser.value(answer);
         if (v != "yes" && v != "no")
@@ -221,6 +227,9 @@ int main(int argc, char** argv) {
     if (const char* pause = std::getenv("VEKRUN_TEST_PAUSE"); pause && *pause)
         host.pauseAtFirstFolder();
     run::RunEngine engine(host);
+    engine.setDryRun(options.dryRun);
+    if (options.dryRun && options.volume != run::Volume::None)
+        host.addReportLine("Dry run: nothing is created or removed.");
     runwide.pastemode = false;
     const run::RunOutcome outcome = engine.run(projectPath, sources, destinations);
     host.flush();

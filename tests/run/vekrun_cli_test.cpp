@@ -167,4 +167,65 @@ TEST_F(VekrunCli, ClosedOutputKeepsTheRunAndItsLogGoing) {
     EXPECT_NE(log().find("Elapsed time: "), std::string::npos) << log();
 }
 
+// ---- the dry run -----------------------------------------------------------------------------
+
+// The lines of a report that name a folder made or removed, a dry run's put in a real run's
+// words; and the count line.
+std::vector<std::string> foldersNamed(const std::string& report) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = report.substr(start, end - start);
+        if (const auto at = line.find(" would be created in "); at != std::string::npos)
+            line.replace(at, 21, " created in ");
+        if (const auto at = line.find(" would be removed, with "); at != std::string::npos)
+            line = line.substr(0, at) + " removed";
+        if (line.rfind("dir ", 0) == 0 || line.ends_with(" removed") ||
+            line.rfind("Folders copied", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+class VekrunDryRun : public VekrunCli, public ::testing::WithParamInterface<bool> {};
+
+// The dry run names the folders that the real run then makes and removes, the same count line
+// and exit status, and changes nothing on disk, the log included. Parameter: whether the
+// destination holds a mirror already (with a folder of the user's to go) or nothing yet.
+TEST_P(VekrunDryRun, NamesWhatTheRunThenDoesAndChangesNothing) {
+    drives.makeTree("S:\\", {"data\\d\\e\\"});
+    if (GetParam())
+        drives.makeTree("E:\\VEKcopy_drive_S\\data\\",
+                        {"old\\x\\f2=hi", "old\\f1=hello", "c\\keep.txt=mine"});
+    const std::string p = dataProject();
+    const auto destBefore = drives.listTree("E:\\");
+    const auto logBefore = drives.listTree("L:\\");
+
+    VekrunChild dry({"--ini", ini, "--dry-run", p});
+    const int dryStatus = dry.finish();
+    EXPECT_EQ(drives.listTree("E:\\"), destBefore);
+    EXPECT_EQ(drives.listTree("L:\\"), logBefore);
+    EXPECT_EQ(dry.out.rfind("Dry run: nothing is created or removed.\n", 0), 0u) << dry.out;
+    EXPECT_NE(dry.out.find("Elapsed time: "), std::string::npos) << dry.out;
+    if (GetParam())
+        EXPECT_NE(dry.out.find("e:\\VEKcopy_drive_S\\data\\old would be removed, with 1 folders "
+                               "and 2 files of 7 bytes in it\n"),
+                  std::string::npos)
+            << dry.out;
+    else
+        EXPECT_NE(dry.out.find("Directory e:\\VEKcopy_drive_S\\data would be created\n"),
+                  std::string::npos)
+            << dry.out;
+
+    VekrunChild real({"--ini", ini, p});
+    EXPECT_EQ(real.finish(), dryStatus) << real.err;
+    EXPECT_EQ(dryStatus, 0);
+    EXPECT_EQ(foldersNamed(dry.out), foldersNamed(real.out)) << dry.out << real.out;
+    EXPECT_GE(foldersNamed(real.out).size(), 4u) << real.out;
+    EXPECT_TRUE(fs::is_directory(drives.hostRoot('E') + "/VEKcopy_drive_S/data/d/e"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, VekrunDryRun, ::testing::Bool(),
+                         [](const auto& tp) { return tp.param ? "mirrorThere" : "nothingThere"; });
+
 } // namespace
