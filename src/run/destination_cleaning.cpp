@@ -1,4 +1,5 @@
 // deletesupr: removes from a destination folder every folder that the source no longer has.
+#include "dry_run.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "run_engine.h"
@@ -15,6 +16,8 @@ bool isNotThere(platform::WinError e) {
 } // namespace
 
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
+    if (m_freshItemDestination)
+        return; // a dry run's destination that would be made just now: empty
     cleanFolder(source, std::move(destination), nullptr);
 }
 
@@ -100,6 +103,11 @@ void RunEngine::cleanFolder(const std::string& source, std::string destination,
                 return;
         }
         const std::int32_t below = toolkit::countfolders(subDestination);
+        if (m_dryRun) {
+            report(wouldRemoveText(subDestination), 1);
+            runwide.foldersremoved += below + 1;
+            continue;
+        }
         if (toolkit::removetree(subDestination)) {
             report(subDestination + " removed", 1);
             runwide.foldersremoved += below + 1;

@@ -26,6 +26,7 @@ std::string RunEngine::logPath() {
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
     m_unreadable = 0;
+    m_emergencyStop = false;
     // 1. Every source must be there; a file passes here and is refused per item below.
     for (const auto& line : sources) {
         if (toolkit::itemkind(diskPath(line)) == 'n') {
@@ -98,7 +99,7 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
         runwide.foldersadded = 0;
         for (std::size_t j = 0; j < sources.size(); ++j) {
             if (runwide.stoprequested)
-                return endEarly(), RunOutcome::EndedEarly;
+                return endEarly();
             const std::string& s = sources[j];
             const std::string t = j < destinations.size() ? destinations[j] : std::string();
             if (runwide.pastemode)
@@ -112,11 +113,11 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
                     "FATAL ERROR: " + s + " does not exist! Re-edit project file";
                 report(text, 1);
                 toolkit::errormsg(m_host.dialogs(), text);
-                return endEarly(), RunOutcome::EndedEarly;
+                return endEarly();
             }
-            if (!toolkit::makefolderpath(t)) {
+            if (!makeItemFolder(t)) {
                 report("FATAL ERROR: Unable to create directory " + t, 1);
-                return endEarly(), RunOutcome::EndedEarly;
+                return endEarly();
             }
             if (!runwide.pastemode) {
                 if (m_destkind != "CDR") {
@@ -128,12 +129,12 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
                 report("Status folders removed: " + std::to_string(runwide.foldersremoved), 0);
             }
             if (runwide.stoprequested)
-                return endEarly(), RunOutcome::EndedEarly;
+                return endEarly();
             report("Start copying folders to destination...", 0);
             copyltor(s, t);
             report("Status folders added: " + std::to_string(runwide.foldersadded), 0);
             if (runwide.stoprequested)
-                return endEarly(), RunOutcome::EndedEarly;
+                return endEarly();
         }
         const std::int32_t added = runwide.foldersadded;
         const std::int32_t removed = runwide.foldersremoved;
@@ -263,10 +264,11 @@ void RunEngine::endSummary() {
 
 // After an early end the window is left as after an emergency stop: Cancel shown and running
 // cleared, so that Cancel and Escape close it.
-void RunEngine::endEarly() {
+RunOutcome RunEngine::endEarly() {
     endSummary();
     runwide.running = false;
     m_host.setButtons(ButtonState::Stopped);
+    return m_emergencyStop ? RunOutcome::Stopped : RunOutcome::EndedEarly;
 }
 
 void RunEngine::report(const std::string& rawText, int level) {
@@ -323,6 +325,7 @@ void RunEngine::processnoodstop() {
             m_host.confirmEmergencyStop("You really want to stop the execution of the project");
         m_host.escapeConsumed();
         if (stop) {
+            m_emergencyStop = true;
             runwide.stoprequested = true;
             runwide.running = false;
             report("Emergency stop executed by user... project not completely finished!!", 1);

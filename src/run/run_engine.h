@@ -19,7 +19,8 @@ enum class RunOutcome {
     Forbidden,         // the destination drive is not the allowed one; the window closes
     Refused,           // no usable destination, or an item nested in its own destination
     Completed,
-    EndedEarly, // a fatal error, a "User stop" answer or the emergency stop
+    EndedEarly, // a fatal error, a "No" or "User stop" answer
+    Stopped,    // the emergency stop (Escape answered Yes, or a signal to the console runner)
 };
 
 class RunEngine {
@@ -37,6 +38,10 @@ class RunEngine {
     void copyltor(std::string source, const std::string& destination);
     void deletesupr(const std::string& source, std::string destination);
 
+    // A dry run does everything a run does but create or remove a folder: it reports each
+    // folder it would create, and each it would remove with what would go with it.
+    void setDryRun(bool on) { m_dryRun = on; }
+
     // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
     static std::string logPath();
 
@@ -45,12 +50,16 @@ class RunEngine {
     [[nodiscard]] std::int32_t unreadableFolders() const { return m_unreadable; }
 
   private:
+    // makefolderpath of an item's destination; a dry run only tells whether it could.
+    bool makeItemFolder(const std::string& destination);
     void copyFolder(std::string source, const std::string& destination,
                     const platform::AttrResult* knownDestination, bool freshDestination);
     void cleanFolder(const std::string& source, std::string destination,
                      const platform::AttrResult* knownDestination);
     void endSummary();
-    void endEarly();
+    // The end summary of a run that ends before its last item: EndedEarly, or Stopped after an
+    // emergency stop.
+    RunOutcome endEarly();
     bool refuseNesting(const std::vector<std::string>& sources,
                        const std::vector<std::string>& destinations);
     bool refuseLinksOnTheWay(const std::vector<std::string>& destinations);
@@ -69,6 +78,10 @@ class RunEngine {
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
+    bool m_emergencyStop = false; // the user stopped this run
+    bool m_dryRun = false;
+    // A dry run's item destination that does not exist yet: nothing in it to clean or look at.
+    bool m_freshItemDestination = false;
     // The item's destination folder as the host knows it, while its tree is copied: a source
     // folder that is this very folder (a bind mount below the source) is never entered.
     std::optional<platform::FolderId> m_destinationId;

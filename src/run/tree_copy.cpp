@@ -20,7 +20,7 @@ void RunEngine::copyltor(std::string source, const std::string& destination) {
     m_destinationId.reset();
     if (platform::succeeded(platform::folderAncestry(destination, chain, exact)) && exact)
         m_destinationId = chain.front();
-    copyFolder(std::move(source), destination, nullptr, false);
+    copyFolder(std::move(source), destination, nullptr, m_freshItemDestination);
     m_destinationId.reset();
 }
 
@@ -44,7 +44,10 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
 
     // A destination whose attributes cannot be read counts as read-only.
     const platform::AttrResult destAttr =
-        knownDestination ? *knownDestination : platform::getFileAttributes(destination);
+        knownDestination ? *knownDestination
+        : freshDestination
+            ? platform::AttrResult{platform::attr::Directory, platform::WinError::Success}
+            : platform::getFileAttributes(destination);
     if (!destAttr.exists() || destAttr.isReadOnly()) {
         askPastReadOnly("ERROR: Nothing changed in directory " + destination +
                             " as it is READONLY!",
@@ -107,7 +110,9 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
             subAttr = platform::getFileAttributes(subDestination);
         bool created = false;
         if (freshDestination || !subAttr.isDirectory()) {
-            const platform::WinError made = platform::createFolder(subDestination);
+            const platform::WinError made = !m_dryRun ? platform::createFolder(subDestination)
+                                            : subAttr.exists() ? platform::WinError::AlreadyExists
+                                                               : platform::WinError::Success;
             created = platform::succeeded(made);
             if (!created && freshDestination) {
                 // Someone else made it meanwhile: take it as it is now.
@@ -124,7 +129,9 @@ void RunEngine::copyFolder(std::string source, const std::string& destination,
             }
         }
         if (created) {
-            report("dir " + name + " created in " + destination, 1);
+            report("dir " + name + (m_dryRun ? " would be created in " : " created in ") +
+                       destination,
+                   1);
             ++runwide.foldersadded;
             subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
         } else if (subAttr.attributes & platform::attr::ReparsePoint) {

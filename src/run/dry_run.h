@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What a dry run reports in place of creating and removing folders.
+namespace run {
+
+// What goes with a folder when it is removed: the folders below it, the files (links
+// included, never followed) at all depths and the bytes of those files.
+struct FolderContents {
+    std::int64_t folders = 0;
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+};
+
+FolderContents contentsOf(const std::string& winFolder);
+
+// The report line of a folder that the run would remove, with what would go with it.
+std::string wouldRemoveText(const std::string& winFolder);
+
+// Whether makefolderpath could make the folder: the nearest part of the path that exists is
+// a folder on an existing drive, and nothing on the way is a file.
+bool couldMakeFolderPath(std::string path);
+
+} // namespace run
