@@ -1,7 +1,9 @@
 // Times the shell tree offscreen on this host's namespace: the first expansion of a folder of
 // N subfolders and a refresh of it with nothing changed, against the limit of one bare
-// listing of the same folder filling a plain QTreeWidget. Warm cache, medians.
-// usage: shelltree_bench [--repeat N] [--work DIR]
+// listing of the same folder filling a plain QTreeWidget. Warm cache, medians. Timed once with
+// the folder monitors off (the tree's own work) and once with them on (each childless
+// subfolder then gets a monitor thread; shelltree_monitor_bench looks at that cost).
+// usage: shelltree_bench [--repeat N] [--work DIR] [--monitors off|on|both]
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "shell/shell_namespace.h"
@@ -87,8 +89,9 @@ struct TreeTimes {
 };
 
 TreeTimes treeRun(const std::shared_ptr<shell::ShellNamespace>& ns, const std::string& winFolder,
-                  int expected) {
+                  int expected, bool monitors) {
     TShellTree tree(ns);
+    tree.setUpdAutoThread(monitors);
     tree.setRootUsePIDL(false);
     tree.setRootDir("W:\\");
     tree.resize(300, 600);
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     int repeat = 7;
+    std::vector<bool> modes = {false, true};
     const char* tmp = std::getenv("TMPDIR");
     std::filesystem::path work = std::filesystem::path(tmp ? tmp : "/tmp") / "vek-shelltree-bench";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -125,6 +129,10 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--work") == 0)
             work = argv[i + 1];
+        else if (std::strcmp(argv[i], "--monitors") == 0)
+            modes = std::strcmp(argv[i + 1], "on") == 0    ? std::vector<bool>{true}
+                    : std::strcmp(argv[i + 1], "off") == 0 ? std::vector<bool>{false}
+                                                           : modes;
     }
     const std::vector<int> sizes = {1000, 10000};
     for (int size : sizes)
@@ -136,28 +144,32 @@ int main(int argc, char** argv) {
     platform::installDriveMap(map);
     const std::shared_ptr<shell::ShellNamespace> ns = shell::hostNamespace();
 
-    std::printf("shell tree, offscreen, warm cache, median of %d runs (ms)\n", repeat);
-    std::printf("%8s %10s %10s %7s %10s %7s\n", "folders", "limit", "expand", "x", "refresh", "x");
-    std::vector<TreeTimes> medians;
-    for (int size : sizes) {
-        const std::string winFolder = "W:\\n" + std::to_string(size);
-        bareListing(winFolder, size); // warm the cache
-        treeRun(ns, winFolder, size);
-        std::vector<double> limits, expands, refreshes;
-        for (int run = 0; run < repeat; ++run) {
-            limits.push_back(bareListing(winFolder, size));
-            const TreeTimes times = treeRun(ns, winFolder, size);
-            expands.push_back(times.expand);
-            refreshes.push_back(times.refresh);
+    for (const bool monitors : modes) {
+        std::printf("shell tree, offscreen, warm cache, monitors %s, median of %d runs (ms)\n",
+                    monitors ? "on" : "off", repeat);
+        std::printf("%8s %10s %10s %7s %10s %7s\n", "folders", "limit", "expand", "x", "refresh",
+                    "x");
+        std::vector<TreeTimes> medians;
+        for (int size : sizes) {
+            const std::string winFolder = "W:\\n" + std::to_string(size);
+            bareListing(winFolder, size); // warm the cache
+            treeRun(ns, winFolder, size, monitors);
+            std::vector<double> limits, expands, refreshes;
+            for (int run = 0; run < repeat; ++run) {
+                limits.push_back(bareListing(winFolder, size));
+                const TreeTimes times = treeRun(ns, winFolder, size, monitors);
+                expands.push_back(times.expand);
+                refreshes.push_back(times.refresh);
+            }
+            const double limit = median(limits);
+            const TreeTimes m{median(expands), median(refreshes)};
+            medians.push_back(m);
+            std::printf("%8d %10.1f %10.1f %7.2f %10.1f %7.2f\n", size, limit, m.expand,
+                        m.expand / limit, m.refresh, m.refresh / limit);
         }
-        const double limit = median(limits);
-        const TreeTimes m{median(expands), median(refreshes)};
-        medians.push_back(m);
-        std::printf("%8d %10.1f %10.1f %7.2f %10.1f %7.2f\n", size, limit, m.expand,
-                    m.expand / limit, m.refresh, m.refresh / limit);
+        std::printf("growth from %d to %d folders: expand x%.1f, refresh x%.1f\n", sizes.front(),
+                    sizes.back(), medians.back().expand / medians.front().expand,
+                    medians.back().refresh / medians.front().refresh);
     }
-    std::printf("growth from %d to %d folders: expand x%.1f, refresh x%.1f\n", sizes.front(),
-                sizes.back(), medians.back().expand / medians.front().expand,
-                medians.back().refresh / medians.front().refresh);
     return 0;
 }

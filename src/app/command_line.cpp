@@ -1,6 +1,6 @@
 #include "command_line.h"
-#include "platform/ascii_text.h"
 
+#include "platform/ascii_text.h"
 #include "platform/drive_map.h"
 
 namespace app {
@@ -64,20 +64,7 @@ std::optional<std::string> windowsArgument(const std::string& argument) {
 }
 
 std::string shownArgument(const std::string& argument) {
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : argument) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-            out += '<';
-            out += Hex[u >> 4];
-            out += Hex[u & 0xF];
-            out += '>';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return platform::withControlsShown(argument);
 }
 
 std::optional<std::string> informationRequest(int argc, const char* const* argv) {

@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
         link.escapeKeys = &escapeKeys;
         return run::openpasterun(link, source, target);
     };
-    // The editor's folder tree: the shell tree control on this host's namespace.
-    deps.folderTree = editor::shellTreeFolderTree();
+    // The editor's folder tree: the shell tree control on this host's namespace, following the
+    // drives that the mount watcher reports (it lives until the end of main).
+    deps.folderTree = editor::shellTreeFolderTree(&mountWatcher);
 
     TMainF mainF(std::move(deps));
     const app::CommandLine commandLine = app::commandLineOf(argc, argv);

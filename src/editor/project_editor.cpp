@@ -3,6 +3,7 @@
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
 #include "shell_tree_folder_tree.h"
+#include "shelltree/application_hint.h"
 #include "toolkit/myfiletools.h"
 #include "widgets/directory_list_box_hv.h"
 #include "widgets/drive_combo_box.h"
@@ -86,6 +87,10 @@ TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
     StatusBar1->setAccessibleName("Status");
     StatusBar1->setSizeGripEnabled(false);
     outer->addWidget(StatusBar1);
+    // The window shows hints: the long part of the application hint (the shell menu's help
+    // texts among them) replaces the status text while it lasts; an emptied hint clears it.
+    connect(&ApplicationHint::instance(), &ApplicationHint::hintChanged, StatusBar1,
+            [this](const QString& hint) { setStatus(s8(ApplicationHint::longHint(hint))); });
 
     m_pm1 = new QMenu(this);
     m_pm1->setObjectName("PM1");

@@ -66,9 +66,10 @@ struct ShellTreeFolderTree::State {
     std::function<void()> onChange;
 };
 
-ShellTreeFolderTree::ShellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent)
+ShellTreeFolderTree::ShellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent,
+                                         platform::MountWatcher* devices)
     : m_state(std::make_unique<State>()) {
-    auto* tree = new TShellTree(std::move(ns), parent);
+    auto* tree = new TShellTree(std::move(ns), parent, devices);
     m_state->tree = tree;
     tree->setObjectName(QStringLiteral("ST1"));
     tree->setAccessibleName(QStringLiteral("Folders"));
@@ -141,13 +142,15 @@ TShellTree* ShellTreeFolderTree::control() const {
     return m_state->tree;
 }
 
-FolderTreeFactory shellTreeFolderTree() {
-    return shellTreeFolderTree(nullptr);
+FolderTreeFactory shellTreeFolderTree(platform::MountWatcher* devices) {
+    return shellTreeFolderTree(nullptr, devices);
 }
 
-FolderTreeFactory shellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns) {
-    return [ns](QWidget* parent) -> std::unique_ptr<FolderTreePort> {
-        return std::make_unique<ShellTreeFolderTree>(ns ? ns : shell::hostNamespace(), parent);
+FolderTreeFactory shellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns,
+                                      platform::MountWatcher* devices) {
+    return [ns, devices](QWidget* parent) -> std::unique_ptr<FolderTreePort> {
+        return std::make_unique<ShellTreeFolderTree>(ns ? ns : shell::hostNamespace(), parent,
+                                                     devices);
     };
 }
 

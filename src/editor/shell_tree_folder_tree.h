@@ -4,6 +4,9 @@
 #include <memory>
 
 class TShellTree;
+namespace platform {
+class MountWatcher;
+}
 namespace shell {
 class ShellNamespace;
 }
@@ -16,7 +19,9 @@ namespace editor {
 // the tree's parents, so the window's popup menu answers it.
 class ShellTreeFolderTree : public FolderTreePort {
   public:
-    ShellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent);
+    // devices, when given, tells the tree about drives that come and go; it outlives the tree.
+    ShellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent,
+                        platform::MountWatcher* devices = nullptr);
     ~ShellTreeFolderTree() override;
     ShellTreeFolderTree(const ShellTreeFolderTree&) = delete;
     ShellTreeFolderTree& operator=(const ShellTreeFolderTree&) = delete;
@@ -38,9 +43,11 @@ class ShellTreeFolderTree : public FolderTreePort {
     std::unique_ptr<State> m_state;
 };
 
-// ST1 on this host's shell namespace.
-FolderTreeFactory shellTreeFolderTree();
+// ST1 on this host's shell namespace, following the drives that devices reports (none: the
+// drives stay as they were when a node was listed).
+FolderTreeFactory shellTreeFolderTree(platform::MountWatcher* devices = nullptr);
 // ST1 on the namespace given (tests hand in the host namespace on drives of their own).
-FolderTreeFactory shellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns);
+FolderTreeFactory shellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> ns,
+                                      platform::MountWatcher* devices = nullptr);
 
 } // namespace editor

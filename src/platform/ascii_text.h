@@ -24,4 +24,23 @@ inline int hexDigitValue(char c) {
     return -1;
 }
 
+// The text with every control character (and, when asked, every "\") written as <XX> in hex,
+// so that a name can stand in one report line or box without breaking it.
+inline std::string withControlsShown(const std::string& text, bool backslashToo = false) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || (backslashToo && c == '\\')) {
+            out += '<';
+            out += Hex[u >> 4];
+            out += Hex[u & 0xF];
+            out += '>';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace platform

@@ -2,18 +2,12 @@
 
 #include "drive_map.h"
 #include "file_system.h"
+#include "process_start.h"
 
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace platform {
 
@@ -40,36 +34,12 @@ bool isAddress(const std::string& target) {
     return true;
 }
 
-// Starts xdg-open with the target as its one argument; no shell sees it. The child is reaped
-// by a detached thread so that no zombie is left and nobody waits for the desktop.
+// Starts xdg-open with the target as its one argument; no shell sees it.
 WinError startOpener(const std::string& target) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attrs;
-    posix_spawnattr_init(&attrs);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attrs, &none);
-    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGMASK);
-
-    std::string program = "xdg-open";
-    std::string argument = target;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attrs, argv, environ);
-    posix_spawnattr_destroy(&attrs);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawnDetached("xdg-open", {target}, true);
     if (rc == ENOENT)
         return WinError::NoAssociation; // no xdg-open on the search path
-    if (rc != 0)
-        return winErrorFromErrno(rc);
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return WinError::Success;
+    return rc == 0 ? WinError::Success : winErrorFromErrno(rc);
 }
 
 } // namespace

@@ -18,10 +18,13 @@ namespace {
 std::mutex g_mutex;
 std::function<bool(const std::string&, const std::vector<std::string>&)> g_handler;
 
-bool spawn(const std::string& hostProgram, const std::vector<std::string>& arguments) {
+} // namespace
+
+int spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                  bool searchPath) {
     std::vector<std::string> texts;
     texts.reserve(arguments.size() + 1);
-    texts.push_back(hostProgram);
+    texts.push_back(program);
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : texts)
@@ -38,20 +41,22 @@ bool spawn(const std::string& hostProgram, const std::vector<std::string>& argum
     posix_spawnattr_setsigmask(&attrs, &none);
     posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, hostProgram.c_str(), &actions, &attrs, argv.data(), environ);
+    const int rc = searchPath
+                       ? posix_spawnp(&pid, program.c_str(), &actions, &attrs, argv.data(), environ)
+                       : posix_spawn(&pid, program.c_str(), &actions, &attrs, argv.data(), environ);
     posix_spawnattr_destroy(&attrs);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        return false;
+        return rc;
+    // Reaped by a detached thread, so that no zombie is left and nobody waits for the child.
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
+    return 0;
 }
 
-} // namespace
 
 bool startProgram(const std::string& hostProgram, const std::vector<std::string>& arguments) {
     std::function<bool(const std::string&, const std::vector<std::string>&)> handler;
@@ -59,7 +64,8 @@ bool startProgram(const std::string& hostProgram, const std::vector<std::string>
         std::lock_guard lock(g_mutex);
         handler = g_handler;
     }
-    return handler ? handler(hostProgram, arguments) : spawn(hostProgram, arguments);
+    return handler ? handler(hostProgram, arguments)
+                   : spawnDetached(hostProgram, arguments, false) == 0;
 }
 
 void setProgramStartHandler(

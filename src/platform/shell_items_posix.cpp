@@ -113,8 +113,11 @@ bool ShellListing::next(ShellEntry& entry) {
         const std::string_view name = de->d_name;
         if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
             continue;
-        entry = ShellEntry{};
-        entry.name = name;
+        // Field by field: the name's buffer serves the next entry too.
+        entry.name.assign(name);
+        entry.isDirectory = false;
+        entry.isLink = false;
+        entry.hasSubfolder = -1;
         unsigned char type = de->d_type;
         struct stat st {};
         bool statted = false;

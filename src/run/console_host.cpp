@@ -1,7 +1,9 @@
 #include "console_host.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 namespace run {
 
@@ -9,15 +11,24 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
+extern "C" void onInterrupt(int) {
+    g_interrupted = 1;
+}
+
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 const char* kindText(platform::MsgKind kind) {
     switch (kind) {
-    case platform::MsgKind::Error: return "Error: ";
-    case platform::MsgKind::Warning: return "Warning: ";
-    case platform::MsgKind::Confirmation: return "Confirm: ";
-    case platform::MsgKind::Information: return "Information: ";
-    case platform::MsgKind::None: break;
+    case platform::MsgKind::Error:
+        return "Error: ";
+    case platform::MsgKind::Warning:
+        return "Warning: ";
+    case platform::MsgKind::Confirmation:
+        return "Confirm: ";
+    case platform::MsgKind::Information:
+        return "Information: ";
+    case platform::MsgKind::None:
+        break;
     }
     return "";
 }
@@ -35,20 +46,87 @@ bool ConsoleDialogs::askYesNo(platform::MsgKind kind, const std::string& text) {
     return m_answer;
 }
 
+ConsoleHost::ConsoleHost(ConsoleDialogs& dialogs, Volume volume, bool log, std::FILE* out)
+    : m_dialogs(dialogs), m_volume(volume), m_log(log), m_out(out),
+      m_lineByLine(isatty(fileno(out)) == 1) {}
+
 void ConsoleHost::catchInterrupt() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND; // the second Ctrl+C is not caught
+    action.sa_flags = SA_RESETHAND; // the second signal of a kind is not caught
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : StopSignals)
+        sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool ConsoleHost::interrupted() { return g_interrupted != 0; }
+bool ConsoleHost::interrupted() {
+    return g_interrupted != 0;
+}
 
 void ConsoleHost::addReportLine(const std::string& text) {
+    if (m_outClosed)
+        return;
     std::fwrite(text.data(), 1, text.size(), m_out);
     std::fputc('\n', m_out);
+    m_pending = true;
+    if (m_lineByLine)
+        flush();
+    else
+        checkOutput();
+}
+
+void ConsoleHost::handleWaitingInput() {
+    if (m_pending)
+        flush();
+    if (m_pause) {
+        m_pause = false;
+        waitForStopSignal();
+    }
+}
+
+void ConsoleHost::flush() {
+    m_pending = false;
+    if (m_outClosed)
+        return;
+    std::fflush(m_out);
+    checkOutput();
+}
+
+void ConsoleHost::checkOutput() {
+    if (m_outClosed || !std::ferror(m_out))
+        return;
+    // The error may stem from a flush elsewhere, errno long since changed: one more try with
+    // the flag cleared tells why (or that the output works again).
+    std::clearerr(m_out);
+    errno = 0;
+    if (std::fflush(m_out) == 0 && !std::ferror(m_out))
+        return;
+    m_outClosed = true;
+    // A reader that went away (head, a closed pipe) is no fault; anything else is told once.
+    if (errno != EPIPE)
+        std::fprintf(stderr, "Warning: report lines no longer written to standard output: %s\n",
+                     std::strerror(errno));
+}
+
+void ConsoleHost::waitForStopSignal() {
+    sigset_t stops;
+    sigset_t before;
+    sigemptyset(&stops);
+    for (const int signal : StopSignals)
+        sigaddset(&stops, signal);
+    // Blocked while the note is written, so that a signal sent on reading it is not lost
+    // between the check and the wait.
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    std::fputs("vekrun: paused\n", stderr);
+    std::fflush(stderr);
+    sigset_t waiting = before;
+    for (const int signal : StopSignals)
+        sigdelset(&waiting, signal);
+    while (!interrupted())
+        sigsuspend(&waiting);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 } // namespace run

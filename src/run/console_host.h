@@ -10,36 +10,44 @@ namespace run {
 // The boxes of a run without a screen: texts go to standard error, every Yes/No question
 // takes the one answer given on the command line.
 class ConsoleDialogs : public platform::DialogService {
-public:
+  public:
     explicit ConsoleDialogs(bool answer) : m_answer(answer) {}
     void message(platform::MsgKind kind, const std::string& text) override;
     bool askYesNo(platform::MsgKind kind, const std::string& text) override;
-    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> inputBox(const std::string&, const std::string&,
+                                        const std::string&) override {
         return std::nullopt;
     }
-    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> openFile(const std::string&, const std::string&,
+                                        const std::string&) override {
         return std::nullopt;
     }
 
-private:
+  private:
     bool m_answer;
 };
 
-// The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT
-// (taken at once, without a question).
+// The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT,
+// SIGTERM or SIGHUP (taken at once, without a question). Lines reach a terminal one by one and
+// anything else at least once per folder. An output that fails (a reader that went away)
+// is written no more; the run and its log go on.
 class ConsoleHost : public RunHost {
-public:
-    ConsoleHost(ConsoleDialogs& dialogs, Volume volume, bool log, std::FILE* out)
-        : m_dialogs(dialogs), m_volume(volume), m_log(log), m_out(out) {}
+  public:
+    ConsoleHost(ConsoleDialogs& dialogs, Volume volume, bool log, std::FILE* out);
 
-    // Installs the SIGINT handler; a second Ctrl+C ends the program the ordinary way.
+    // Installs the handlers of the stop signals (a second one of a kind ends the program the
+    // ordinary way) and ignores SIGPIPE, so that a closed output does not end the run.
     static void catchInterrupt();
     static bool interrupted();
+
+    // For tests of the signals: the first call of handleWaitingInput (the run's first folder)
+    // writes "vekrun: paused" to standard error and waits for a stop signal.
+    void pauseAtFirstFolder() { m_pause = true; }
 
     platform::DialogService& dialogs() override { return m_dialogs; }
     void addReportLine(const std::string& text) override;
     void setStatusText(const std::string&) override {}
-    void handleWaitingInput() override {}
+    void handleWaitingInput() override;
     bool escapeHeld() override { return interrupted(); }
     bool confirmEmergencyStop(const std::string&) override { return true; }
     Volume volume() const override { return m_volume; }
@@ -50,11 +58,21 @@ public:
     void endWindow(WindowResult) override {}
     void closeMainWindow() override {}
 
-private:
+    // Writes out what is still buffered.
+    void flush();
+
+  private:
+    void checkOutput();
+    void waitForStopSignal();
+
     ConsoleDialogs& m_dialogs;
     Volume m_volume;
     bool m_log;
     std::FILE* m_out;
+    bool m_lineByLine;      // the output is a terminal
+    bool m_pending = false; // lines written since the last flush
+    bool m_outClosed = false;
+    bool m_pause = false;
 };
 
 } // namespace run

@@ -42,6 +42,8 @@ void openCounterpart(const FolderHandle& src, const std::string& name, const std
 } // namespace
 
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
+    if (m_freshItemDestination)
+        return; // a dry run's destination that would be made just now: empty
     if (toolkit::itemkind(diskPath(source)) == 'n') {
         sourceGone(source);
         return;
@@ -131,8 +133,7 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
                 return;
         }
         const std::int32_t below = toolkit::countfoldersIn(dst, name);
-        if (removeFolderTree(dst, name)) {
-            report(subDestination + " removed", 1);
+        if (removeFolderTree(dst, name, subDestination)) {
             runwide.foldersremoved += below + 1;
             continue;
         }

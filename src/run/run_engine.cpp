@@ -1,5 +1,6 @@
 #include "run_engine.h"
 
+#include "dry_run.h"
 #include "platform/ascii_text.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
@@ -27,6 +28,7 @@ std::string RunEngine::logPath() {
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
     m_unreadable = 0;
+    m_emergencyStop = false;
     if (!checkSources(sources))
         return RunOutcome::SourceMissing;
     runwide.stoprequested = false;
@@ -48,10 +50,8 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
         runwide.foldersadded = 0;
         for (std::size_t j = 0; j < sources.size(); ++j) {
             const std::string t = j < destinations.size() ? destinations[j] : std::string();
-            if (!runItem(j, sources[j], t)) {
-                endEarly();
-                return RunOutcome::EndedEarly;
-            }
+            if (!runItem(j, sources[j], t))
+                return endEarly();
         }
         reportTotals();
     }
@@ -176,16 +176,39 @@ void RunEngine::reportTotals() {
 }
 
 bool RunEngine::makeDestinationPath(const std::string& destination) {
-    return toolkit::makefolderpath(destination);
+    m_freshItemDestination = false;
+    if (!m_dryRun)
+        return toolkit::makefolderpath(destination);
+    if (toolkit::isfolder(destination))
+        return true;
+    if (!couldMakeFolderPath(destination))
+        return false;
+    report("Directory " + destination + " would be created", 1);
+    m_freshItemDestination = true;
+    return true;
 }
 
 platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
                                          const std::string& name) {
-    return parent.createChild(name);
+    if (!m_dryRun)
+        return parent.createChild(name);
+    // A folder that would be made just now is empty: nothing can be in the way in it.
+    if (!parent.isOpen())
+        return platform::WinError::Success;
+    return parent.childAttributes(name).exists() ? platform::WinError::AlreadyExists
+                                                 : platform::WinError::Success;
 }
 
-bool RunEngine::removeFolderTree(const platform::FolderHandle& parent, const std::string& name) {
-    return toolkit::removetreeIn(parent, name);
+bool RunEngine::removeFolderTree(const platform::FolderHandle& parent, const std::string& name,
+                                 const std::string& shownPath) {
+    if (m_dryRun) {
+        report(wouldRemoveText(shownPath, contentsOf(parent, name)), 1);
+        return true;
+    }
+    if (!toolkit::removetreeIn(parent, name))
+        return false;
+    report(shownPath + " removed", 1);
+    return true;
 }
 
 // Every source against every destination of the project: a destination inside a source would
@@ -297,10 +320,11 @@ void RunEngine::endSummary() {
 
 // After an early end the window is left as after an emergency stop: Cancel shown and running
 // cleared, so that Cancel and Escape close it.
-void RunEngine::endEarly() {
+RunOutcome RunEngine::endEarly() {
     endSummary();
     runwide.running = false;
     m_host.setButtons(ButtonState::Stopped);
+    return m_emergencyStop ? RunOutcome::Stopped : RunOutcome::EndedEarly;
 }
 
 void RunEngine::report(const std::string& rawText, int level) {
@@ -357,6 +381,7 @@ void RunEngine::processnoodstop() {
             m_host.confirmEmergencyStop("You really want to stop the execution of the project");
         m_host.escapeConsumed();
         if (stop) {
+            m_emergencyStop = true;
             runwide.stoprequested = true;
             runwide.running = false;
             report("Emergency stop executed by user... project not completely finished!!", 1);

@@ -23,7 +23,8 @@ enum class RunOutcome {
     Forbidden,         // the destination drive is not the allowed one; the window closes
     Refused,           // no usable destination, or an item nested in its own destination
     Completed,
-    EndedEarly, // a fatal error, a "User stop" answer or the emergency stop
+    EndedEarly, // a fatal error, a "No" or "User stop" answer
+    Stopped,    // the emergency stop (Escape answered Yes, or a signal to the console runner)
 };
 
 class RunEngine {
@@ -40,6 +41,10 @@ class RunEngine {
     void processnoodstop();
     void copyltor(std::string source, const std::string& destination);
     void deletesupr(const std::string& source, std::string destination);
+
+    // A dry run does everything a run does but create or remove a folder: it reports each
+    // folder it would create, and each it would remove with what would go with it.
+    void setDryRun(bool on) { m_dryRun = on; }
 
     // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
     static std::string logPath();
@@ -60,12 +65,14 @@ class RunEngine {
 
     // Every folder a run makes and every folder tree it removes goes through these three: an
     // item's destination folder with its missing parents, one child folder of a held folder,
-    // one superfluous child folder with everything in it.
+    // one superfluous child folder with everything in it (shownPath: its path as reported).
+    // A dry run makes and removes nothing here: it answers whether it could, and reports.
+    // In a dry run a parent that is not open is a folder that would have been made just now.
     [[nodiscard]] bool makeDestinationPath(const std::string& destination);
     [[nodiscard]] platform::WinError makeFolder(const platform::FolderHandle& parent,
                                                 const std::string& name);
     [[nodiscard]] bool removeFolderTree(const platform::FolderHandle& parent,
-                                        const std::string& name);
+                                        const std::string& name, const std::string& shownPath);
 
     void copyItem(std::string source, const std::string& destination);
     bool copyFolder(const std::string& source, const std::string& destination,
@@ -87,7 +94,9 @@ class RunEngine {
     // A source item or folder that is not there: the box, the report line, the run stops.
     void sourceGone(const std::string& source);
     void endSummary();
-    void endEarly();
+    // The end summary of a run that ends before its last item: EndedEarly, or Stopped after an
+    // emergency stop.
+    RunOutcome endEarly();
     bool refuseNesting(const std::vector<std::string>& sources,
                        const std::vector<std::string>& destinations);
     bool refuseLinksOnTheWay(const std::vector<std::string>& destinations);
@@ -106,6 +115,11 @@ class RunEngine {
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
+    bool m_emergencyStop = false; // the user stopped this run
+    bool m_dryRun = false;
+    // A dry run's item destination that does not exist yet: nothing in it to clean or look at,
+    // and no folder below it to open.
+    bool m_freshItemDestination = false;
     // The item's destination folder as the host knows it, while its tree is copied: a source
     // folder that is this very folder (a bind mount below the source) is never entered.
     std::optional<platform::FolderId> m_destinationId;

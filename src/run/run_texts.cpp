@@ -1,5 +1,6 @@
 #include "run_texts.h"
 
+#include "platform/ascii_text.h"
 #include "platform/drive_map.h"
 #include "toolkit/myfiletools.h"
 
@@ -70,20 +71,7 @@ std::string diskPath(const std::string& path) {
 }
 
 std::string shownName(const std::string& name) {
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '\\') {
-            out += '<';
-            out += Hex[u >> 4];
-            out += Hex[u & 0xF];
-            out += '>';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return platform::withControlsShown(name, true);
 }
 
 FolderPlace placeOf(const std::string& winPath) {

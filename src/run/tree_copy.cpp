@@ -44,8 +44,12 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
     }
     toolkit::stripbackslash(source);
 
-    // A destination whose attributes cannot be read counts as read-only.
-    const platform::AttrResult destAttr = platform::getFileAttributes(destination);
+    // A destination whose attributes cannot be read counts as read-only. A dry run's
+    // destination that would be made just now is looked at no more than it is opened.
+    const platform::AttrResult destAttr =
+        m_freshItemDestination
+            ? platform::AttrResult{platform::attr::Directory, platform::WinError::Success}
+            : platform::getFileAttributes(destination);
     if (!destAttr.exists() || destAttr.isReadOnly()) {
         askPastReadOnly("ERROR: Nothing changed in directory " + destination +
                             " as it is READONLY!",
@@ -65,13 +69,15 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
         return;
     }
     FolderHandle dst;
-    const platform::WinError dstOpened =
-        FolderHandle::open(destination, dst, platform::LinkRule::Follow);
-    if (!platform::succeeded(dstOpened)) {
-        reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
-        return;
+    if (!m_freshItemDestination) {
+        const platform::WinError dstOpened =
+            FolderHandle::open(destination, dst, platform::LinkRule::Follow);
+        if (!platform::succeeded(dstOpened)) {
+            reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
+            return;
+        }
     }
-    if (copyFolder(source, destination, src, dst, false)) {
+    if (copyFolder(source, destination, src, dst, m_freshItemDestination)) {
         // A folder removed once its listing had opened yields nothing: that is no empty folder.
         const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
         if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
@@ -83,7 +89,8 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
 // nothing and ended cleanly: then the caller looks whether the source folder is still there.
 // (Only a listing that yielded nothing is looked at again; one that yielded entries saw the
 // folder, and whatever went from it after that is gone from the source as well.)
-// freshDestination: this walk has just made the destination folder, so it is empty.
+// freshDestination: this walk has just made the destination folder, so it is empty (in a dry
+// run: would have made it, and dst is not open).
 bool RunEngine::copyFolder(const std::string& source, const std::string& destination,
                            const FolderHandle& src, const FolderHandle& dst,
                            bool freshDestination) {
@@ -158,7 +165,9 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
             }
         }
         if (created) {
-            report("dir " + name + " created in " + destination, 1);
+            report("dir " + name + (m_dryRun ? " would be created in " : " created in ") +
+                       destination,
+                   1);
             ++runwide.foldersadded;
         } else if (subAttr.attributes & platform::attr::ReparsePoint) {
             // A link in the destination leads out of the item's destination folder: nothing is
@@ -225,15 +234,19 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& dst, cons
             reportUnreadable(subSource, srcOpened, "Its folders are not mirrored.");
         return;
     }
+    // A folder a dry run would make is not there to open: its tree is walked as a fresh one,
+    // with no handle on the destination side.
     FolderHandle subDst;
-    const platform::WinError dstOpened = dst.openChild(name, subDst);
-    if (dstOpened == platform::ChildIsLink) {
-        reportDestinationLink(subDestination);
-        return;
-    }
-    if (!platform::succeeded(dstOpened)) {
-        reportUnreadable(subDestination, dstOpened, "Its folders are not mirrored.");
-        return;
+    if (!(created && m_dryRun)) {
+        const platform::WinError dstOpened = dst.openChild(name, subDst);
+        if (dstOpened == platform::ChildIsLink) {
+            reportDestinationLink(subDestination);
+            return;
+        }
+        if (!platform::succeeded(dstOpened)) {
+            reportUnreadable(subDestination, dstOpened, "Its folders are not mirrored.");
+            return;
+        }
     }
     if (!copyFolder(subSource, subDestination, subSrc, subDst, created))
         return;

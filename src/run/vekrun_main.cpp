@@ -12,8 +12,12 @@
 #include "stored/state_folder.h"
 #include "toolkit/myfiletools.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,63 +25,111 @@
 
 namespace {
 
+// The exit statuses, as the README's table gives them.
 constexpr int ExitCompleted = 0;
-constexpr int ExitNotCompleted = 1;
+constexpr int ExitRefused = 1; // refused before anything was made
 constexpr int ExitBadInput = 2;
 constexpr int ExitCompletedWithGaps = 3; // completed, but some folders could not be read
-
-const char* const Usage = "usage: vekrun [--ini FILE] [--volume none|normal|extended] [--no-log] "
-                          "[--answer yes|no] PROJECT.vek\n";
+constexpr int ExitEndedEarly = 4;        // a fatal error or a "No" answer
+constexpr int ExitStopped = 5;           // the user or a signal stopped it
 
 struct Options {
     std::string ini;
     run::Volume volume = run::Volume::Normal;
     bool log = true;
     bool answer = false;
+    bool dryRun = false;
     std::string project;
 };
 
-bool parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--ini") {
-            if (!value(options.ini))
-                return false;
-        } else if (arg == "--volume") {
-            if (!value(v))
-                return false;
-            if (v == "none")
-                options.volume = run::Volume::None;
-            else if (v == "normal")
-                options.volume = run::Volume::Normal;
-            else if (v == "extended")
-                options.volume = run::Volume::Extended;
-            else
-                return false;
-        } else if (arg == "--no-log") {
-            options.log = false;
-        } else if (arg == "--answer") {
-            if (!value(v) || (v != "yes" && v != "no"))
-                return false;
-            options.answer = v == "yes";
-        } else if (arg == "--help" || arg == "-h") {
-            return false;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return false;
-        } else if (options.project.empty()) {
-            options.project = arg;
-        } else {
-            return false;
-        }
+// Arguments are taken byte for byte (as Latin-1), so that a host path in any encoding comes
+// back unchanged.
+QString argText(const char* arg) {
+    return QString::fromLatin1(arg);
+}
+std::string bytesOf(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+enum class Parsed { Run, Printed, Bad };
+
+Parsed parse(int argc, char** argv, Options& options) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Runs a Vekador project without a window: mirrors the folder structure of its source\n"
+        "folders to its destination, without copying any file.");
+    const QCommandLineOption help({"h", "help"}, "Print this text and end.");
+    const QCommandLineOption version("version", "Print the version and end.");
+    const QCommandLineOption ini("ini", "The settings file to use (a host path).", "FILE");
+    const QCommandLineOption volume(
+        "volume", "Which report lines are printed and logged: none, normal (default) or extended.",
+        "none|normal|extended");
+    const QCommandLineOption noLog("no-log", "Leave the run log alone.");
+    const QCommandLineOption dryRun(
+        "dry-run", "Create and remove nothing, and leave the run log alone: report each folder "
+                   "the run would create, and each it would remove with what is in it.");
+    const QCommandLineOption answer(
+        "answer", "The answer to every Yes/No question of the run (default no).", "yes|no");
+    for (const auto& option : {help, version, ini, volume, noLog, dryRun, answer})
+        parser.addOption(option);
+    parser.addPositionalArgument("PROJECT.vek",
+                                 "The project file, as a host path or a Windows path.");
+
+    QStringList arguments{"vekrun"};
+    for (int i = 1; i < argc; ++i)
+        arguments << argText(argv[i]);
+    auto bad = [](const QString& why) {
+        std::fprintf(stderr, "vekrun: %s\nTry 'vekrun --help' for more.\n", bytesOf(why).c_str());
+        return Parsed::Bad;
+    };
+    if (!parser.parse(arguments))
+        return bad(parser.errorText());
+    if (parser.isSet(help)) {
+        // Without an application object the parser cannot know the program's name.
+        std::fputs(bytesOf(parser.helpText().replace("<executable_name>", "vekrun")).c_str(),
+                   stdout);
+        std::fputs(
+            "\nExit status: 0 completed; 1 refused before anything was made; 2 bad arguments or\n"
+            "an unreadable project; 3 completed, but some folders could not be read; 4 ended\n"
+            "early by a fatal error or a No answer; 5 stopped by the user or a signal.\n",
+            stdout);
+        return Parsed::Printed;
     }
-    return !options.project.empty();
+    if (parser.isSet(version)) {
+        std::fputs("vekrun " VEK_VERSION "\n", stdout);
+        return Parsed::Printed;
+    }
+    if (parser.isSet(ini))
+        options.ini = bytesOf(parser.value(ini));
+    if (parser.isSet(volume)) {
+        const QString v = parser.value(volume);
+        if (v == "none")
+            options.volume = run::Volume::None;
+        else if (v == "normal")
+            options.volume = run::Volume::Normal;
+        else if (v == "extended")
+            options.volume = run::Volume::Extended;
+        else
+            return bad("--volume takes none, normal or extended, not '" + v + "'.");
+    }
+    options.dryRun = parser.isSet(dryRun);
+    // A preview is no run: the log, which holds the runs, is left alone.
+    options.log = !parser.isSet(noLog) && !options.dryRun;
+    if (parser.isSet(answer)) {
+        const QString v = parser.value(answer);
+        if (v != "yes" && v != "no")
+            return bad("--answer takes yes or no, not '" + v + "'.");
+        options.answer = v == "yes";
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return bad("No project file given.");
+    if (positional.size() > 1)
+        return bad("One project file only, not '" + positional.join("' '") + "'.");
+    if (positional.front().isEmpty())
+        return bad("The project file's name is empty.");
+    options.project = bytesOf(positional.front());
+    return Parsed::Run;
 }
 
 bool isWindowsForm(const std::string& path) {
@@ -88,9 +140,13 @@ bool isWindowsForm(const std::string& path) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fputs(Usage, stderr);
+    switch (parse(argc, argv, options)) {
+    case Parsed::Printed:
+        return ExitCompleted;
+    case Parsed::Bad:
         return ExitBadInput;
+    case Parsed::Run:
+        break;
     }
 
     const std::string programHost = platform::programFileHostPath();
@@ -118,10 +174,9 @@ int main(int argc, char** argv) {
     // allowed drive, default destination and log location.
     const auto iniWin = platform::toWindowsPath(iniHost);
     const auto programWin = platform::toWindowsPath(programHost);
-    stored::readSettingsHost(TSettings,
-                             stored::programDirOf(iniWin ? *iniWin
-                                                         : programWin.value_or("C:\\vekrun")),
-                             iniHost);
+    stored::readSettingsHost(
+        TSettings, stored::programDirOf(iniWin ? *iniWin : programWin.value_or("C:\\vekrun")),
+        iniHost);
 
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {
@@ -164,15 +219,33 @@ int main(int argc, char** argv) {
         destinations.push_back(*destination);
     }
 
+    // The host flushes: per line on a terminal, per folder otherwise.
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     run::ConsoleHost::catchInterrupt();
     run::ConsoleHost host(dialogs, options.volume, options.log, stdout);
+    if (const char* pause = std::getenv("VEKRUN_TEST_PAUSE"); pause && *pause)
+        host.pauseAtFirstFolder();
     run::RunEngine engine(host);
+    engine.setDryRun(options.dryRun);
+    if (options.dryRun && options.volume != run::Volume::None)
+        host.addReportLine("Dry run: nothing is created or removed.");
     runwide.pastemode = false;
     const run::RunOutcome outcome = engine.run(projectPath, sources, destinations);
-    std::fflush(stdout);
-    if (outcome != run::RunOutcome::Completed)
-        return ExitNotCompleted;
-    return engine.unreadableFolders() > 0 ? ExitCompletedWithGaps : ExitCompleted;
+    host.flush();
+    switch (outcome) {
+    case run::RunOutcome::Completed:
+        return engine.unreadableFolders() > 0 ? ExitCompletedWithGaps : ExitCompleted;
+    case run::RunOutcome::SourceMissing:
+    case run::RunOutcome::Forbidden:
+    case run::RunOutcome::Refused:
+        return ExitRefused;
+    case run::RunOutcome::ProjectUnreadable:
+        return ExitBadInput;
+    case run::RunOutcome::EndedEarly:
+        return ExitEndedEarly;
+    case run::RunOutcome::Stopped:
+        return ExitStopped;
+    }
+    return ExitEndedEarly;
 }

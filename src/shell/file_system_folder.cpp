@@ -19,7 +19,7 @@ void SubfolderHints::note(const std::string& name, bool hasSubfolder) {
 
 int SubfolderHints::find(std::string_view name) const {
     std::lock_guard lock(m_mutex);
-    const auto it = m_byName.find(std::string(name));
+    const auto it = m_byName.find(name);
     return it == m_byName.end() ? -1 : it->second ? 1 : 0;
 }
 
@@ -204,13 +204,12 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
     if (!v.isFileSystemItem())
         return 0;
     std::uint32_t attrs = v.attrs & item::LastingBits;
-    const std::string path = joinPath(m_path, v.name);
     exists = true;
     // The item itself is looked at only for what needs it: one look per folder item at most
     // for the tree's own question (its link count, for HASSUBFOLDER).
     if (mask & (SFGAO_VALIDATE | SFGAO_READONLY)) {
         platform::ItemStatus st;
-        exists = platform::itemStatus(path, st) == platform::WinError::Success;
+        exists = platform::itemStatus(joinPath(m_path, v.name), st) == platform::WinError::Success;
         if (exists && st.readOnly)
             attrs |= SFGAO_READONLY;
     }
@@ -218,7 +217,7 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
         attrs |= SFGAO_CANRENAME;
     if ((mask & SFGAO_HASSUBFOLDER) && exists && v.kind == item::Kind::Folder) {
         const int seen = m_hints->find(v.name);
-        if (seen == 1 || (seen < 0 && platform::hasSubfolder(path)))
+        if (seen == 1 || (seen < 0 && platform::hasSubfolder(joinPath(m_path, v.name))))
             attrs |= SFGAO_HASSUBFOLDER;
     }
     return attrs;

@@ -1,8 +1,11 @@
 #include "host_folders.h"
+#include "host_item_menu.h"
+#include "strret_text.h"
 #include "task_allocator.h"
 
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/registry_store.h"
 #include "platform/shell_items.h"
 
 #include <QDir>
@@ -20,6 +23,13 @@ std::string mappedFolder(const QString& hostPath) {
         return {};
     const auto win = platform::toWindowsPath(hostPath.toLocal8Bit().toStdString());
     return win && platform::folderExists(*win) ? *win : std::string();
+}
+
+// "E:\" and below, as opposed to the parsing names of virtual folders.
+bool isFileSystemPath(const std::string& path) {
+    const auto letter = static_cast<unsigned char>(path.empty() ? 0 : path[0]);
+    return path.size() >= 3 && ((letter | 0x20) >= 'a' && (letter | 0x20) <= 'z') &&
+           path[1] == ':' && path[2] == '\\';
 }
 
 // An 8-bit text of a STRRET as the ANSI code page holds it.
@@ -334,6 +344,28 @@ HRESULT HostFolder::setNameOf(OwnerWindow owner, CPidl relative, const char16_t*
     return S_OK;
 }
 
+HRESULT HostFolder::getContextMenuOf(std::uint32_t count, const CPidl* items,
+                                     std::shared_ptr<ContextMenu>* out) {
+    if (count == 0 || !items)
+        return E_INVALIDARG;
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!items[i] || idlCount(items[i]) == 0)
+            return E_INVALIDARG;
+        StrRet name{};
+        if (const HRESULT hr = getDisplayNameOf(items[i], SHGDN_FORPARSING, &name); Failed(hr))
+            return hr;
+        std::string path = strRetToText(malloc(), name, items[i]);
+        if (!isFileSystemPath(path))
+            return E_NOINTERFACE;
+        paths.push_back(std::move(path));
+    }
+    *out = std::make_shared<HostItemMenu>(
+        std::move(paths), platform::RegistryStore(platform::RegistryStore::defaultHostFile()));
+    return S_OK;
+}
+
 // ---- The interface: no exception leaves a call ----
 
 namespace {
@@ -403,6 +435,15 @@ HRESULT HostFolder::SetNameOf(OwnerWindow owner, CPidl relative, const char16_t*
     if (out)
         *out = nullptr;
     return guarded([&] { return setNameOf(owner, relative, name, flags, out); });
+}
+
+HRESULT HostFolder::GetContextMenuOf(OwnerWindow owner, std::uint32_t count, const CPidl* items,
+                                     std::shared_ptr<ContextMenu>* out) {
+    (void)owner; // the menu shows nothing until it is tracked
+    if (!out)
+        return E_INVALIDARG;
+    out->reset();
+    return guarded([&] { return getContextMenuOf(count, items, out); });
 }
 
 } // namespace shell::host

@@ -59,8 +59,15 @@ class SubfolderHints {
     int find(std::string_view name) const;
 
   private:
+    // Looked up by a string_view of the name, no string made for it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
     mutable std::mutex m_mutex;
-    std::unordered_map<std::string, bool> m_byName;
+    std::unordered_map<std::string, bool, NameHash, std::equal_to<>> m_byName;
 };
 
 // The common part of the three folder kinds: relative identifiers of several items are taken
@@ -81,6 +88,11 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
     HRESULT GetDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) final;
     HRESULT SetNameOf(OwnerWindow owner, CPidl relative, const char16_t* name, std::uint32_t flags,
                       Pidl* out) final;
+    // The desktop's menu of file-system items (folders, files, drives), named by their Windows
+    // paths, with the folder verbs of this user's registry store; E_NOINTERFACE when an item
+    // has no Windows path (My Computer).
+    HRESULT GetContextMenuOf(OwnerWindow owner, std::uint32_t count, const CPidl* items,
+                             std::shared_ptr<ContextMenu>* out) final;
 
   protected:
     // A display name (the program's 8-bit text) to an identifier relative to this folder.
@@ -115,6 +127,8 @@ class HostFolder : public ShellFolder, public std::enable_shared_from_this<HostF
                       Pidl* out);
     // The folder holding the last item of relative, and that item.
     HRESULT bindParentOfLast(CPidl relative, std::shared_ptr<ShellFolder>* parent, CPidl* last);
+    HRESULT getContextMenuOf(std::uint32_t count, const CPidl* items,
+                             std::shared_ptr<ContextMenu>* out);
 
     std::shared_ptr<Malloc> m_malloc;
 };

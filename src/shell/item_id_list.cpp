@@ -112,8 +112,7 @@ Pidl idlEmpty(Malloc& malloc) {
 }
 
 void idlFree(Malloc& malloc, Pidl list) {
-    if (list && malloc.DidAlloc(list) == 1)
-        malloc.Free(list);
+    malloc.FreeIfOwned(list);
 }
 
 } // namespace shell

@@ -15,6 +15,12 @@ class Malloc {
     virtual void Free(void* block) = 0;                    // nullptr is ignored
     virtual std::size_t GetSize(const void* block) = 0;    // the size asked for at Alloc
     virtual int DidAlloc(const void* block) = 0;           // 1 yes, 0 no, -1 cannot tell
+    // Free for a block DidAlloc confirms, others left alone; an allocator that knows its
+    // blocks does both in one look.
+    virtual void FreeIfOwned(void* block) {
+        if (block && DidAlloc(block) == 1)
+            Free(block);
+    }
 };
 
 // The list operations, on the ITEMIDLIST byte layout (see shell_types.h).

@@ -21,6 +21,7 @@ class TaskAllocator : public Malloc {
     void Free(void* block) override;                 // a block it did not allocate is left alone
     std::size_t GetSize(const void* block) override; // 0 for a block it did not allocate
     int DidAlloc(const void* block) override;        // -1 for nullptr
+    void FreeIfOwned(void* block) override { Free(block); } // Free already checks
 
     // Blocks handed out and not freed yet.
     [[nodiscard]] std::size_t liveBlocks() const;

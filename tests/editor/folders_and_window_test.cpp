@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/file_system.h"
 #include "run/run_state.h"
+#include "shelltree/application_hint.h"
 #include "widgets/directory_list_box_hv.h"
 #include "widgets/drive_combo_box.h"
 #include "widgets/file_list_box.h"
@@ -163,6 +164,24 @@ TEST_F(EditorTest, StatusHintsOfTheDriveBoxesAndTheName) {
     EXPECT_EQ(w->statusText(), "");
     w->setText(Field::projnameE, "x y");
     EXPECT_EQ(w->statusText(), "Project will be saved as D:\\Projects\\x y.vek");
+}
+
+// The shell menu's help texts come as the application hint; the status bar shows its long part
+// while the window lives, and an emptied hint clears it.
+TEST_F(EditorTest, TheApplicationHintShowsInTheStatusBar) {
+    {
+        auto w = makeWindow();
+        w->show();
+        ApplicationHint::instance().setHint("open|Opens the folder.");
+        EXPECT_EQ(w->statusText(), "Opens the folder.");
+        ApplicationHint::instance().setHint("no bar");
+        EXPECT_EQ(w->statusText(), "no bar");
+        ApplicationHint::instance().setHint("");
+        EXPECT_EQ(w->statusText(), "");
+    }
+    // A hint after the window has gone reaches nothing.
+    ApplicationHint::instance().setHint("rename|Renames the selected item.");
+    ApplicationHint::instance().setHint("");
 }
 
 TEST_F(EditorTest, MainWindowHiddenWhileShownShownWhenMinimisedAndOnClose) {

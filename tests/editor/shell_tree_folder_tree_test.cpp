@@ -3,12 +3,14 @@
 // window's popup menu without moving the selection.
 #include "editor/shell_tree_folder_tree.h"
 #include "editor_fixture.h"
+#include "platform/mount_watcher.h"
 #include "shell/shell_namespace.h"
 #include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
 #include "widgets/directory_list_box_hv.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
@@ -188,6 +190,49 @@ TEST_F(EditorTest, TheShellTreeOpensOnTheDesktopFolderAndTheListFollowsIt) {
     EXPECT_EQ(w->ST1().Path(), "D:\\home\\Desktop");
     EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\home\\Desktop");
     EXPECT_EQ(w->dlb1().Directory(), "D:\\home\\Desktop");
+}
+
+// The mount watcher handed to the factory reaches the tree: a volume that goes leaves its
+// drive node under My Computer without children but with an expand button (the drive may come
+// back with a medium), as the tree's device handling does.
+TEST(ShellTreeST1Devices, TheTreeHearsTheMountWatcher) {
+    testsupport::TempDrives drives;
+    HomeFolder home((drives.addDrive('D'), drives.hostRoot('D') + "/home"));
+    platform::MountEntry stick;
+    stick.mountPoint = "/media/vekador-stick-not-there";
+    stick.root = "/";
+    stick.uuid = "5710";
+    auto table =
+        std::make_shared<platform::ScriptedMountTable>(std::vector<platform::MountEntry>{stick});
+    platform::DrivesSection section;
+    section.letters = {{'D', drives.hostRoot('D')}};
+    platform::MountWatcher watcher(table, section,
+                                   platform::DriveLetterStore(drives.base() + "/letters.txt"));
+    (void)watcher.installProgramMap();
+    ASSERT_EQ(watcher.volumes().size(), 1u);
+    const std::string tail = std::string("(") + watcher.volumes().begin()->first + ":)";
+
+    QWidget holder;
+    auto port = editor::shellTreeFolderTree(&watcher)(&holder);
+    TShellTree* tree = dynamic_cast<editor::ShellTreeFolderTree&>(*port).control();
+    port->setPath("D:\\");
+    TShellNode* computer = tree->Selected()->parentNode();
+    ASSERT_NE(computer, nullptr);
+    TShellNode* drive = nullptr;
+    for (int i = 0; i < computer->childCount(); ++i)
+        if (computer->childNode(i)->text(0).toStdString().ends_with(tail))
+            drive = computer->childNode(i);
+    ASSERT_NE(drive, nullptr);
+    drive->setExpanded(true);
+    ASSERT_EQ(drive->childCount(), 0);
+    ASSERT_FALSE(drive->hasChildren());
+
+    table->set({});
+    ASSERT_TRUE(watcher.rescan());
+    QApplication::processEvents();
+    EXPECT_TRUE(drive->hasChildren());
+    EXPECT_EQ(drive->childCount(), 0);
+    EXPECT_EQ(port->Path(), "D:\\");
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(DataSafety, EscapeInTheMiddleOfACleaning) {
     };
     host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
-    EXPECT_EQ(outcome, RunOutcome::EndedEarly);
+    EXPECT_EQ(outcome, RunOutcome::Stopped);
     EXPECT_TRUE(
         host.hasLine("Emergency stop executed by user... project not completely finished!!"));
     EXPECT_GT(runwide.foldersremoved, 0);

@@ -366,7 +366,7 @@ TEST_P(CleaningAnswers, EscapeHeldDuringTheRun) {
     ASSERT_FALSE(host.boxes.shown().empty());
     EXPECT_EQ(host.boxes.shown()[0].kind, platform::MsgKind::Warning);
     EXPECT_EQ(host.boxes.shown()[0].text, "You really want to stop the execution of the project");
-    EXPECT_EQ(outcome, GetParam().yes ? RunOutcome::EndedEarly : RunOutcome::Completed);
+    EXPECT_EQ(outcome, GetParam().yes ? RunOutcome::Stopped : RunOutcome::Completed);
     EXPECT_EQ(host.hasLine("Emergency stop executed by user... project not completely finished!!"), GetParam().yes);
     EXPECT_FALSE(runwide.running);
 }

@@ -234,7 +234,7 @@ TEST_P(EscapeDuringRun, AsksAndStopsOnYes) {
     ASSERT_TRUE(boxes.wasShown("You really want to stop the execution of the project"));
     EXPECT_EQ(boxes.shown().front().kind, platform::MsgKind::Warning);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->outcome(), yes ? run::RunOutcome::EndedEarly : run::RunOutcome::Completed);
+    EXPECT_EQ(w->outcome(), yes ? run::RunOutcome::Stopped : run::RunOutcome::Completed);
     EXPECT_EQ(memoHas(*w, "Emergency stop executed by user... project not completely finished!!"), yes);
     EXPECT_TRUE(w->cancelB->isVisible());
     EXPECT_FALSE(runwide.running);

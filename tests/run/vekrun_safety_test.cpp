@@ -145,7 +145,7 @@ TEST_P(VekrunPipe, IsRefusedWithoutWaitingOnIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VekrunPipe,
-    ::testing::Values(PipeCase{"runLog", "log", 1,
+    ::testing::Values(PipeCase{"runLog", "log", 4,
                                "Unable to write to log-file L:\\Veklogtmp.txt. Probably disk full. "
                                "Continue without log? [No]"},
                       PipeCase{"settingsFile", "ini", 2, "Access is denied."},

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"noProject", "vekproject=OK\r\n", "", 2},
         ExitCase{"itemWithoutDrive", "vekproject=ok\r\ndestdrive=e:\r\nitem1=\\\\server\\share\r\n", "", 2},
         ExitCase{"missingSource", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\nope\r\n", "", 1},
-        ExitCase{"fileItem", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\f.txt\r\n", "", 1},
+        ExitCase{"fileItem", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\f.txt\r\n", "", 4},
         ExitCase{"emptyDestination", "vekproject=ok\r\ndestdrive=\r\nitem1=S:\\data\r\n", "", 1},
         ExitCase{"noItems", "vekproject=ok\r\ndestdrive=e:\r\n", "", 0},
         ExitCase{"answered", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\data\r\n", "--answer yes", 0}),
@@ -145,8 +145,9 @@ TEST(ConsoleInterrupt, StopsTheRunAtOnce) {
     ASSERT_TRUE(run::ConsoleHost::interrupted());
     run::ConsoleHost host(dialogs, run::Volume::Normal, false, out);
     run::RunEngine engine(host);
-    EXPECT_EQ(engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"}), run::RunOutcome::EndedEarly);
-    std::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"}), run::RunOutcome::Stopped);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(s, SIG_DFL);
 
     std::rewind(out);
     std::string text;

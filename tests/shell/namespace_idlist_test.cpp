@@ -153,6 +153,7 @@ TEST(Allocator, AnswersOnlyForItsOwnBlocks) {
     EXPECT_EQ(malloc.DidAlloc(nullptr), -1);
     // A list the allocator did not give out is never handed to Free.
     idlFree(malloc, list.data());
+    idlFree(other, static_cast<Pidl>(mine));
     other.Free(mine);
     EXPECT_EQ(malloc.DidAlloc(mine), 1);
     malloc.Free(mine);
