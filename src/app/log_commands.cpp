@@ -3,7 +3,6 @@
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "toolkit/myfiletools.h"
-#include "toolkit/piece_copy.h"
 
 namespace app {
 
@@ -74,7 +73,9 @@ void cropLog(const std::string& loglocation, platform::DialogService& dialogs) {
             (void)platform::deleteFile(temp);
         return;
     }
-    if (!toolkit::fcopykeepage(dialogs, temp, path))
+    // The log is replaced in one step, synced before and after: a power loss leaves the old log
+    // or the cropped one, never an empty file.
+    if (!platform::succeeded(platform::replaceFileAtomically(path, cropped)))
         toolkit::errormsg(dialogs,
                           "Unable to crop the log file " + path + ". It is left as it was.");
     if (!platform::succeeded(platform::deleteFile(temp)))

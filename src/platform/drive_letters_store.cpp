@@ -1,5 +1,6 @@
 #include "drive_letters_store.h"
 
+#include "host_files.h"
 #include "registry_store.h"
 
 #include <cctype>
@@ -55,21 +56,20 @@ bool unescapeKey(const std::string& text, std::string& out) {
     return true;
 }
 
-bool makeFolders(const std::string& folder) {
-    if (folder.empty())
-        return true;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
-        return false;
-    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 std::string folderOf(const std::string& file) {
     const auto slash = file.find_last_of('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+// The folder that holds file, made with its parents when missing.
+HostResult makeFolders(const std::string& file) {
+    const std::string folder = folderOf(file);
+    return folder.empty() ? HostResult{} : makeHostFolders(folder, 0777);
+}
+
+// The Windows error for a failed host-file operation on the store.
+WinError storeError(const HostResult& r) {
+    return r.injected != WinError::Success ? r.injected : winErrorFromErrno(r.error, true);
 }
 
 // The store's lock file, held with flock for the life of the object.
@@ -111,24 +111,16 @@ std::string DriveLetterStore::defaultHostFile() {
 WinError DriveLetterStore::load(LetterReservations& letters, std::string& problem) const {
     letters.clear();
     problem.clear();
-    FILE* f = std::fopen(m_file.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT)
+    std::string text;
+    if (const HostResult r = readHostFile(m_file, text); !r.ok()) {
+        if (r.error == ENOENT && r.injected == WinError::Success)
             return WinError::Success;
-        const WinError e = winErrorFromErrno(errno);
+        // A folder or a device in its place cannot be read as a store.
+        const WinError e = r.injected != WinError::Success           ? r.injected
+                           : r.error == EISDIR || r.error == ENOTSUP ? WinError::GenFailure
+                                                                     : winErrorFromErrno(r.error);
         problem = m_file + ": " + winErrorText(e);
         return e;
-    }
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        problem = m_file + ": " + winErrorText(WinError::GenFailure);
-        return WinError::GenFailure;
     }
     std::size_t pos = 0;
     for (std::size_t number = 1; pos < text.size(); ++number) {
@@ -161,33 +153,10 @@ WinError DriveLetterStore::save(const LetterReservations& letters) const {
                        "line to free its letter.\r\n";
     for (const auto& [letter, key] : letters)
         text += std::string(1, letter) + "=" + escapeKey(key) + "\r\n";
-    if (!makeFolders(folderOf(m_file)))
-        return errno == 0 ? WinError::PathNotFound : winErrorFromErrno(errno, true);
-    std::string temporary = m_file + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return winErrorFromErrno(errno, true);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return winErrorFromErrno(err);
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), m_file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        return winErrorFromErrno(err);
-    }
+    if (const HostResult r = makeFolders(m_file); !r.ok())
+        return storeError(r);
+    if (const HostResult r = replaceHostFile(m_file, text, 0644); !r.ok())
+        return storeError(r);
     return WinError::Success;
 }
 
@@ -195,7 +164,7 @@ DriveLetterStore::UpdateResult
 DriveLetterStore::update(const std::function<bool(LetterReservations&)>& change,
                          LetterReservations& letters) const {
     UpdateResult result;
-    makeFolders(folderOf(m_file));
+    (void)makeFolders(m_file);
     LockFile lock(m_file + ".lock");
     result.error = load(letters, result.problem);
     if (!succeeded(result.error))

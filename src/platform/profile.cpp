@@ -1,13 +1,10 @@
 #include "profile.h"
 
 #include "file_system.h"
+#include "host_files.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -106,35 +103,6 @@ bool hasLineBreakOrNul(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-// The bytes of a regular file at a host path; false for anything else, without waiting on a
-// pipe (opened non-blocking, looked at before it is read).
-bool readHostFile(const std::string& hostPath, std::string& text) {
-    text.clear();
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 std::string lookUp(const std::string& text, const std::string& section, const std::string& key,
                    const std::string& defaultValue) {
     for (const auto& [k, v] : sectionOf(splitLines(text), section, false)) {
@@ -196,7 +164,7 @@ std::string getPrivateProfileStringHost(const std::string& section, const std::s
                                         const std::string& defaultValue,
                                         const std::string& hostPath) {
     std::string text;
-    if (!readHostFile(hostPath, text))
+    if (!readHostFile(hostPath, text).ok())
         return capped(defaultValue);
     return lookUp(text, section, key, defaultValue);
 }
@@ -228,7 +196,7 @@ WinError writePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
 std::vector<std::pair<std::string, std::string>>
 readProfileSectionHost(const std::string& hostPath, const std::string& section) {
     std::string text;
-    if (!readHostFile(hostPath, text))
+    if (!readHostFile(hostPath, text).ok())
         return {};
     return sectionOf(splitLines(text), section, true);
 }

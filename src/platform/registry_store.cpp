@@ -1,12 +1,9 @@
 #include "registry_store.h"
 #include "ascii_text.h"
+#include "host_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 // The store file, lines ending in CR LF:
@@ -37,16 +34,9 @@ bool hasSubkeys(const std::map<std::string, std::string>& lowerToName,
     return it != lowerToName.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool makeFolders(const std::string& folder) {
-    if (folder.empty())
-        return true;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
-        return false;
-    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+// The Windows error for a failed host-file operation on the store.
+WinError storeError(const HostResult& r) {
+    return r.injected != WinError::Success ? r.injected : winErrorFromErrno(r.error, true);
 }
 
 } // namespace
@@ -79,32 +69,16 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
             *problemText = "The registry store " + m_file + " cannot be read: " + why;
         return e;
     };
-    // Opened without waiting on a pipe; only a regular file is a store.
-    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return WinError::Success;    // no store yet: no keys
-        return winErrorFromErrno(errno); // a store out of reach: every operation says so
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(WinError::AccessDenied, "it is not a regular file.");
-    }
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return fail(WinError::NotEnoughMemory, winErrorText(WinError::NotEnoughMemory));
-    }
+    // Read without waiting on a pipe; only a regular file is a store.
     std::string text;
-    char buf[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return fail(WinError::GenFailure, winErrorText(WinError::GenFailure));
+    if (const HostResult r = readHostFile(m_file, text); !r.ok()) {
+        if (r.error == ENOENT && r.injected == WinError::Success)
+            return WinError::Success; // no store yet: no keys
+        if (r.error == EISDIR || r.error == ENOTSUP)
+            return fail(WinError::AccessDenied, "it is not a regular file.");
+        // A store out of reach: every operation says so.
+        return r.injected != WinError::Success ? r.injected : winErrorFromErrno(r.error);
+    }
 
     Key* current = nullptr;
     std::size_t pos = 0;
@@ -161,42 +135,11 @@ WinError RegistryStore::save(const Keys& keys) const {
             text += "@=" + *key.value + "\r\n";
     }
     const auto slash = m_file.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_file.substr(0, slash);
-    if (!makeFolders(folder))
-        return errno == 0 ? WinError::PathNotFound : winErrorFromErrno(errno, true);
-
-    std::string tmpl = m_file + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return winErrorFromErrno(errno, true);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return winErrorFromErrno(err);
-    };
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return winErrorFromErrno(err);
-    }
-    if (::rename(tmpl.c_str(), m_file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return winErrorFromErrno(err);
-    }
+    if (slash != std::string::npos && slash > 0)
+        if (const HostResult r = makeHostFolders(m_file.substr(0, slash), 0777); !r.ok())
+            return storeError(r);
+    if (const HostResult r = replaceHostFile(m_file, text, 0644); !r.ok())
+        return storeError(r);
     return WinError::Success;
 }
 
