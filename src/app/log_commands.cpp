@@ -10,25 +10,6 @@ std::string logFilePath(const std::string& loglocation) {
     return loglocation + "\\" + LogFileName;
 }
 
-std::vector<std::string> textLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            continue;
-        }
-        line += c;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 void viewLog(const std::string& loglocation, platform::DialogService& dialogs) {
     toolkit::shellopen(dialogs, logFilePath(loglocation));
 }

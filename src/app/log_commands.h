@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ascii_text.h"
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,8 @@ inline constexpr const char* CropTempName = "croplog.tmp";
 
 std::string logFilePath(const std::string& loglocation);
 
-// Splits text into lines at CR LF, LF or CR; a last line end makes no empty line.
-std::vector<std::string> textLines(const std::string& bytes);
+// The log is split into lines as every text file of the program is.
+using platform::textLines;
 
 // Opens the log through the shell; a box says so when that cannot start.
 void viewLog(const std::string& loglocation, platform::DialogService& dialogs);

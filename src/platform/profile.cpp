@@ -1,21 +1,12 @@
 #include "profile.h"
 
+#include "ascii_text.h"
 #include "file_system.h"
 #include "host_files.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace platform {
 
 namespace {
-
-bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
@@ -31,23 +22,12 @@ std::string unquoted(const std::string& s) {
     return s;
 }
 
-// The file's lines without their ends; CR LF, LF and a lone CR at a line's end all split.
+// The file's lines without their ends; a UTF-8 byte order mark before the first is skipped.
 std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        pos = 3;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        pos = end + 1;
-    }
-    return lines;
+    std::string_view bytes = text;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return textLines(bytes);
 }
 
 // "[name]" gives name; anything else nothing.
@@ -90,7 +70,7 @@ sectionOf(const std::vector<std::string>& lines, const std::string& section, boo
         if (sectionName(line, name)) {
             if (inside && !allSections)
                 break;
-            inside = sameText(name, section) && (allSections || !seen);
+            inside = equalAZ(name, section) && (allSections || !seen);
             seen = seen || inside;
         } else if (inside && keyValue(line, key, value)) {
             out.emplace_back(key, value);
@@ -106,7 +86,7 @@ bool hasLineBreakOrNul(const std::string& s) {
 std::string lookUp(const std::string& text, const std::string& section, const std::string& key,
                    const std::string& defaultValue) {
     for (const auto& [k, v] : sectionOf(splitLines(text), section, false)) {
-        if (sameText(k, key))
+        if (equalAZ(k, key))
             return capped(v);
     }
     return capped(defaultValue);
@@ -129,12 +109,12 @@ void setEntry(std::vector<std::string>& lines, const ProfileEntry& e) {
         if (sectionName(lines[i], name)) {
             if (sectionLine != lines.size())
                 break;
-            if (sameText(name, e.section)) {
+            if (equalAZ(name, e.section)) {
                 sectionLine = i;
                 insertAt = i + 1;
             }
         } else if (sectionLine != lines.size()) {
-            if (keyValue(lines[i], k, v) && sameText(k, e.key)) {
+            if (keyValue(lines[i], k, v) && equalAZ(k, e.key)) {
                 lines[i] = newLine;
                 return;
             }
