@@ -1,11 +1,12 @@
 #include "drive_letters_store.h"
 
+#include "ascii_text.h"
 #include "host_files.h"
-#include "registry_store.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -105,7 +106,17 @@ std::string volumeKey(const MountEntry& entry) {
 DriveLetterStore::DriveLetterStore(std::string hostFile) : m_file(std::move(hostFile)) {}
 
 std::string DriveLetterStore::defaultHostFile() {
-    return folderOf(RegistryStore::defaultHostFile()) + "/drive_letters.txt";
+    // The XDG rule as the layers above read it through Qt (stored::driveLettersHostFile()),
+    // for callers that hand in no file: a relative folder is invalid and ignored, and without
+    // a home folder there is no store (and so no reserved letters), never one in a shared place.
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x != nullptr && x[0] == '/')
+        config = x;
+    else if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/')
+        config = std::string(h) + "/.config";
+    else
+        return {};
+    return config + "/vekador/drive_letters.txt";
 }
 
 WinError DriveLetterStore::load(LetterReservations& letters, std::string& problem) const {
@@ -122,19 +133,15 @@ WinError DriveLetterStore::load(LetterReservations& letters, std::string& proble
         problem = m_file + ": " + winErrorText(e);
         return e;
     }
-    std::size_t pos = 0;
-    for (std::size_t number = 1; pos < text.size(); ++number) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::size_t number = 0;
+    for (const std::string& line : textLines(text)) {
+        ++number;
         if (line.empty() || line.front() == ';')
             continue;
         std::string key;
-        const char letter = line.size() > 2 ? static_cast<char>(std::toupper(line[0])) : 0;
+        const char letter =
+            line.size() > 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])))
+                            : 0;
         const bool good = letter >= 'A' && letter <= 'Z' && line[1] == '=' &&
                           unescapeKey(line.substr(2), key) && !key.empty() &&
                           letters.count(letter) == 0;
@@ -149,6 +156,8 @@ WinError DriveLetterStore::load(LetterReservations& letters, std::string& proble
 }
 
 WinError DriveLetterStore::save(const LetterReservations& letters) const {
+    if (m_file.empty())
+        return WinError::PathNotFound; // no place for a store
     std::string text = "; Vekador drive letters: each line keeps a letter for one volume. Delete a "
                        "line to free its letter.\r\n";
     for (const auto& [letter, key] : letters)
@@ -164,6 +173,11 @@ DriveLetterStore::UpdateResult
 DriveLetterStore::update(const std::function<bool(LetterReservations&)>& change,
                          LetterReservations& letters) const {
     UpdateResult result;
+    if (m_file.empty()) { // no home folder: no letters are kept, none are taken
+        result.error = WinError::PathNotFound;
+        result.problem = "The drive letters cannot be kept: there is no home folder.";
+        return result;
+    }
     (void)makeFolders(m_file);
     LockFile lock(m_file + ".lock");
     result.error = load(letters, result.problem);

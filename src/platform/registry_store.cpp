@@ -3,7 +3,6 @@
 #include "host_files.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 // The store file, lines ending in CR LF:
@@ -51,17 +50,6 @@ bool isValidKeyPath(const std::string& key) {
 
 RegistryStore::RegistryStore(std::string hostFile) : m_file(std::move(hostFile)) {}
 
-std::string RegistryStore::defaultHostFile() {
-    std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        base = std::string(h) + "/.config";
-    else
-        base = "/tmp";
-    return base + "/vekador/registry.txt";
-}
-
 WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
     keys.clear();
     auto fail = [&](WinError e, const std::string& why) {
@@ -81,7 +69,6 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
     }
 
     Key* current = nullptr;
-    std::size_t pos = 0;
     std::size_t lineNumber = 0;
     auto notUnderstood = [&](const std::string& line) {
         std::string shown;
@@ -92,15 +79,8 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
         return fail(WinError::GenFailure,
                     "line " + std::to_string(lineNumber) + " is not understood (" + shown + ").");
     };
-    while (pos < text.size()) {
+    for (const std::string& line : textLines(text)) {
         ++lineNumber;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
@@ -128,6 +108,8 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
 }
 
 WinError RegistryStore::save(const Keys& keys) const {
+    if (m_file.empty())
+        return WinError::PathNotFound; // no place for a store
     std::string text = "; Vekador registry store: HKEY_CLASSES_ROOT keys of this user\r\n";
     for (const auto& [lower, key] : keys) {
         text += "[" + key.name + "]\r\n";
