@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ascii_text.h"
+#include "stored/state_folder.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ class DialogService;
 // The commands on the run log in a log folder: view it, empty it, crop it to its last run.
 namespace app {
 
-inline constexpr const char* LogFileName = "Veklogtmp.txt";
+inline constexpr const char* LogFileName = stored::RunLogName;
 inline constexpr const char* CropTempName = "croplog.tmp";
 
 std::string logFilePath(const std::string& loglocation);

@@ -8,6 +8,9 @@
 // under the same names. Whichever it is plays the role of the program's folder for them.
 namespace stored {
 
+// The run log's file name, in the log folder (TSettings.loglocation).
+inline constexpr const char* RunLogName = "Veklogtmp.txt";
+
 // Whether new files can be made in a host folder.
 using FolderWritableTest = std::function<bool(const std::string& hostFolder)>;
 
