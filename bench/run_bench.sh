@@ -44,14 +44,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
-if [ ! -x "$BUILD/src/app/vekrun" ] || [ ! -x "$BUILD/src/run/vek_run_window_bench" ]; then
+if [ ! -x "$BUILD/src/app/vekrun" ] || [ ! -x "$BUILD/bench/vek_run_window_bench" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEKADOR_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$BUILD" -j "$(nproc)" --target vekrun vek_run_window_bench >/dev/null
 VEKRUN="$BUILD/src/app/vekrun"
 BARE="$BUILD/bare_walker"
 cc -O2 -o "$BARE" "$ROOT/bench/bare_walker.c"
-WINDOW="$BUILD/src/run/vek_run_window_bench"
+WINDOW="$BUILD/bench/vek_run_window_bench"
 export QT_QPA_PLATFORM=offscreen
 
 rm -rf "$WORK"

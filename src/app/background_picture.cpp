@@ -1,6 +1,7 @@
 #include "background_picture.h"
 
 #include "picture_check.h"
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 
 #include <QBuffer>
@@ -17,11 +18,7 @@ std::string lowerExtension(const std::string& path) {
     const auto sep = path.find_last_of("\\:");
     if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
         return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    return platform::lowerAZ(path.substr(dot + 1));
 }
 
 // The reader format of an extension; "emf" and "wmf" name formats Qt has no reader for.

@@ -13,9 +13,6 @@ struct CommandLine {
     // Argument 1 was given but no Windows path can name it (on no drive, a name holding "\"
     // or a control character): arg1 then holds the text as given, to be shown, never used.
     bool arg1Unnamed = false;
-
-    [[nodiscard]] bool isCopy() const { return !arg1.empty() && arg2 == "copy"; }
-    [[nodiscard]] bool isPaste() const { return !arg1.empty() && arg2 == "paste"; }
 };
 
 // The Windows path of a folder argument: a Windows path ("D:\Data"; "D:Data" made full

@@ -48,24 +48,6 @@ bool parseWholeNumber(const std::string& text, int& out) {
     return true;
 }
 
-std::vector<std::string> fileLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            line += bytes[i];
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 // Menu captions show "&" as it is written.
 QString caption(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()))
@@ -99,7 +81,7 @@ bool TMYcustomhistory::readLimit(const std::string& name, int& limit, int fallba
         toolkit::errormsg(m_dialogs, "Cannot open file " + path);
         return false;
     }
-    const auto lines = fileLines(bytes);
+    const auto lines = platform::textLines(bytes);
     int value = 0;
     if (lines.empty() || !parseWholeNumber(lines.front(), value)) {
         m_dialogs.message(platform::MsgKind::Warning, "Invalid number in " + name);
@@ -138,7 +120,7 @@ void TMYcustomhistory::loadhistory() {
             toolkit::errormsg(m_dialogs, "Cannot open file " + path);
             return;
         }
-        items = fileLines(bytes);
+        items = platform::textLines(bytes);
     }
     refreshmenu();
 }

@@ -3,31 +3,11 @@
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "toolkit/myfiletools.h"
-#include "toolkit/piece_copy.h"
 
 namespace app {
 
 std::string logFilePath(const std::string& loglocation) {
     return loglocation + "\\" + LogFileName;
-}
-
-std::vector<std::string> textLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            continue;
-        }
-        line += c;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
 }
 
 void viewLog(const std::string& loglocation, platform::DialogService& dialogs) {
@@ -74,7 +54,9 @@ void cropLog(const std::string& loglocation, platform::DialogService& dialogs) {
             (void)platform::deleteFile(temp);
         return;
     }
-    if (!toolkit::fcopykeepage(dialogs, temp, path))
+    // The log is replaced in one step, synced before and after: a power loss leaves the old log
+    // or the cropped one, never an empty file.
+    if (!platform::succeeded(platform::replaceFileAtomically(path, cropped)))
         toolkit::errormsg(dialogs,
                           "Unable to crop the log file " + path + ". It is left as it was.");
     if (!platform::succeeded(platform::deleteFile(temp)))

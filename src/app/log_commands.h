@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/ascii_text.h"
+#include "stored/state_folder.h"
+
 #include <string>
 #include <vector>
 
@@ -9,13 +12,13 @@ class DialogService;
 // The commands on the run log in a log folder: view it, empty it, crop it to its last run.
 namespace app {
 
-inline constexpr const char* LogFileName = "Veklogtmp.txt";
+inline constexpr const char* LogFileName = stored::RunLogName;
 inline constexpr const char* CropTempName = "croplog.tmp";
 
 std::string logFilePath(const std::string& loglocation);
 
-// Splits text into lines at CR LF, LF or CR; a last line end makes no empty line.
-std::vector<std::string> textLines(const std::string& bytes);
+// The log is split into lines as every text file of the program is.
+using platform::textLines;
 
 // Opens the log through the shell; a box says so when that cannot start.
 void viewLog(const std::string& loglocation, platform::DialogService& dialogs);

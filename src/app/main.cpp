@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
     const std::string programHost = platform::programFileHostPath();
     const std::string settingsHost = stored::settingsHostPathOf(programHost);
     // The volume letters follow the mount table for the life of the program.
-    platform::MountWatcher mountWatcher(
-        std::make_shared<platform::ProcMountTable>(), platform::readDrivesSection(settingsHost),
-        platform::DriveLetterStore(platform::DriveLetterStore::defaultHostFile()));
+    platform::MountWatcher mountWatcher(std::make_shared<platform::ProcMountTable>(),
+                                        platform::readDrivesSection(settingsHost),
+                                        platform::DriveLetterStore(stored::driveLettersHostFile()));
     const auto driveWarnings = mountWatcher.installProgramMap();
     mountWatcher.start();
 

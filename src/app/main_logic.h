@@ -5,6 +5,7 @@
 #include "platform/registry_store.h"
 #include "run/run_loader.h"
 #include "stored/mytxt.h"
+#include "stored/state_folder.h"
 
 #include <functional>
 #include <string>
@@ -48,7 +49,7 @@ struct MainDeps {
     // Windows path of the folder that keeps the program's files (settings, histories, the
     // remembered folder); empty: the program's own folder.
     std::string stateFolder;
-    std::string registryFile = platform::RegistryStore::defaultHostFile();
+    std::string registryFile = stored::registryHostFile();
     desktop::FileManagerPlaces places = desktop::FileManagerPlaces::fromEnvironment();
     std::function<void(run::MainWindowLink&, const std::string&)> openrunform;
     std::function<bool(run::MainWindowLink&, const std::string& source, const std::string& target)>

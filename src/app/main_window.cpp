@@ -6,6 +6,7 @@
 #include "editor/open_project_editor.h"
 #include "location_chooser.h"
 #include "stored/settings.h"
+#include "ui/qt_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,11 +22,7 @@
 
 #include <algorithm>
 
-namespace {
-QString q(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-} // namespace
+using ui::q;
 
 TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainF");

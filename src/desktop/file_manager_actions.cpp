@@ -4,12 +4,11 @@
 #include "creation_note.h"
 #include "platform/host_files.h"
 #include "thunar_actions.h"
+#include "xdg_places.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,32 +71,7 @@ bool placesUsable(const FileManagerPlaces& places, Problems& problems) {
 } // namespace
 
 FileManagerPlaces FileManagerPlaces::fromEnvironment() {
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
-        home = h;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        home = pw->pw_dir;
-    }
-    // Relative values are invalid by the XDG rules and are ignored.
-    auto place = [&home](const char* variable, const char* below) -> std::string {
-        if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/')
-            return v;
-        return home.empty() ? std::string() : joinPath(home, below);
-    };
-    std::vector<std::string> configDirs;
-    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    const std::string list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
-    for (size_t from = 0; from <= list.size();) {
-        size_t colon = list.find(':', from);
-        if (colon == std::string::npos)
-            colon = list.size();
-        const std::string dir = list.substr(from, colon - from);
-        if (!dir.empty() && dir[0] == '/')
-            configDirs.push_back(dir);
-        from = colon + 1;
-    }
-    return {place("XDG_DATA_HOME", ".local/share"), place("XDG_CONFIG_HOME", ".config"),
-            std::move(configDirs)};
+    return {userDataFolder(), userConfigFolder(), systemConfigFolders()};
 }
 
 FileManagerActions::FileManagerActions(FileManagerPlaces places) : m_places(std::move(places)) {}

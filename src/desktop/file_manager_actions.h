@@ -23,6 +23,7 @@ struct FileManagerPlaces {
     // $XDG_CONFIG_DIRS (or /etc/xdg), first the one that counts most: where the system's own
     // Thunar actions lie. Empty: none are looked at.
     std::vector<std::string> configDirs;
+    // This user's places (xdg_places.h).
     static FileManagerPlaces fromEnvironment();
 };
 

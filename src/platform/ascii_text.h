@@ -1,16 +1,49 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
-// Letter case and digits as the program's own comparisons see them: only A to Z fold, so that
-// an 8-bit name never compares equal to another by a locale's rules.
+// Plain text as the program's own files and comparisons see it. Only A to Z fold, so that an
+// 8-bit name never compares equal to another by a locale's rules.
 namespace platform {
 
+inline char lowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 inline std::string lowerAZ(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : s)
+        c = lowerAZ(c);
     return s;
+}
+
+// Whether a and b are the same text when A to Z fold.
+inline bool equalAZ(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAZ(a[i]) != lowerAZ(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The lines of a text file without their ends: CR LF, a lone LF and a lone CR each end a line.
+// An end at the very end of the text starts no further line, so "a\r\n" is one line.
+inline std::vector<std::string> textLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        lines.emplace_back(bytes.substr(start, end - start));
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The value of one hexadecimal digit, or -1.

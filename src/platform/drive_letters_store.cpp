@@ -1,10 +1,12 @@
 #include "drive_letters_store.h"
 
-#include "registry_store.h"
+#include "ascii_text.h"
+#include "host_files.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -55,21 +57,20 @@ bool unescapeKey(const std::string& text, std::string& out) {
     return true;
 }
 
-bool makeFolders(const std::string& folder) {
-    if (folder.empty())
-        return true;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
-        return false;
-    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 std::string folderOf(const std::string& file) {
     const auto slash = file.find_last_of('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+// The folder that holds file, made with its parents when missing.
+HostResult makeFolders(const std::string& file) {
+    const std::string folder = folderOf(file);
+    return folder.empty() ? HostResult{} : makeHostFolders(folder, 0777);
+}
+
+// The Windows error for a failed host-file operation on the store.
+WinError storeError(const HostResult& r) {
+    return r.injected != WinError::Success ? r.injected : winErrorFromErrno(r.error, true);
 }
 
 // The store's lock file, held with flock for the life of the object.
@@ -105,44 +106,42 @@ std::string volumeKey(const MountEntry& entry) {
 DriveLetterStore::DriveLetterStore(std::string hostFile) : m_file(std::move(hostFile)) {}
 
 std::string DriveLetterStore::defaultHostFile() {
-    return folderOf(RegistryStore::defaultHostFile()) + "/drive_letters.txt";
+    // The XDG rule as the layers above read it through Qt (stored::driveLettersHostFile()),
+    // for callers that hand in no file: a relative folder is invalid and ignored, and without
+    // a home folder there is no store (and so no reserved letters), never one in a shared place.
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x != nullptr && x[0] == '/')
+        config = x;
+    else if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/')
+        config = std::string(h) + "/.config";
+    else
+        return {};
+    return config + "/vekador/drive_letters.txt";
 }
 
 WinError DriveLetterStore::load(LetterReservations& letters, std::string& problem) const {
     letters.clear();
     problem.clear();
-    FILE* f = std::fopen(m_file.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT)
+    std::string text;
+    if (const HostResult r = readHostFile(m_file, text); !r.ok()) {
+        if (r.error == ENOENT && r.injected == WinError::Success)
             return WinError::Success;
-        const WinError e = winErrorFromErrno(errno);
+        // A folder or a device in its place cannot be read as a store.
+        const WinError e = r.injected != WinError::Success           ? r.injected
+                           : r.error == EISDIR || r.error == ENOTSUP ? WinError::GenFailure
+                                                                     : winErrorFromErrno(r.error);
         problem = m_file + ": " + winErrorText(e);
         return e;
     }
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        problem = m_file + ": " + winErrorText(WinError::GenFailure);
-        return WinError::GenFailure;
-    }
-    std::size_t pos = 0;
-    for (std::size_t number = 1; pos < text.size(); ++number) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::size_t number = 0;
+    for (const std::string& line : textLines(text)) {
+        ++number;
         if (line.empty() || line.front() == ';')
             continue;
         std::string key;
-        const char letter = line.size() > 2 ? static_cast<char>(std::toupper(line[0])) : 0;
+        const char letter =
+            line.size() > 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])))
+                            : 0;
         const bool good = letter >= 'A' && letter <= 'Z' && line[1] == '=' &&
                           unescapeKey(line.substr(2), key) && !key.empty() &&
                           letters.count(letter) == 0;
@@ -157,37 +156,16 @@ WinError DriveLetterStore::load(LetterReservations& letters, std::string& proble
 }
 
 WinError DriveLetterStore::save(const LetterReservations& letters) const {
+    if (m_file.empty())
+        return WinError::PathNotFound; // no place for a store
     std::string text = "; Vekador drive letters: each line keeps a letter for one volume. Delete a "
                        "line to free its letter.\r\n";
     for (const auto& [letter, key] : letters)
         text += std::string(1, letter) + "=" + escapeKey(key) + "\r\n";
-    if (!makeFolders(folderOf(m_file)))
-        return errno == 0 ? WinError::PathNotFound : winErrorFromErrno(errno, true);
-    std::string temporary = m_file + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return winErrorFromErrno(errno, true);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return winErrorFromErrno(err);
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), m_file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        return winErrorFromErrno(err);
-    }
+    if (const HostResult r = makeFolders(m_file); !r.ok())
+        return storeError(r);
+    if (const HostResult r = replaceHostFile(m_file, text, 0644); !r.ok())
+        return storeError(r);
     return WinError::Success;
 }
 
@@ -195,7 +173,12 @@ DriveLetterStore::UpdateResult
 DriveLetterStore::update(const std::function<bool(LetterReservations&)>& change,
                          LetterReservations& letters) const {
     UpdateResult result;
-    makeFolders(folderOf(m_file));
+    if (m_file.empty()) { // no home folder: no letters are kept, none are taken
+        result.error = WinError::PathNotFound;
+        result.problem = "The drive letters cannot be kept: there is no home folder.";
+        return result;
+    }
+    (void)makeFolders(m_file);
     LockFile lock(m_file + ".lock");
     result.error = load(letters, result.problem);
     if (!succeeded(result.error))

@@ -24,7 +24,8 @@ class DriveLetterStore {
   public:
     explicit DriveLetterStore(std::string hostFile);
 
-    // drive_letters.txt in the registry store's folder.
+    // $XDG_CONFIG_HOME (or $HOME/.config) + "/vekador/drive_letters.txt"; empty when neither
+    // is an absolute path. Programs with Qt are handed the file by stored::driveLettersHostFile().
     static std::string defaultHostFile();
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 

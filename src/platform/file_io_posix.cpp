@@ -1,12 +1,9 @@
 #include "file_system.h"
 #include "fs_internal.h"
+#include "host_files.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,11 +43,6 @@ WinError checkOpened(int fd, bool forWriting) {
     if (forWriting && isReadOnlyMode(st.st_mode))
         return WinError::AccessDenied;
     return WinError::Success;
-}
-
-std::string folderOf(const std::string& host) {
-    const auto slash = host.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
 }
 
 } // namespace
@@ -154,26 +146,18 @@ WinError File::close() {
 
 WinError readWholeFile(const std::string& winPath, std::string& out) {
     out.clear();
-    // Only a regular file is read whole: a device or a pipe could feed it without end.
     HostPath h;
     if (auto e = resolve(winPath, h); e != WinError::Success)
         return e;
-    struct stat st {};
-    if (stat(h.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    // Only a regular file is read whole: a device or a pipe could feed it without end.
+    const HostResult r = readHostFile(h.path, out);
+    if (r.ok())
+        return WinError::Success;
+    if (r.injected != WinError::Success)
+        return r.injected;
+    if (r.error == EISDIR || r.error == ENOTSUP)
         return WinError::AccessDenied;
-    File f;
-    if (auto e = f.open(winPath, File::Mode::Read); e != WinError::Success)
-        return e;
-    char buffer[65536];
-    for (;;) {
-        std::size_t got = 0;
-        if (auto e = f.read(buffer, sizeof buffer, got); e != WinError::Success)
-            return e;
-        out.append(buffer, got);
-        if (got < sizeof buffer)
-            break;
-    }
-    return f.close();
+    return errnoError(r.error, r.path);
 }
 
 WinError appendToFile(const std::string& winPath, const std::string& bytes) {
@@ -215,68 +199,24 @@ WinError replaceFileAtomically(const std::string& winPath, const std::string& by
         return e;
     if (auto e = checkNewName(winPath); e != WinError::Success)
         return e;
-    std::string target = h.path;
-    mode_t mode = 0666;
-    bool keepMode = false;
+    // Windows writes no read-only file, root or not (a link is looked through).
     struct stat st {};
-    if (lstat(target.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            // The file behind a link is replaced, the link stays a link.
-            char real[PATH_MAX];
-            if (!realpath(target.c_str(), real) || stat(real, &st) != 0)
-                return WinError::PathNotFound;
-            target = real;
-        }
-        // Only a regular file is ever replaced: never a folder, never a device such as /dev/full.
-        if (!S_ISREG(st.st_mode) || isReadOnlyMode(st.st_mode))
-            return WinError::AccessDenied;
-        mode = st.st_mode & 07777;
-        keepMode = true;
-    } else if (errno != ENOENT) {
-        return errnoError(errno, target);
+    if (stat(h.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && isReadOnlyMode(st.st_mode))
+        return WinError::AccessDenied;
+    const HostResult r = replaceHostFile(h.path, bytes);
+    if (r.ok())
+        return WinError::Success;
+    if (r.injected != WinError::Success)
+        return r.injected;
+    switch (r.error) {
+    case ENOENT: // a broken link, or no folder to hold the file
+        return WinError::PathNotFound;
+    case EISDIR:
+    case ENOTSUP: // only a regular file is ever replaced: never a folder, never a device
+        return WinError::AccessDenied;
+    default:
+        return errnoError(r.error, r.path);
     }
-    if (auto e = fault(FsOp::OpenWrite, h.path); e != WinError::Success)
-        return e;
-
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) + ".vek" +
-               std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-               std::to_string(rd() % 100000);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, temp);
-    }
-    if (fd < 0)
-        return WinError::AlreadyExists;
-
-    WinError e = fault(FsOp::Write, h.path);
-    if (e == WinError::Success)
-        e = writeAll(fd, bytes.data(), bytes.size());
-    if (e == WinError::Success && keepMode && fchmod(fd, mode) != 0)
-        e = winErrorFromErrno(errno);
-    if (e == WinError::Success && fsync(fd) != 0)
-        e = winErrorFromErrno(errno);
-    if (::close(fd) != 0 && e == WinError::Success)
-        e = winErrorFromErrno(errno);
-    if (e == WinError::Success)
-        e = fault(FsOp::Rename, h.path);
-    if (e == WinError::Success && rename(temp.c_str(), target.c_str()) != 0)
-        e = winErrorFromErrno(errno);
-    if (e != WinError::Success) {
-        unlink(temp.c_str());
-        return e;
-    }
-    // Make the rename itself durable; a folder that cannot be synced loses nothing already done.
-    const int dirFd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        ::close(dirFd);
-    }
-    return WinError::Success;
 }
 
 WinError replaceFile(const std::string& fromWinPath, const std::string& toWinPath) {

@@ -177,7 +177,8 @@ class File {
 
 // Fault injection for tests: the hook sees each operation with its host path and may answer
 // an error, which the operation then reports instead of doing anything.
-// OpenWrite, Write and Rename of replaceFileAtomically see the target's host path.
+// OpenWrite, Write, SetAttributes (when the file exists) and Rename of replaceFileAtomically
+// see the target's host path.
 // OpenFolder is the opening of a folder handle (folder_handle.h).
 enum class FsOp {
     Attributes,

@@ -1,4 +1,6 @@
 #pragma once
+#include "win_error.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +18,12 @@
 namespace platform {
 
 // The outcome of a host-file operation: error is 0 on success, else the errno of the call that
-// failed, and path is the file or folder that call concerned.
+// failed, and path is the file or folder that call concerned. When the fault hook failed the
+// operation, injected is what it answered (so that a Windows-semantics caller gives it back).
 struct [[nodiscard]] HostResult {
     int error = 0;
     std::string path;
+    WinError injected = WinError::Success;
     [[nodiscard]] bool ok() const { return error == 0; }
 };
 

@@ -14,9 +14,10 @@ namespace platform {
 
 namespace {
 
-// The errno that an error answered by the fault hook stands for.
-int injected(FsOp op, const std::string& hostPath) {
-    switch (detail::fault(op, hostPath)) {
+// The errno that an error answered by the fault hook stands for; answer receives what it said.
+int injected(FsOp op, const std::string& hostPath, WinError& answer) {
+    answer = detail::fault(op, hostPath);
+    switch (answer) {
     case WinError::Success:
         return 0;
     case WinError::FileNotFound:
@@ -89,8 +90,9 @@ int createTemporary(const std::string& target, std::string& temp, int& err) {
 
 HostResult readHostFile(const std::string& path, std::string& out) {
     out.clear();
-    if (const int e = injected(FsOp::OpenRead, path); e != 0)
-        return {e, path};
+    WinError answer{};
+    if (const int e = injected(FsOp::OpenRead, path, answer); e != 0)
+        return {e, path, answer};
     // The kind is looked at before the open and again on the opened file: a FIFO put in its
     // place meanwhile is opened without waiting (O_NONBLOCK) and refused.
     struct stat st {};
@@ -147,8 +149,9 @@ HostResult makeHostFolders(const std::string& folder, unsigned mode,
         at = parent;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (const int e = injected(FsOp::CreateFolder, *it); e != 0)
-            return {e, *it};
+        WinError answer{};
+        if (const int e = injected(FsOp::CreateFolder, *it, answer); e != 0)
+            return {e, *it, answer};
         if (::mkdir(it->c_str(), static_cast<mode_t>(mode)) == 0) {
             if (created != nullptr)
                 created->push_back(*it);
@@ -183,19 +186,20 @@ HostResult replaceHostFile(const std::string& path, std::string_view bytes,
     } else if (errno != ENOENT) {
         return {errno, path};
     }
-    if (const int e = injected(FsOp::OpenWrite, path); e != 0)
-        return {e, path};
+    WinError answer{};
+    if (const int e = injected(FsOp::OpenWrite, path, answer); e != 0)
+        return {e, path, answer};
     std::string temp;
     int err = 0;
     const int fd = createTemporary(target, temp, err);
     if (fd < 0)
         return {err, path};
 
-    err = injected(FsOp::Write, path);
+    err = injected(FsOp::Write, path, answer);
     if (err == 0)
         err = writeAll(fd, bytes);
     if (err == 0 && mode) {
-        err = injected(FsOp::SetAttributes, path);
+        err = injected(FsOp::SetAttributes, path, answer);
         if (err == 0 && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0)
             err = errno;
     }
@@ -204,12 +208,12 @@ HostResult replaceHostFile(const std::string& path, std::string_view bytes,
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err == 0)
-        err = injected(FsOp::Rename, path);
+        err = injected(FsOp::Rename, path, answer);
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
         err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
-        return {err, path};
+        return {err, path, answer};
     }
     // Makes the rename itself durable. The new file is in place already, so a folder that
     // cannot be synced is no failure of the replacement.

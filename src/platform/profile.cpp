@@ -1,24 +1,12 @@
 #include "profile.h"
 
+#include "ascii_text.h"
 #include "file_system.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host_files.h"
 
 namespace platform {
 
 namespace {
-
-bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
@@ -34,23 +22,12 @@ std::string unquoted(const std::string& s) {
     return s;
 }
 
-// The file's lines without their ends; CR LF, LF and a lone CR at a line's end all split.
+// The file's lines without their ends; a UTF-8 byte order mark before the first is skipped.
 std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        pos = 3;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        pos = end + 1;
-    }
-    return lines;
+    std::string_view bytes = text;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return textLines(bytes);
 }
 
 // "[name]" gives name; anything else nothing.
@@ -93,7 +70,7 @@ sectionOf(const std::vector<std::string>& lines, const std::string& section, boo
         if (sectionName(line, name)) {
             if (inside && !allSections)
                 break;
-            inside = sameText(name, section) && (allSections || !seen);
+            inside = equalAZ(name, section) && (allSections || !seen);
             seen = seen || inside;
         } else if (inside && keyValue(line, key, value)) {
             out.emplace_back(key, value);
@@ -106,39 +83,10 @@ bool hasLineBreakOrNul(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-// The bytes of a regular file at a host path; false for anything else, without waiting on a
-// pipe (opened non-blocking, looked at before it is read).
-bool readHostFile(const std::string& hostPath, std::string& text) {
-    text.clear();
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 std::string lookUp(const std::string& text, const std::string& section, const std::string& key,
                    const std::string& defaultValue) {
     for (const auto& [k, v] : sectionOf(splitLines(text), section, false)) {
-        if (sameText(k, key))
+        if (equalAZ(k, key))
             return capped(v);
     }
     return capped(defaultValue);
@@ -161,12 +109,12 @@ void setEntry(std::vector<std::string>& lines, const ProfileEntry& e) {
         if (sectionName(lines[i], name)) {
             if (sectionLine != lines.size())
                 break;
-            if (sameText(name, e.section)) {
+            if (equalAZ(name, e.section)) {
                 sectionLine = i;
                 insertAt = i + 1;
             }
         } else if (sectionLine != lines.size()) {
-            if (keyValue(lines[i], k, v) && sameText(k, e.key)) {
+            if (keyValue(lines[i], k, v) && equalAZ(k, e.key)) {
                 lines[i] = newLine;
                 return;
             }
@@ -196,7 +144,7 @@ std::string getPrivateProfileStringHost(const std::string& section, const std::s
                                         const std::string& defaultValue,
                                         const std::string& hostPath) {
     std::string text;
-    if (!readHostFile(hostPath, text))
+    if (!readHostFile(hostPath, text).ok())
         return capped(defaultValue);
     return lookUp(text, section, key, defaultValue);
 }
@@ -228,7 +176,7 @@ WinError writePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
 std::vector<std::pair<std::string, std::string>>
 readProfileSectionHost(const std::string& hostPath, const std::string& section) {
     std::string text;
-    if (!readHostFile(hostPath, text))
+    if (!readHostFile(hostPath, text).ok())
         return {};
     return sectionOf(splitLines(text), section, true);
 }

@@ -159,11 +159,16 @@ ProgramDrives programDriveMap(const DrivesSection& section, const std::vector<Mo
     return out;
 }
 
-ProgramDrives programDriveMap(const std::string& settingsHostPath) {
+ProgramDrives programDriveMap(const std::string& settingsHostPath,
+                              const std::string& driveLettersHostFile) {
     ProcMountTable table;
     return programDriveMap(readDrivesSection(settingsHostPath),
                            table.read().value_or(std::vector<MountEntry>{}),
-                           DriveLetterStore(DriveLetterStore::defaultHostFile()));
+                           DriveLetterStore(driveLettersHostFile));
+}
+
+ProgramDrives programDriveMap(const std::string& settingsHostPath) {
+    return programDriveMap(settingsHostPath, DriveLetterStore::defaultHostFile());
 }
 
 DriveMap DriveMap::forProgram(const std::string& settingsHostPath) {

@@ -38,7 +38,10 @@ struct ProgramDrives {
 [[nodiscard]] ProgramDrives programDriveMap(const DrivesSection& section,
                                             const std::vector<MountEntry>& mounts,
                                             const DriveLetterStore& store);
-// The same with the process's mount table and this user's store.
+// The same with the process's mount table and the store in driveLettersHostFile.
+[[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath,
+                                            const std::string& driveLettersHostFile);
+// The same with the store at DriveLetterStore::defaultHostFile().
 [[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath);
 
 } // namespace platform

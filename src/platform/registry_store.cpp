@@ -1,12 +1,8 @@
 #include "registry_store.h"
 #include "ascii_text.h"
+#include "host_files.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 // The store file, lines ending in CR LF:
@@ -37,16 +33,9 @@ bool hasSubkeys(const std::map<std::string, std::string>& lowerToName,
     return it != lowerToName.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool makeFolders(const std::string& folder) {
-    if (folder.empty())
-        return true;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
-        return false;
-    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+// The Windows error for a failed host-file operation on the store.
+WinError storeError(const HostResult& r) {
+    return r.injected != WinError::Success ? r.injected : winErrorFromErrno(r.error, true);
 }
 
 } // namespace
@@ -61,17 +50,6 @@ bool isValidKeyPath(const std::string& key) {
 
 RegistryStore::RegistryStore(std::string hostFile) : m_file(std::move(hostFile)) {}
 
-std::string RegistryStore::defaultHostFile() {
-    std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        base = std::string(h) + "/.config";
-    else
-        base = "/tmp";
-    return base + "/vekador/registry.txt";
-}
-
 WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
     keys.clear();
     auto fail = [&](WinError e, const std::string& why) {
@@ -79,35 +57,18 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
             *problemText = "The registry store " + m_file + " cannot be read: " + why;
         return e;
     };
-    // Opened without waiting on a pipe; only a regular file is a store.
-    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return WinError::Success;    // no store yet: no keys
-        return winErrorFromErrno(errno); // a store out of reach: every operation says so
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(WinError::AccessDenied, "it is not a regular file.");
-    }
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return fail(WinError::NotEnoughMemory, winErrorText(WinError::NotEnoughMemory));
-    }
+    // Read without waiting on a pipe; only a regular file is a store.
     std::string text;
-    char buf[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return fail(WinError::GenFailure, winErrorText(WinError::GenFailure));
+    if (const HostResult r = readHostFile(m_file, text); !r.ok()) {
+        if (r.error == ENOENT && r.injected == WinError::Success)
+            return WinError::Success; // no store yet: no keys
+        if (r.error == EISDIR || r.error == ENOTSUP)
+            return fail(WinError::AccessDenied, "it is not a regular file.");
+        // A store out of reach: every operation says so.
+        return r.injected != WinError::Success ? r.injected : winErrorFromErrno(r.error);
+    }
 
     Key* current = nullptr;
-    std::size_t pos = 0;
     std::size_t lineNumber = 0;
     auto notUnderstood = [&](const std::string& line) {
         std::string shown;
@@ -118,15 +79,8 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
         return fail(WinError::GenFailure,
                     "line " + std::to_string(lineNumber) + " is not understood (" + shown + ").");
     };
-    while (pos < text.size()) {
+    for (const std::string& line : textLines(text)) {
         ++lineNumber;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
@@ -154,6 +108,8 @@ WinError RegistryStore::load(Keys& keys, std::string* problemText) const {
 }
 
 WinError RegistryStore::save(const Keys& keys) const {
+    if (m_file.empty())
+        return WinError::PathNotFound; // no place for a store
     std::string text = "; Vekador registry store: HKEY_CLASSES_ROOT keys of this user\r\n";
     for (const auto& [lower, key] : keys) {
         text += "[" + key.name + "]\r\n";
@@ -161,42 +117,11 @@ WinError RegistryStore::save(const Keys& keys) const {
             text += "@=" + *key.value + "\r\n";
     }
     const auto slash = m_file.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_file.substr(0, slash);
-    if (!makeFolders(folder))
-        return errno == 0 ? WinError::PathNotFound : winErrorFromErrno(errno, true);
-
-    std::string tmpl = m_file + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return winErrorFromErrno(errno, true);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return winErrorFromErrno(err);
-    };
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return winErrorFromErrno(err);
-    }
-    if (::rename(tmpl.c_str(), m_file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return winErrorFromErrno(err);
-    }
+    if (slash != std::string::npos && slash > 0)
+        if (const HostResult r = makeHostFolders(m_file.substr(0, slash), 0777); !r.ok())
+            return storeError(r);
+    if (const HostResult r = replaceHostFile(m_file, text, 0644); !r.ok())
+        return storeError(r);
     return WinError::Success;
 }
 

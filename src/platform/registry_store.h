@@ -34,8 +34,6 @@ class RegistryStore {
   public:
     explicit RegistryStore(std::string hostFile);
 
-    // $XDG_CONFIG_HOME (or ~/.config) + "/vekador/registry.txt".
-    static std::string defaultHostFile();
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 
     // Empty unless the store file is there but cannot be understood (a line that is no key and

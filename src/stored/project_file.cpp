@@ -1,23 +1,12 @@
 #include "stored/project_file.h"
 
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "toolkit/myfiletools.h"
-
-#include <algorithm>
 
 namespace stored {
 
 namespace {
-
-char lowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAZ(x) == lowerAZ(y);
-           });
-}
 
 bool isDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -42,25 +31,7 @@ bool hasDotComponent(const std::string& text) {
 } // namespace
 
 std::vector<std::string> splitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    const std::size_t nul = bytes.find('\0');
-    const std::size_t end = nul == std::string::npos ? bytes.size() : nul;
-    std::size_t start = 0;
-    while (start < end) {
-        std::size_t i = start;
-        while (i < end && bytes[i] != '\r' && bytes[i] != '\n')
-            ++i;
-        lines.push_back(bytes.substr(start, i - start));
-        if (i < end && bytes[i] == '\r') {
-            ++i;
-            if (i < end && bytes[i] == '\n')
-                ++i;
-        } else if (i < end) {
-            ++i; // a lone LF
-        }
-        start = i;
-    }
-    return lines;
+    return platform::textLines(std::string_view(bytes).substr(0, bytes.find('\0')));
 }
 
 platform::WinError ProjectFile::read(const std::string& winPath, ProjectFile& out) {
@@ -77,7 +48,7 @@ std::string ProjectFile::value(const std::string& key) const {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        if (sameNoCase(line.substr(0, eq), key))
+        if (platform::equalAZ(line.substr(0, eq), key))
             return line.substr(eq + 1);
     }
     return std::string();

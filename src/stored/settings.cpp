@@ -158,11 +158,3 @@ platform::WinError writeSettings(const Settings& settings, const std::string& in
 }
 
 } // namespace stored
-
-namespace stored {
-
-std::string settingsWriteErrorText(const std::string& iniWinPath) {
-    return "Unable to write to " + iniWinPath;
-}
-
-} // namespace stored

@@ -44,8 +44,6 @@ void readSettingsHost(Settings& settings, const std::string& programdir,
 // file keeps every old value, never a mix of old and new.
 [[nodiscard]] platform::WinError writeSettings(const Settings& settings,
                                                const std::string& iniWinPath);
-// The text shown when the settings file refuses a write: "Unable to write to " + path.
-std::string settingsWriteErrorText(const std::string& iniWinPath);
 
 } // namespace stored
 

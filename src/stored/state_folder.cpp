@@ -1,8 +1,7 @@
 #include "stored/state_folder.h"
 
+#include "desktop/xdg_places.h"
 #include "platform/host_files.h"
-
-#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,14 +29,31 @@ bool folderTakesNewFiles(const std::string& hostFolder) {
 }
 
 std::string userStateFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
-           "/vekador";
+    const std::string config = desktop::userConfigFolder();
+    return config.empty() ? std::string() : config + "/vekador";
+}
+
+namespace {
+std::string inUserStateFolder(const char* name) {
+    const std::string folder = userStateFolder();
+    return folder.empty() ? std::string() : folder + "/" + name;
+}
+} // namespace
+
+std::string registryHostFile() {
+    return inUserStateFolder("registry.txt");
+}
+
+std::string driveLettersHostFile() {
+    return inUserStateFolder("drive_letters.txt");
 }
 
 std::string stateFolderOf(const std::string& programHost, const FolderWritableTest& writable,
                           const std::string& userFolder) {
     const std::string programFolder = hostFolderOf(programHost);
-    if (writable(programFolder))
+    // Without a user folder the files stay beside the program, where the first one that cannot
+    // be written says so.
+    if (writable(programFolder) || userFolder.empty())
         return programFolder;
     // A folder that cannot be made shows later, as the first file that cannot be written.
     (void)platform::makeHostFolders(userFolder, 0700);

@@ -8,6 +8,9 @@
 // under the same names. Whichever it is plays the role of the program's folder for them.
 namespace stored {
 
+// The run log's file name, in the log folder (TSettings.loglocation).
+inline constexpr const char* RunLogName = "Veklogtmp.txt";
+
 // Whether new files can be made in a host folder.
 using FolderWritableTest = std::function<bool(const std::string& hostFolder)>;
 
@@ -15,8 +18,15 @@ using FolderWritableTest = std::function<bool(const std::string& hostFolder)>;
 // permission bit at all, which stops even root) and this process may write and enter it.
 [[nodiscard]] bool folderTakesNewFiles(const std::string& hostFolder);
 
-// The user's own state folder: the generic configuration folder + "/vekador" (a host path).
+// The user's own state folder: the user's configuration folder + "/vekador" (a host path);
+// empty when the user has none (desktop::userConfigFolder()).
 [[nodiscard]] std::string userStateFolder();
+
+// The registry store's file (registry.txt) and the drive-letter store's (drive_letters.txt):
+// host paths in the user's state folder, whichever folder the program's own files are in;
+// empty without a user state folder (a store without a file holds nothing and takes nothing).
+[[nodiscard]] std::string registryHostFile();
+[[nodiscard]] std::string driveLettersHostFile();
 
 // The state folder's host path for the program file at programHost. When the program's folder
 // does not take new files, userFolder is made when missing and answered.

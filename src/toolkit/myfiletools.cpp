@@ -1,5 +1,6 @@
 #include "toolkit/myfiletools.h"
 
+#include "platform/ascii_text.h"
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
@@ -13,20 +14,10 @@ namespace toolkit {
 
 namespace {
 
-char lowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The folder a walk lists: a bare drive ("C:") stands for its root here, as folder + "\*.*"
 // names the root on Windows.
 std::string listingFolder(const std::string& path) {
     return (path.size() == 2 && path[1] == ':') ? path + "\\" : path;
-}
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAZ(x) == lowerAZ(y);
-           });
 }
 
 } // namespace
@@ -254,7 +245,7 @@ bool listedFile(const std::string& path, platform::DirEntry& found) {
             found = entry;
             return true;
         }
-        if (!caseless && sameNoCase(entry.name, name)) {
+        if (!caseless && platform::equalAZ(entry.name, name)) {
             found = entry;
             caseless = true;
         }
@@ -284,7 +275,7 @@ bool issubpath(const std::string& parent, const std::string& path) {
     if (path.size() < parent.size())
         return false;
     for (std::size_t i = 0; i < parent.size(); ++i) {
-        if (lowerAZ(parent[i]) != lowerAZ(path[i]))
+        if (platform::lowerAZ(parent[i]) != platform::lowerAZ(path[i]))
             return false;
     }
     if (path.size() > parent.size() && path[parent.size()] != '\\')

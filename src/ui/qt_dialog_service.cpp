@@ -1,6 +1,7 @@
 #include "qt_dialog_service.h"
 
 #include "platform/drive_map.h"
+#include "qt_text.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -11,13 +12,6 @@
 namespace ui {
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string s(const QString& q) {
-    return q.toLocal8Bit().toStdString();
-}
 
 QMessageBox::Icon iconOf(platform::MsgKind kind) {
     switch (kind) {
@@ -147,7 +141,7 @@ std::optional<std::string> QtDialogService::inputBox(const std::string& title,
                                                  QLineEdit::Normal, q(initial), &ok);
     if (!ok)
         return std::nullopt;
-    return s(answer);
+    return s8(answer);
 }
 
 std::optional<std::string> QtDialogService::openFile(const std::string& title,
@@ -162,7 +156,7 @@ std::optional<std::string> QtDialogService::openFile(const std::string& title,
                                                         startDir, q(qtFileFilter(filter)));
     if (chosen.isEmpty())
         return std::nullopt;
-    return platform::toWindowsPath(s(chosen));
+    return platform::toWindowsPath(s8(chosen));
 }
 
 std::string qtFileFilter(const std::string& windowsFilter) {

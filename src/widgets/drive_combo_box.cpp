@@ -1,15 +1,8 @@
 #include "drive_combo_box.h"
 
 #include "directory_list_box.h"
+#include "platform/ascii_text.h"
 #include "platform/drive_map.h"
-
-#include <cctype>
-
-namespace {
-char lowerLetter(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-} // namespace
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
     fillDrives();
@@ -35,7 +28,7 @@ char TDriveComboBox::Drive() const {
 }
 
 int TDriveComboBox::indexOf(char letter) const {
-    return letter ? findData(QChar(lowerLetter(letter))) : -1;
+    return letter ? findData(QChar(platform::lowerAZ(letter))) : -1;
 }
 
 void TDriveComboBox::showDrive(char letter) {
@@ -44,12 +37,12 @@ void TDriveComboBox::showDrive(char letter) {
         return;
     const QSignalBlocker block(this);
     setCurrentIndex(index);
-    m_drive = lowerLetter(letter);
+    m_drive = platform::lowerAZ(letter);
 }
 
 void TDriveComboBox::setDrive(char letter) {
     const int index = indexOf(letter);
-    if (index < 0 || lowerLetter(letter) == m_drive)
+    if (index < 0 || platform::lowerAZ(letter) == m_drive)
         return;
     showDrive(letter);
     if (m_dirList)

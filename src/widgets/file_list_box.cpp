@@ -1,14 +1,11 @@
 #include "file_list_box.h"
 
 #include "directory_list_box.h"
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "qt_text.h"
 
 namespace {
-
-char lowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool wildcard(const char* pattern, const char* name) {
     for (; *pattern; ++pattern, ++name) {
@@ -20,7 +17,7 @@ bool wildcard(const char* pattern, const char* name) {
                     return false;
             }
         }
-        if (!*name || (*pattern != '?' && lowerAZ(*pattern) != lowerAZ(*name)))
+        if (!*name || (*pattern != '?' && platform::lowerAZ(*pattern) != platform::lowerAZ(*name)))
             return false;
     }
     return !*name;

@@ -1,17 +1,8 @@
 #pragma once
-#include <QString>
+#include "ui/qt_text.h"
 
-#include <string>
-
-// The program's texts are 8-bit in the system's code page; Qt's are Unicode.
+// The controls turn texts as every window does.
 namespace widgets {
-
-inline QString q(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-inline std::string s8(const QString& s) {
-    return s.toLocal8Bit().toStdString();
-}
-
+using ui::q;
+using ui::s8;
 } // namespace widgets

@@ -40,13 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"controlCharacter", "@E/a\tb", "<none>"}, ArgCase{"empty", "", "<none>"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-TEST(CommandLineTest, TakesTheFirstTwoArgumentsAndOnlyExactVerbs) {
+TEST(CommandLineTest, TakesTheFirstTwoArgumentsAndTheVerbAsGiven) {
     const char* copyArgs[] = {"Vekador", "D:\\Data", "copy"};
     const auto copy = app::commandLineOf(3, copyArgs);
     EXPECT_EQ(copy.arg1, "D:\\Data");
-    EXPECT_TRUE(copy.isCopy());
+    EXPECT_EQ(copy.arg2, "copy");
     const char* caseArgs[] = {"Vekador", "D:\\Data", "Copy"};
-    EXPECT_FALSE(app::commandLineOf(3, caseArgs).isCopy());
+    EXPECT_EQ(app::commandLineOf(3, caseArgs).arg2, "Copy");
     const char* none[] = {"Vekador"};
     EXPECT_TRUE(app::commandLineOf(1, none).arg1.empty());
 }

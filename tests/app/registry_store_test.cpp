@@ -1,5 +1,6 @@
 #include "platform/registry_empty_key.h"
 #include "platform/registry_store.h"
+#include "stored/state_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST(RegistryStorePlace, FollowsTheUsersConfigurationFolder) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
-    EXPECT_EQ(RegistryStore::defaultHostFile(), "/somewhere/config/vekador/registry.txt");
+    EXPECT_EQ(stored::registryHostFile(), "/somewhere/config/vekador/registry.txt");
     if (old)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

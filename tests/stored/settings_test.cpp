@@ -291,8 +291,6 @@ TEST_F(SettingsFile, MissingFolderRefusesTheFirstWrite) {
     Settings s;
     EXPECT_NE(writeSettings(s, "E:\\nofolder\\Vekador.ini"), platform::WinError::Success);
     EXPECT_FALSE(platform::folderExists("E:\\nofolder"));
-    EXPECT_EQ(settingsWriteErrorText("E:\\nofolder\\Vekador.ini"),
-              "Unable to write to E:\\nofolder\\Vekador.ini");
 }
 
 } // namespace
