@@ -8,6 +8,7 @@
 #include "platform/mount_watcher.h"
 #include "program_icon.h"
 #include "run/run_loader.h"
+#include "shell/shell_namespace.h"
 #include "stored/state_folder.h"
 #include "ui/escape_key_state.h"
 #include "ui/qt_dialog_service.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     };
     // The editor's folder tree: the shell tree control on this host's namespace, following the
     // drives that the mount watcher reports (it lives until the end of main).
+    shell::setFolderVerbStore(stored::registryHostFile());
     deps.folderTree = editor::shellTreeFolderTree(&mountWatcher);
 
     TMainF mainF(std::move(deps));

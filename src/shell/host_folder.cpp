@@ -1,5 +1,6 @@
 #include "host_folders.h"
 #include "host_item_menu.h"
+#include "shell_namespace.h"
 #include "strret_text.h"
 #include "task_allocator.h"
 
@@ -362,7 +363,7 @@ HRESULT HostFolder::getContextMenuOf(std::uint32_t count, const CPidl* items,
         paths.push_back(std::move(path));
     }
     *out = std::make_shared<HostItemMenu>(
-        std::move(paths), platform::RegistryStore(platform::RegistryStore::defaultHostFile()));
+        std::move(paths), platform::RegistryStore(folderVerbStore()));
     return S_OK;
 }
 

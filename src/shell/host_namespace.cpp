@@ -164,4 +164,19 @@ std::shared_ptr<ShellNamespace> hostNamespace() {
     return std::make_shared<HostNamespace>();
 }
 
+namespace {
+std::mutex g_verbStoreMutex;
+std::string g_verbStore;
+} // namespace
+
+void setFolderVerbStore(const std::string& registryHostFile) {
+    std::lock_guard lock(g_verbStoreMutex);
+    g_verbStore = registryHostFile;
+}
+
+std::string folderVerbStore() {
+    std::lock_guard lock(g_verbStoreMutex);
+    return g_verbStore;
+}
+
 } // namespace shell

@@ -39,4 +39,9 @@ class ShellNamespace {
 // documents and desktop folders, and the folders and files below the drives.
 std::shared_ptr<ShellNamespace> hostNamespace();
 
+// The registry store (a host file) whose folder verbs the items' context menus offer; the
+// program hands its own in at start. Empty: the menus offer Open and Rename only.
+void setFolderVerbStore(const std::string& registryHostFile);
+[[nodiscard]] std::string folderVerbStore();
+
 } // namespace shell

@@ -16,11 +16,15 @@ struct Entry {
 
 class ItemMenu : public Namespace {
   protected:
-    void SetUp() override { drives.makeTree("D:\\", {"data\\sub\\", "data\\f.txt=x"}); }
+    void SetUp() override {
+        drives.makeTree("D:\\", {"data\\sub\\", "data\\f.txt=x"});
+        shell::setFolderVerbStore(drives.hostRoot('D') + "/config/vekador/registry.txt");
+    }
+    void TearDown() override { shell::setFolderVerbStore({}); }
 
     // The registry store the namespace reads: this user's, below the test's configuration.
     static void enable(const char* key, const std::string& line) {
-        platform::RegistryStore store(platform::RegistryStore::defaultHostFile());
+        platform::RegistryStore store(shell::folderVerbStore());
         platform::OpenedKey created;
         ASSERT_TRUE(platform::succeeded(store.openOrCreateKey(key, created)));
         ASSERT_TRUE(platform::succeeded(store.setDefaultValue(key, line)));
