@@ -22,16 +22,20 @@ namespace {
 
 // Answers every box No and prints it, as an unattended run would.
 class NoDialogs : public platform::DialogService {
-public:
-    void message(platform::MsgKind, const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  public:
+    void message(platform::MsgKind, const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     bool askYesNo(platform::MsgKind, const std::string& text) override {
         std::fprintf(stderr, "%s [No]\n", text.c_str());
         return false;
     }
-    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> inputBox(const std::string&, const std::string&,
+                                        const std::string&) override {
         return std::nullopt;
     }
-    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> openFile(const std::string&, const std::string&,
+                                        const std::string&) override {
         return std::nullopt;
     }
 };
@@ -48,7 +52,8 @@ int main(int argc, char** argv) {
 
     const std::string iniHost = std::filesystem::absolute(argv[1]).string();
     platform::installDriveMap(platform::DriveMap::forProgram(iniHost));
-    stored::readSettings(TSettings, platform::toWindowsPath(platform::programFileHostPath()).value_or("C:\\x"),
+    stored::readSettings(TSettings,
+                         platform::toWindowsPath(platform::programFileHostPath()).value_or("C:\\x"),
                          platform::toWindowsPath(iniHost).value_or(""));
     const auto project = platform::toWindowsPath(std::filesystem::absolute(argv[2]).string());
     if (!project)
@@ -63,7 +68,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &window, [&] {
             const auto start = std::chrono::steady_clock::now();
             window.RunBClick();
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             completed = window.hasRun() && window.outcome() == run::RunOutcome::Completed;
             window.cancelBClick();
         });

@@ -10,7 +10,7 @@ enum class MsgKind { None, Error, Warning, Confirmation, Information };
 // Every message box, input box and file dialog of the program goes through this interface:
 // the windows use the Qt implementation, tests a scripted one that records what was shown.
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
 
     // A box with one OK button. MsgKind::None is the plain message.
@@ -18,9 +18,8 @@ public:
     // A box with Yes and No; closing it without a button counts as No.
     [[nodiscard]] virtual bool askYesNo(MsgKind kind, const std::string& text) = 0;
     // The text-input box; nothing when cancelled.
-    [[nodiscard]] virtual std::optional<std::string> inputBox(const std::string& title,
-                                                              const std::string& prompt,
-                                                              const std::string& initial) = 0;
+    [[nodiscard]] virtual std::optional<std::string>
+    inputBox(const std::string& title, const std::string& prompt, const std::string& initial) = 0;
     // The file-open dialog. filter: "Description|*.ext|All|*.*" pairs. The folder and the answer
     // are Windows paths; nothing when cancelled.
     [[nodiscard]] virtual std::optional<std::string> openFile(const std::string& title,

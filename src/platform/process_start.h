@@ -10,8 +10,8 @@ namespace platform {
 
 // Starts program (looked up along PATH when searchPath) with the arguments as they are, its
 // input on /dev/null and no signal blocked; answers 0, or the errno of the failed start.
-[[nodiscard]] int spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                                bool searchPath);
+[[nodiscard]] int spawnDetached(const std::string& program,
+                                const std::vector<std::string>& arguments, bool searchPath);
 
 // Answers whether the program could be started.
 [[nodiscard]] bool startProgram(const std::string& hostProgram,

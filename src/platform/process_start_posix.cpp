@@ -57,7 +57,6 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     return 0;
 }
 
-
 bool startProgram(const std::string& hostProgram, const std::vector<std::string>& arguments) {
     std::function<bool(const std::string&, const std::vector<std::string>&)> handler;
     {

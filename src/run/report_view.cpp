@@ -34,7 +34,8 @@ void ReportView::sync() {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (i)
             text += QLatin1Char('\n');
-        text += QString::fromLocal8Bit(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
+        text +=
+            QString::fromLocal8Bit(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
     }
     m_memo->setPlainText(text);
 
@@ -50,7 +51,8 @@ void ReportView::sync() {
             }
             // Only the last rows of this line still fit: everything before them goes.
             const int keep = MaxRows - rows;
-            const int cutAt = keep > 0 ? block.layout()->lineAt(n - keep).textStart() : block.length();
+            const int cutAt =
+                keep > 0 ? block.layout()->lineAt(n - keep).textStart() : block.length();
             QTextCursor cursor(doc);
             cursor.setPosition(0);
             cursor.setPosition(block.position() + cutAt, QTextCursor::KeepAnchor);

@@ -12,7 +12,7 @@ namespace run {
 // put into the memo in one go when it is brought up to date; the memo's own layout decides
 // where a line wraps.
 class ReportView {
-public:
+  public:
     static constexpr int MaxRows = 100;
 
     explicit ReportView(QPlainTextEdit* memo) : m_memo(memo) {}
@@ -25,7 +25,7 @@ public:
     // The rows the memo shows now (after sync).
     [[nodiscard]] int rowCount() const;
 
-private:
+  private:
     QPlainTextEdit* m_memo;
     std::deque<std::string> m_lines; // never more than MaxRows: each line is at least one row
     bool m_dirty = false;

@@ -19,7 +19,7 @@ enum class WindowResult { Ok, Cancel };
 // Whoever shows a run: the run window, the console runner or a test. The engine asks nothing
 // else of its surroundings; every box goes through dialogs().
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
 
     virtual platform::DialogService& dialogs() = 0;

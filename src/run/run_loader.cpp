@@ -34,7 +34,8 @@ void openrunform(MainWindowLink& link, const std::string& projectPath) {
         return;
     }
     if (!project.isProject()) {
-        toolkit::errormsg(dialogs, projectPath + " Invalid VEK-project file!! Unable to run project.");
+        toolkit::errormsg(dialogs,
+                          projectPath + " Invalid VEK-project file!! Unable to run project.");
         return;
     }
 
@@ -52,7 +53,8 @@ void openrunform(MainWindowLink& link, const std::string& projectPath) {
     }
 
     TRunF window(link);
-    window.setWindowTitle(QString::fromLocal8Bit(("Running: " + toolkit::namenoext(projectPath)).c_str()));
+    window.setWindowTitle(
+        QString::fromLocal8Bit(("Running: " + toolkit::namenoext(projectPath)).c_str()));
     for (const auto& [source, destination] : lines)
         window.addItem(source, destination);
     window.setProjectLabel(projectPath);

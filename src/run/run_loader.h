@@ -16,11 +16,11 @@ namespace run {
 
 struct MainWindowLink {
     platform::DialogService* dialogs = nullptr;
-    std::function<void()> showMain;    // show the main window
-    std::function<void()> hideMain;    // hide the main window
-    std::function<void()> closeMain;   // close the main window (its close sequence ends the program)
+    std::function<void()> showMain;  // show the main window
+    std::function<void()> hideMain;  // hide the main window
+    std::function<void()> closeMain; // close the main window (its close sequence ends the program)
     std::function<void()> helpContents; // Help > Contents
-    std::function<void()> viewLog;     // Log file > View
+    std::function<void()> viewLog;      // Log file > View
     // The application's Escape key state; when empty the run window installs its own.
     ui::EscapeKeyState* escapeKeys = nullptr;
     // Called with the run window once it is filled, before it is shown (tests drive it here).

@@ -9,7 +9,7 @@ struct RunWideState {
     bool running = false;       // a run is in progress; Escape asks for an emergency stop
     std::int32_t foldersremoved = 0;
     std::int32_t foldersadded = 0;
-    bool editoropen = false;    // the project editor exists; the run report writes nothing
+    bool editoropen = false; // the project editor exists; the run report writes nothing
 };
 
 extern RunWideState runwide;

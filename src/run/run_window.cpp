@@ -30,7 +30,9 @@ std::int64_t steadyMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+QString q(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QLabel* heading(const char* name, const char* text, QColor colour, QWidget* parent) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -186,7 +188,9 @@ void TRunF::addItem(const std::string& source, const std::string& destination) {
     destLB->addItem(q(destination));
 }
 
-void TRunF::setProjectLabel(const std::string& text) { vekfnL->setText(q(text)); }
+void TRunF::setProjectLabel(const std::string& text) {
+    vekfnL->setText(q(text));
+}
 
 run::RunOutcome TRunF::run(const std::string& path) {
     std::vector<std::string> sources;
@@ -216,7 +220,9 @@ int TRunF::reportRows() {
 
 // --- event handlers ---
 
-void TRunF::FormCreate() { runwide.running = false; }
+void TRunF::FormCreate() {
+    runwide.running = false;
+}
 
 void TRunF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -293,14 +299,19 @@ void TRunF::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TRunF::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return FormKeyPress(Qt::Key_Escape);
     return QDialog::eventFilter(watched, event);
 }
 
-void TRunF::RunBClick() { run(vekfnL->text().toLocal8Bit().toStdString()); }
+void TRunF::RunBClick() {
+    run(vekfnL->text().toLocal8Bit().toStdString());
+}
 
-void TRunF::cancelBClick() { done(QDialog::Accepted); }
+void TRunF::cancelBClick() {
+    done(QDialog::Accepted);
+}
 
 void TRunF::LogCBClick() {
     if (LogCB->isChecked())
@@ -321,11 +332,17 @@ void TRunF::View1Click() {
 
 // --- run::RunHost ---
 
-platform::DialogService& TRunF::dialogs() { return *m_link.dialogs; }
+platform::DialogService& TRunF::dialogs() {
+    return *m_link.dialogs;
+}
 
-void TRunF::addReportLine(const std::string& text) { m_reportView->add(text); }
+void TRunF::addReportLine(const std::string& text) {
+    m_reportView->add(text);
+}
 
-void TRunF::setStatusText(const std::string& text) { StatusBar1->showMessage(q(text)); }
+void TRunF::setStatusText(const std::string& text) {
+    StatusBar1->showMessage(q(text));
+}
 
 void TRunF::handleWaitingInput() {
     const std::int64_t now = steadyMilliseconds();
@@ -339,9 +356,13 @@ void TRunF::handleWaitingInput() {
     QCoreApplication::processEvents();
 }
 
-bool TRunF::escapeHeld() { return m_escape->isHeld(); }
+bool TRunF::escapeHeld() {
+    return m_escape->isHeld();
+}
 
-void TRunF::escapeConsumed() { m_escape->consume(); }
+void TRunF::escapeConsumed() {
+    m_escape->consume();
+}
 
 run::Volume TRunF::volume() const {
     if (RadioB1->isChecked())
@@ -351,9 +372,13 @@ run::Volume TRunF::volume() const {
     return run::Volume::Normal;
 }
 
-bool TRunF::logTicked() const { return LogCB->isChecked(); }
+bool TRunF::logTicked() const {
+    return LogCB->isChecked();
+}
 
-void TRunF::untickLog() { LogCB->setChecked(false); }
+void TRunF::untickLog() {
+    LogCB->setChecked(false);
+}
 
 void TRunF::setButtons(run::ButtonState state) {
     RunB->setEnabled(false);

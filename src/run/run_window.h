@@ -31,7 +31,7 @@ class EscapeKeyState;
 // engine's, the window is its host. Every control bears its name as its object name.
 class TRunF : public QDialog, private run::RunHost {
     Q_OBJECT
-public:
+  public:
     explicit TRunF(run::MainWindowLink& link, QWidget* parent = nullptr);
     ~TRunF() override;
 
@@ -59,10 +59,16 @@ public:
 
     run::RunOutcome run(const std::string& path);
     void report(const std::string& text, int level) { m_engine.report(text, level); }
-    void addlnlog(const std::string& text, const std::string& logPath) { m_engine.addlnlog(text, logPath); }
+    void addlnlog(const std::string& text, const std::string& logPath) {
+        m_engine.addlnlog(text, logPath);
+    }
     void processnoodstop() { m_engine.processnoodstop(); }
-    void copyltor(const std::string& source, const std::string& destination) { m_engine.copyltor(source, destination); }
-    void deletesupr(const std::string& source, const std::string& destination) { m_engine.deletesupr(source, destination); }
+    void copyltor(const std::string& source, const std::string& destination) {
+        m_engine.copyltor(source, destination);
+    }
+    void deletesupr(const std::string& source, const std::string& destination) {
+        m_engine.deletesupr(source, destination);
+    }
 
     // The outcome of the run, when one was started.
     [[nodiscard]] bool hasRun() const { return m_hasRun; }
@@ -75,14 +81,14 @@ public:
 
     void done(int result) override;
 
-public slots:
+  public slots:
     void RunBClick();
     void cancelBClick();
     void LogCBClick();
     void HelpBClick();
     void View1Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -90,7 +96,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void FormCreate();
     void FormActivate();

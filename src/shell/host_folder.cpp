@@ -362,8 +362,8 @@ HRESULT HostFolder::getContextMenuOf(std::uint32_t count, const CPidl* items,
             return E_NOINTERFACE;
         paths.push_back(std::move(path));
     }
-    *out = std::make_shared<HostItemMenu>(
-        std::move(paths), platform::RegistryStore(folderVerbStore()));
+    *out = std::make_shared<HostItemMenu>(std::move(paths),
+                                          platform::RegistryStore(folderVerbStore()));
     return S_OK;
 }
 

@@ -11,10 +11,10 @@ namespace shell {
 class Malloc {
   public:
     virtual ~Malloc() = default;
-    virtual void* Alloc(std::size_t size) = 0;             // nullptr when out of memory
-    virtual void Free(void* block) = 0;                    // nullptr is ignored
-    virtual std::size_t GetSize(const void* block) = 0;    // the size asked for at Alloc
-    virtual int DidAlloc(const void* block) = 0;           // 1 yes, 0 no, -1 cannot tell
+    virtual void* Alloc(std::size_t size) = 0;          // nullptr when out of memory
+    virtual void Free(void* block) = 0;                 // nullptr is ignored
+    virtual std::size_t GetSize(const void* block) = 0; // the size asked for at Alloc
+    virtual int DidAlloc(const void* block) = 0;        // 1 yes, 0 no, -1 cannot tell
     // Free for a block DidAlloc confirms, others left alone; an allocator that knows its
     // blocks does both in one look.
     virtual void FreeIfOwned(void* block) {
@@ -24,9 +24,9 @@ class Malloc {
 };
 
 // The list operations, on the ITEMIDLIST byte layout (see shell_types.h).
-std::uint32_t idlCount(CPidl list);   // items before the terminator; 0 for nullptr
-std::uint32_t idlSize(CPidl list);    // bytes of all items, terminator excluded; 0 for nullptr
-CPidl idlLast(CPidl list);            // the last item; the list itself for one item
+std::uint32_t idlCount(CPidl list); // items before the terminator; 0 for nullptr
+std::uint32_t idlSize(CPidl list);  // bytes of all items, terminator excluded; 0 for nullptr
+CPidl idlLast(CPidl list);          // the last item; the list itself for one item
 Pidl idlLast(Pidl list);
 // A copy of size + 2 bytes from the allocator; throws std::bad_alloc when it gives nothing.
 // A nullptr source gives nullptr.

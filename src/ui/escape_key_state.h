@@ -9,7 +9,7 @@ namespace ui {
 // fresh press (not an auto-repeat of the old one) counts as held again.
 class EscapeKeyState : public QObject {
     Q_OBJECT
-public:
+  public:
     // Installs itself on the running application; removed again when destroyed.
     explicit EscapeKeyState(QObject* parent = nullptr);
     ~EscapeKeyState() override;
@@ -17,10 +17,10 @@ public:
     [[nodiscard]] bool isHeld() const { return m_held; }
     void consume();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool m_held = false;
     bool m_waitForFreshPress = false;
 };

@@ -17,7 +17,8 @@ const std::string Dest = "e:\\VEKcopy_drive_S\\data";
 class RunMainPaths : public RunFixture {};
 
 TEST_F(RunMainPaths, FirstMirrorCreatesFoldersOnlyAndReports) {
-    drives.makeTree("S:\\", {"data\\a\\b\\", "data\\c\\", "data\\.hid\\", "data\\a\\f.txt=x", "data\\top.txt"});
+    drives.makeTree(
+        "S:\\", {"data\\a\\b\\", "data\\c\\", "data\\.hid\\", "data\\a\\f.txt=x", "data\\top.txt"});
     ASSERT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
 
     EXPECT_EQ(drives.listTree(Dest), (std::vector<std::string>{".hid\\", "a\\", "a\\b\\", "c\\"}));
@@ -54,11 +55,12 @@ TEST_F(RunMainPaths, ReRunWithNothingToDoCreatesNothing) {
 
 TEST_F(RunMainPaths, CleaningRemovesSuperfluousFoldersAndKeepsUserFiles) {
     drives.makeTree("S:\\", {"data\\keep\\", "data\\nowfile"});
-    drives.makeTree(Dest, {"keep\\mine.txt=user", "old\\one\\", "old\\two\\deep\\", "old\\f.bin=12345",
-                           "nowfile\\", "loose.txt=here"});
+    drives.makeTree(Dest, {"keep\\mine.txt=user", "old\\one\\", "old\\two\\deep\\",
+                           "old\\f.bin=12345", "nowfile\\", "loose.txt=here"});
     ASSERT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
 
-    EXPECT_EQ(drives.listTree(Dest), (std::vector<std::string>{"keep\\", "keep\\mine.txt", "loose.txt"}));
+    EXPECT_EQ(drives.listTree(Dest),
+              (std::vector<std::string>{"keep\\", "keep\\mine.txt", "loose.txt"}));
     EXPECT_EQ(drives.readFile(Dest + "\\keep\\mine.txt"), "user");
     EXPECT_EQ(runwide.foldersremoved, 5); // old with its three folders, and nowfile
     EXPECT_TRUE(host.hasLine(Dest + "\\old removed"));
@@ -81,19 +83,22 @@ TEST_P(RunKinds, OnlyExactlyCdrSkipsTheCleaning) {
     EXPECT_EQ(platform::folderExists(Dest + "\\gone"), !GetParam().cleaned);
     EXPECT_EQ(host.hasLine("No cleaning on CDR"), !GetParam().cleaned);
     EXPECT_EQ(host.hasLine("Start removing old folders in destination..."), GetParam().cleaned);
-    EXPECT_TRUE(host.hasLine("Status folders removed: " + std::to_string(GetParam().cleaned ? 1 : 0)));
+    EXPECT_TRUE(
+        host.hasLine("Status folders removed: " + std::to_string(GetParam().cleaned ? 1 : 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunKinds,
-                         ::testing::Values(KindCase{"CDR", false}, KindCase{"CDRW", true}, KindCase{"cdr", true},
-                                           KindCase{"HD", true}, KindCase{"", true}));
+                         ::testing::Values(KindCase{"CDR", false}, KindCase{"CDRW", true},
+                                           KindCase{"cdr", true}, KindCase{"HD", true},
+                                           KindCase{"", true}));
 
 TEST_F(RunMainPaths, PasteRunNeverCleansAndClosesTheMainWindowWithAutoClose) {
     runwide.pastemode = true;
     TSettings.autoclose = true;
     drives.makeTree("S:\\", {"data\\a\\"});
     drives.makeTree("X:\\", {"t\\data\\extra\\"});
-    ASSERT_EQ(engine.run("pasting from explorer", {"S:\\data"}, {"X:\\t\\data"}), RunOutcome::Completed);
+    ASSERT_EQ(engine.run("pasting from explorer", {"S:\\data"}, {"X:\\t\\data"}),
+              RunOutcome::Completed);
     EXPECT_TRUE(platform::folderExists("X:\\t\\data\\extra"));
     EXPECT_TRUE(platform::folderExists("X:\\t\\data\\a"));
     EXPECT_TRUE(host.hasLine("FROM: S:\\data TO: X:\\t\\data"));
@@ -107,7 +112,8 @@ TEST_F(RunMainPaths, PasteRunEndedEarlyLeavesTheMainWindow) {
     runwide.pastemode = true;
     TSettings.autoclose = true;
     drives.writeFile("S:\\f.txt", "x");
-    EXPECT_EQ(engine.run("pasting from explorer", {"S:\\f.txt"}, {"X:\\t"}), RunOutcome::EndedEarly);
+    EXPECT_EQ(engine.run("pasting from explorer", {"S:\\f.txt"}, {"X:\\t"}),
+              RunOutcome::EndedEarly);
     EXPECT_FALSE(host.mainClosed);
 }
 
@@ -142,7 +148,8 @@ TEST_P(RunVolumes, FilterWindowAndLogAlike) {
     EXPECT_EQ(host.hasLine(Dest + "\\old removed"), GetParam().normalLines);
     EXPECT_EQ(host.hasLine("Start copying folders to destination..."), GetParam().detailLines);
     EXPECT_EQ(host.hasLine("getting into dir a from " + Dest), GetParam().detailLines);
-    EXPECT_EQ(host.hasLine("trying to delete directory " + Dest + "\\old..."), GetParam().detailLines);
+    EXPECT_EQ(host.hasLine("trying to delete directory " + Dest + "\\old..."),
+              GetParam().detailLines);
     EXPECT_EQ(host.hasLine("Status folders added: 1"), GetParam().detailLines);
     std::string expectedLog;
     for (const auto& l : host.lines)
@@ -209,27 +216,70 @@ TEST_P(RunRefusals, DecideBeforeAnythingIsMade) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunRefusals,
     ::testing::Values(
-        RefusalCase{"missingSource", {"S:\\data", "S:\\nope"}, "e:", "All", "", RunOutcome::SourceMissing,
+        RefusalCase{"missingSource",
+                    {"S:\\data", "S:\\nope"},
+                    "e:",
+                    "All",
+                    "",
+                    RunOutcome::SourceMissing,
                     "ERROR: S:\\nope does not exist! Please check."},
         RefusalCase{"allowedAllUpper", {"S:\\data"}, "e:", "ALL", "", RunOutcome::Completed, ""},
         RefusalCase{"allowedAllLower", {"S:\\data"}, "e:", "all", "", RunOutcome::Completed, ""},
         RefusalCase{"allowedLetter", {"S:\\data"}, "e:", "E", "", RunOutcome::Completed, ""},
-        RefusalCase{"forbiddenLetter", {"S:\\data"}, "f:", "E", "", RunOutcome::Forbidden,
+        RefusalCase{"forbiddenLetter",
+                    {"S:\\data"},
+                    "f:",
+                    "E",
+                    "",
+                    RunOutcome::Forbidden,
                     "Forbidden to write to drive f ! Please check options."},
-        RefusalCase{"defaultComparedByItsLetter", {"S:\\data"}, "<default>", "e", "E:\\Backup", RunOutcome::Completed,
+        RefusalCase{"defaultComparedByItsLetter",
+                    {"S:\\data"},
+                    "<default>",
+                    "e",
+                    "E:\\Backup",
+                    RunOutcome::Completed,
                     ""},
-        RefusalCase{"defaultForbidden", {"S:\\data"}, "<default>", "f", "E:\\Backup", RunOutcome::Forbidden,
+        RefusalCase{"defaultForbidden",
+                    {"S:\\data"},
+                    "<default>",
+                    "f",
+                    "E:\\Backup",
+                    RunOutcome::Forbidden,
                     "Forbidden to write to drive E ! Please check options."},
-        RefusalCase{"emptyDestination", {"S:\\data"}, "", "All", "E:\\Backup", RunOutcome::Refused,
-                    "FATAL ERROR: No usable destination drive in project L:\\p.vek! Please check the project and "
+        RefusalCase{"emptyDestination",
+                    {"S:\\data"},
+                    "",
+                    "All",
+                    "E:\\Backup",
+                    RunOutcome::Refused,
+                    "FATAL ERROR: No usable destination drive in project L:\\p.vek! Please check "
+                    "the project and "
                     "the default destination."},
-        RefusalCase{"emptyDefault", {"S:\\data"}, "<default>", "All", "", RunOutcome::Refused,
-                    "FATAL ERROR: No usable destination drive in project L:\\p.vek! Please check the project and "
+        RefusalCase{"emptyDefault",
+                    {"S:\\data"},
+                    "<default>",
+                    "All",
+                    "",
+                    RunOutcome::Refused,
+                    "FATAL ERROR: No usable destination drive in project L:\\p.vek! Please check "
+                    "the project and "
                     "the default destination."},
-        RefusalCase{"destinationInsideSource", {"S:\\data"}, "S:\\data", "All", "", RunOutcome::Refused,
-                    "FATAL ERROR: Destination S:\\data\\VEKcopy_drive_S\\data lies inside its source S:\\data! "
+        RefusalCase{"destinationInsideSource",
+                    {"S:\\data"},
+                    "S:\\data",
+                    "All",
+                    "",
+                    RunOutcome::Refused,
+                    "FATAL ERROR: Destination S:\\data\\VEKcopy_drive_S\\data lies inside its "
+                    "source S:\\data! "
                     "Nothing done."},
-        RefusalCase{"fileItemEndsEarly", {"S:\\f.txt"}, "e:", "All", "", RunOutcome::EndedEarly,
+        RefusalCase{"fileItemEndsEarly",
+                    {"S:\\f.txt"},
+                    "e:",
+                    "All",
+                    "",
+                    RunOutcome::EndedEarly,
                     "FATAL ERROR: S:\\f.txt does not exist! Re-edit project file"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
@@ -251,8 +301,9 @@ TEST_F(RunMainPaths, SourceBelowItsDestinationIsRefused) {
     platform::installDriveMap(map);
     const auto before = drives.listTree("E:\\");
     EXPECT_EQ(runProject({"Y:\\a"}), RunOutcome::Refused);
-    EXPECT_TRUE(host.boxes.wasShown("FATAL ERROR: Source Y:\\a lies inside its destination e:\\VEKcopy_drive_Y\\a! "
-                                    "Nothing done."))
+    EXPECT_TRUE(host.boxes.wasShown(
+        "FATAL ERROR: Source Y:\\a lies inside its destination e:\\VEKcopy_drive_Y\\a! "
+        "Nothing done."))
         << ::testing::PrintToString(host.boxes.texts());
     EXPECT_EQ(drives.listTree("E:\\"), before);
 }
@@ -291,7 +342,8 @@ TEST_P(CleaningAnswers, ReadOnlyFileInASuperfluousFolder) {
         host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
     EXPECT_TRUE(host.hasLine("ERROR: unable to delete superfluous dir " + Dest + "\\old!!"));
-    EXPECT_TRUE(host.boxes.wasShown("ERROR: " + Dest + "\\old (8 bytes) not deleted for unknown reason! Continue anyway??"));
+    EXPECT_TRUE(host.boxes.wasShown(
+        "ERROR: " + Dest + "\\old (8 bytes) not deleted for unknown reason! Continue anyway??"));
     EXPECT_EQ(drives.listTree(Dest), (std::vector<std::string>{"old\\", "old\\ro.txt"}));
     EXPECT_EQ(runwide.foldersremoved, 0);
     EXPECT_EQ(outcome, GetParam().yes ? RunOutcome::Completed : RunOutcome::EndedEarly);
@@ -308,20 +360,23 @@ TEST_P(CleaningAnswers, ReadOnlySuperfluousFolderIsAskedAbout) {
         host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
     EXPECT_TRUE(host.hasLine(text));
-    EXPECT_TRUE(host.boxes.wasShown(text + " Please make every item on destination writable!! Continue??"));
+    EXPECT_TRUE(
+        host.boxes.wasShown(text + " Please make every item on destination writable!! Continue??"));
     EXPECT_EQ(outcome, GetParam().yes ? RunOutcome::Completed : RunOutcome::EndedEarly);
     EXPECT_TRUE(platform::folderExists(Dest + "\\old")); // removing a read-only folder fails
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CleaningAnswers, ::testing::Values(AnswerCase{true}, AnswerCase{false}));
+INSTANTIATE_TEST_SUITE_P(Answers, CleaningAnswers,
+                         ::testing::Values(AnswerCase{true}, AnswerCase{false}));
 
 TEST_F(RunMainPaths, UnreadableSourceCounterpartKeepsItsMirror) {
     drives.makeTree("S:\\", {"data\\locked\\", "data\\fine\\"});
     drives.makeTree(Dest, {"locked\\inner\\mine.txt=keep", "fine\\"});
     const std::string lockedHost = drives.host("S:\\data\\locked");
     platform::setFaultHook([lockedHost](platform::FsOp op, const std::string& path) {
-        return (op == platform::FsOp::Attributes && path == lockedHost) ? platform::WinError::AccessDenied
-                                                                          : platform::WinError::Success;
+        return (op == platform::FsOp::Attributes && path == lockedHost)
+                   ? platform::WinError::AccessDenied
+                   : platform::WinError::Success;
     });
     runProject({"S:\\data"});
     platform::setFaultHook({});
@@ -335,7 +390,8 @@ TEST_F(RunMainPaths, UnreadableSourceCounterpartKeepsItsMirror) {
 TEST_P(CleaningAnswers, LogThatCannotBeCreated) {
     TSettings.loglocation = "L:\\missing";
     drives.makeTree("S:\\", {"data\\a\\"});
-    const std::string question = "Unable to create log-file L:\\missing\\Veklogtmp.txt!!! Continue without log?";
+    const std::string question =
+        "Unable to create log-file L:\\missing\\Veklogtmp.txt!!! Continue without log?";
     if (GetParam().yes)
         host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});
@@ -367,7 +423,8 @@ TEST_P(CleaningAnswers, EscapeHeldDuringTheRun) {
     EXPECT_EQ(host.boxes.shown()[0].kind, platform::MsgKind::Warning);
     EXPECT_EQ(host.boxes.shown()[0].text, "You really want to stop the execution of the project");
     EXPECT_EQ(outcome, GetParam().yes ? RunOutcome::Stopped : RunOutcome::Completed);
-    EXPECT_EQ(host.hasLine("Emergency stop executed by user... project not completely finished!!"), GetParam().yes);
+    EXPECT_EQ(host.hasLine("Emergency stop executed by user... project not completely finished!!"),
+              GetParam().yes);
     EXPECT_FALSE(runwide.running);
 }
 
@@ -410,14 +467,17 @@ struct DestdriveCase {
 class Destdrive : public ::testing::TestWithParam<DestdriveCase> {};
 
 TEST_P(Destdrive, ReadsDefaultAndSingleLetters) {
-    EXPECT_EQ(run::effectiveDestdrive(GetParam().text, GetParam().defaultdest), GetParam().effective);
+    EXPECT_EQ(run::effectiveDestdrive(GetParam().text, GetParam().defaultdest),
+              GetParam().effective);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Destdrive,
-                         ::testing::Values(DestdriveCase{"e", "F:\\B", "e:"}, DestdriveCase{"e:", "F:\\B", "e:"},
+                         ::testing::Values(DestdriveCase{"e", "F:\\B", "e:"},
+                                           DestdriveCase{"e:", "F:\\B", "e:"},
                                            DestdriveCase{"<default>", "F:\\B", "F:\\B"},
                                            DestdriveCase{"<DEFAULT>", "F:\\B", "<DEFAULT>"},
-                                           DestdriveCase{"", "F:\\B", ""}, DestdriveCase{"1", "F:\\B", "1"}));
+                                           DestdriveCase{"", "F:\\B", ""},
+                                           DestdriveCase{"1", "F:\\B", "1"}));
 
 TEST(DateTimeText, LeavesOutMidnight) {
     const QDate day(2024, 3, 5);

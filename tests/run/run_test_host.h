@@ -3,9 +3,9 @@
 #include "run/run_host.h"
 #include "run/run_state.h"
 #include "run/run_texts.h"
-#include "test_support/scripted_dialogs.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "test_support/scripted_dialogs.h"
 #include "test_support/temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace runtest {
 
 // A run host that records what a window would show and answers by script.
 class ScriptHost : public run::RunHost {
-public:
+  public:
     testsupport::ScriptedDialogs boxes;
     std::vector<std::string> lines;
     std::vector<std::string> statuses;
@@ -56,14 +56,15 @@ public:
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
     [[nodiscard]] bool hasLineStartingWith(const std::string& prefix) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     }
 };
 
 // Drives S: (sources), E: (destinations), L: (log and project files), X: (elsewhere),
 // settings that allow every drive, and a clean run-wide state.
 class RunFixture : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDrives drives;
     ScriptHost host;
     run::RunEngine engine{host};
@@ -80,14 +81,16 @@ protected:
     void TearDown() override { runwide = RunWideState{}; }
 
     // Writes L:\p.vek and runs it with the destinations its loader would give.
-    run::RunOutcome runProject(const std::vector<std::string>& items, const std::string& destdrive = "e:",
+    run::RunOutcome runProject(const std::vector<std::string>& items,
+                               const std::string& destdrive = "e:",
                                const std::string& destkind = "HD") {
         drives.writeFile(projectPath(), stored::ProjectFile::compose(destdrive, destkind, items));
         std::vector<std::string> destinations;
         for (const auto& item : items)
-            destinations.push_back(stored::destpathof(item, run::effectiveDestdrive(destdrive, TSettings.defaultdest),
-                                                      TSettings.defaultdest)
-                                       .value_or(""));
+            destinations.push_back(
+                stored::destpathof(item, run::effectiveDestdrive(destdrive, TSettings.defaultdest),
+                                   TSettings.defaultdest)
+                    .value_or(""));
         return engine.run(projectPath(), items, destinations);
     }
     static std::string projectPath() { return "L:\\p.vek"; }

@@ -3,9 +3,9 @@
 #include "run/run_loader.h"
 #include "run/run_state.h"
 #include "run/run_window.h"
-#include "test_support/scripted_dialogs.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "test_support/scripted_dialogs.h"
 #include "test_support/temp_drives.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ namespace {
 const std::string Dest = "e:\\VEKcopy_drive_S\\data";
 
 class RunWindow : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDrives drives;
     testsupport::ScriptedDialogs boxes;
     run::MainWindowLink link;
@@ -50,12 +50,14 @@ protected:
     }
     void TearDown() override { runwide = RunWideState{}; }
 
-    std::string writeProject(const std::vector<std::string>& items, const std::string& destdrive = "e:") {
+    std::string writeProject(const std::vector<std::string>& items,
+                             const std::string& destdrive = "e:") {
         drives.writeFile("L:\\p.vek", stored::ProjectFile::compose(destdrive, "HD", items));
         return "L:\\p.vek";
     }
     // A window filled as the loader fills it.
-    std::unique_ptr<TRunF> window(const std::vector<std::string>& items, const std::string& destdrive = "e:") {
+    std::unique_ptr<TRunF> window(const std::vector<std::string>& items,
+                                  const std::string& destdrive = "e:") {
         auto w = std::make_unique<TRunF>(link);
         w->setInputInterval(std::chrono::milliseconds(0));
         for (const auto& item : items)
@@ -75,15 +77,15 @@ protected:
     }
 };
 
-template <typename T>
-T* control(QWidget& w, const char* name) {
+template <typename T> T* control(QWidget& w, const char* name) {
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
 TEST_F(RunWindow, HasEveryControlUnderItsName) {
     TRunF w(link);
-    for (const char* name : {"srcLB", "destLB", "RunM", "RunB", "cancelB", "LogCB", "RadioB1", "RadioB2", "RadioB3",
-                             "HelpB", "StatusBar1", "vekfnL", "sourceL", "destL", "repL"})
+    for (const char* name :
+         {"srcLB", "destLB", "RunM", "RunB", "cancelB", "LogCB", "RadioB1", "RadioB2", "RadioB3",
+          "HelpB", "StatusBar1", "vekfnL", "sourceL", "destL", "repL"})
         EXPECT_NE(control<QWidget>(w, name), nullptr) << name;
     EXPECT_EQ(w.windowTitle(), "Run");
     EXPECT_EQ(control<QPushButton>(w, "RunB")->text(), "Run");
@@ -92,8 +94,10 @@ TEST_F(RunWindow, HasEveryControlUnderItsName) {
     EXPECT_TRUE(control<QRadioButton>(w, "RadioB2")->isChecked());
     EXPECT_TRUE(control<QPlainTextEdit>(w, "RunM")->isReadOnly());
     EXPECT_FALSE(control<QLabel>(w, "vekfnL")->isVisibleTo(&w));
-    EXPECT_EQ(control<QLabel>(w, "sourceL")->palette().color(QPalette::WindowText), QColor(0, 170, 100));
-    EXPECT_EQ(control<QLabel>(w, "destL")->palette().color(QPalette::WindowText), QColor(170, 0, 0));
+    EXPECT_EQ(control<QLabel>(w, "sourceL")->palette().color(QPalette::WindowText),
+              QColor(0, 170, 100));
+    EXPECT_EQ(control<QLabel>(w, "destL")->palette().color(QPalette::WindowText),
+              QColor(170, 0, 0));
     EXPECT_EQ(control<QLabel>(w, "repL")->palette().color(QPalette::WindowText), QColor(0, 0, 170));
     EXPECT_EQ(control<QLabel>(w, "repL")->font().pixelSize(), 24);
     EXPECT_GE(w.minimumWidth(), 582);
@@ -124,10 +128,15 @@ TEST_P(RunWindowStates, AfterRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, RunWindowStates,
-    ::testing::Values(StateCase{"completed", {"S:\\data"}, run::RunOutcome::Completed, false, true, "Close"},
-                      StateCase{"sourceMissingStaysLoaded", {"S:\\nope"}, run::RunOutcome::SourceMissing, true, true,
-                                "Cancel"},
-                      StateCase{"endedEarly", {"S:\\f.txt"}, run::RunOutcome::EndedEarly, false, true, "Cancel"}),
+    ::testing::Values(
+        StateCase{"completed", {"S:\\data"}, run::RunOutcome::Completed, false, true, "Close"},
+        StateCase{"sourceMissingStaysLoaded",
+                  {"S:\\nope"},
+                  run::RunOutcome::SourceMissing,
+                  true,
+                  true,
+                  "Cancel"},
+        StateCase{"endedEarly", {"S:\\f.txt"}, run::RunOutcome::EndedEarly, false, true, "Cancel"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(RunWindow, CompletedRunReportsAndSelectsTheItem) {
@@ -158,7 +167,8 @@ TEST_P(RunWindowVolumes, FilterTheReportWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, RunWindowVolumes,
-                         ::testing::Values(VolumeCase{"RadioB1", false, false}, VolumeCase{"RadioB2", true, false},
+                         ::testing::Values(VolumeCase{"RadioB1", false, false},
+                                           VolumeCase{"RadioB2", true, false},
                                            VolumeCase{"RadioB3", true, true}));
 
 TEST_F(RunWindow, ReportWindowKeepsTheLast100Rows) {
@@ -235,7 +245,8 @@ TEST_P(EscapeDuringRun, AsksAndStopsOnYes) {
     EXPECT_EQ(boxes.shown().front().kind, platform::MsgKind::Warning);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->outcome(), yes ? run::RunOutcome::Stopped : run::RunOutcome::Completed);
-    EXPECT_EQ(memoHas(*w, "Emergency stop executed by user... project not completely finished!!"), yes);
+    EXPECT_EQ(memoHas(*w, "Emergency stop executed by user... project not completely finished!!"),
+              yes);
     EXPECT_TRUE(w->cancelB->isVisible());
     EXPECT_FALSE(runwide.running);
 }
@@ -330,7 +341,8 @@ TEST_P(Loader, RefusesOrShowsTheWindow) {
     EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.texts());
     EXPECT_EQ(caption, "Running: my.proj");
     EXPECT_EQ(sources, (std::vector<std::string>{"S:\\data", "s:\\data\\a\\"}));
-    EXPECT_EQ(destinations, (std::vector<std::string>{"e:\\VEKcopy_drive_S\\data", "e:\\VEKcopy_drive_s\\data\\a"}));
+    EXPECT_EQ(destinations, (std::vector<std::string>{"e:\\VEKcopy_drive_S\\data",
+                                                      "e:\\VEKcopy_drive_s\\data\\a"}));
     EXPECT_EQ(label, "L:\\my.proj.vek");
 }
 
@@ -338,10 +350,14 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Loader,
     ::testing::Values(
         LoaderCase{"missing", "", "L:\\my.proj.vek does not exist!! Unable to run project."},
-        LoaderCase{"noProject", "vekproject=OK\r\n", "L:\\my.proj.vek Invalid VEK-project file!! Unable to run project."},
-        LoaderCase{"itemWithoutDrive", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\data\r\nitem2=\\\\srv\\x\r\n",
+        LoaderCase{"noProject", "vekproject=OK\r\n",
+                   "L:\\my.proj.vek Invalid VEK-project file!! Unable to run project."},
+        LoaderCase{"itemWithoutDrive",
+                   "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\data\r\nitem2=\\\\srv\\x\r\n",
                    "Fatal error: Incorrect source path!"},
-        LoaderCase{"shown", "vekproject=ok\r\ndestdrive=e\r\nitem1=S:\\data\r\nitem2=s:\\data\\a\\\r\n", ""}),
+        LoaderCase{"shown",
+                   "vekproject=ok\r\ndestdrive=e\r\nitem1=S:\\data\r\nitem2=s:\\data\\a\\\r\n",
+                   ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(RunWindow, PasteRunCompletesAndClosesTheMainWindowWithAutoClose) {

@@ -35,7 +35,7 @@ Result runVekrun(const std::string& args) {
 }
 
 class Vekrun : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDrives drives;
     std::string ini;
 
@@ -45,9 +45,10 @@ protected:
         drives.addDrive('L');
         drives.makeTree("S:\\", {"data\\a\\b\\", "data\\c\\", "f.txt"});
         ini = drives.base() + "/vek.ini";
-        std::ofstream(ini) << "[Drives]\r\nS=" << drives.hostRoot('S') << "\r\nE=" << drives.hostRoot('E')
-                           << "\r\nL=" << drives.hostRoot('L')
-                           << "\r\n[Reporting]\r\nLog location=L:\r\n[Destination]\r\nAllowed drive=All\r\n";
+        std::ofstream(ini)
+            << "[Drives]\r\nS=" << drives.hostRoot('S') << "\r\nE=" << drives.hostRoot('E')
+            << "\r\nL=" << drives.hostRoot('L')
+            << "\r\n[Reporting]\r\nLog location=L:\r\n[Destination]\r\nAllowed drive=All\r\n";
     }
     std::string project(const std::string& name, const std::string& text) {
         const std::string path = drives.hostRoot('L') + "/" + name;
@@ -58,17 +59,20 @@ protected:
 };
 
 TEST_F(Vekrun, CompletedRunMirrorsAndExitsZero) {
-    const auto p = project("p.vek", "vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\data\r\n");
+    const auto p =
+        project("p.vek", "vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\data\r\n");
     const Result r = runVekrun(args(p));
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(fs::is_directory(drives.hostRoot('E') + "/VEKcopy_drive_S/data/a/b"));
-    EXPECT_NE(r.out.find("dir b created in e:\\VEKcopy_drive_S\\data\\a\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("dir b created in e:\\VEKcopy_drive_S\\data\\a\n"), std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("getting into dir"), std::string::npos);
     EXPECT_TRUE(fs::exists(drives.hostRoot('L') + "/Veklogtmp.txt"));
 }
 
 TEST_F(Vekrun, VolumeAndLogOptions) {
-    const auto p = project("p.vek", "vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\data\r\n");
+    const auto p =
+        project("p.vek", "vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\data\r\n");
     Result r = runVekrun(args("--volume extended --no-log " + p));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("getting into dir"), std::string::npos);
@@ -101,17 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"badVolume", "vekproject=ok\r\n", "--volume loud", 2},
         ExitCase{"badAnswer", "vekproject=ok\r\n", "--answer maybe", 2},
         ExitCase{"unknownOption", "vekproject=ok\r\n", "--fast", 2},
-        ExitCase{"missingProject", "", "", 2},
-        ExitCase{"noProject", "vekproject=OK\r\n", "", 2},
-        ExitCase{"itemWithoutDrive", "vekproject=ok\r\ndestdrive=e:\r\nitem1=\\\\server\\share\r\n", "", 2},
+        ExitCase{"missingProject", "", "", 2}, ExitCase{"noProject", "vekproject=OK\r\n", "", 2},
+        ExitCase{"itemWithoutDrive", "vekproject=ok\r\ndestdrive=e:\r\nitem1=\\\\server\\share\r\n",
+                 "", 2},
         ExitCase{"missingSource", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\nope\r\n", "", 1},
         ExitCase{"fileItem", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\f.txt\r\n", "", 4},
         ExitCase{"emptyDestination", "vekproject=ok\r\ndestdrive=\r\nitem1=S:\\data\r\n", "", 1},
         ExitCase{"noItems", "vekproject=ok\r\ndestdrive=e:\r\n", "", 0},
-        ExitCase{"answered", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\data\r\n", "--answer yes", 0}),
+        ExitCase{"answered", "vekproject=ok\r\ndestdrive=e:\r\nitem1=S:\\data\r\n", "--answer yes",
+                 0}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(Vekrun, NoArgumentsIsAUsageError) { EXPECT_EQ(runVekrun("").status, 2); }
+TEST_F(Vekrun, NoArgumentsIsAUsageError) {
+    EXPECT_EQ(runVekrun("").status, 2);
+}
 
 } // namespace
 
@@ -145,7 +152,8 @@ TEST(ConsoleInterrupt, StopsTheRunAtOnce) {
     ASSERT_TRUE(run::ConsoleHost::interrupted());
     run::ConsoleHost host(dialogs, run::Volume::Normal, false, out);
     run::RunEngine engine(host);
-    EXPECT_EQ(engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"}), run::RunOutcome::Stopped);
+    EXPECT_EQ(engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"}),
+              run::RunOutcome::Stopped);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         std::signal(s, SIG_DFL);
 
@@ -156,7 +164,8 @@ TEST(ConsoleInterrupt, StopsTheRunAtOnce) {
     while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0)
         text.append(buffer, got);
     std::fclose(out);
-    EXPECT_NE(text.find("Emergency stop executed by user... project not completely finished!!\n"), std::string::npos)
+    EXPECT_NE(text.find("Emergency stop executed by user... project not completely finished!!\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("Elapsed time: "), std::string::npos);
     EXPECT_FALSE(fs::exists(drives.hostRoot('E') + "/VEKcopy_drive_S/data/a/b"));

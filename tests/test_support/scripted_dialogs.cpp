@@ -17,7 +17,8 @@ bool ScriptedDialogs::askYesNo(platform::MsgKind kind, const std::string& text) 
     return yes;
 }
 
-std::optional<std::string> ScriptedDialogs::inputBox(const std::string& title, const std::string& prompt,
+std::optional<std::string> ScriptedDialogs::inputBox(const std::string& title,
+                                                     const std::string& prompt,
                                                      const std::string& initial) {
     inputsAsked.push_back({title, prompt, initial});
     if (m_inputs.empty())
@@ -27,7 +28,8 @@ std::optional<std::string> ScriptedDialogs::inputBox(const std::string& title, c
     return answer;
 }
 
-std::optional<std::string> ScriptedDialogs::openFile(const std::string& title, const std::string& filter,
+std::optional<std::string> ScriptedDialogs::openFile(const std::string& title,
+                                                     const std::string& filter,
                                                      const std::string& initialFolder) {
     filesAsked.push_back({title, filter, initialFolder});
     if (m_files.empty())
@@ -37,10 +39,18 @@ std::optional<std::string> ScriptedDialogs::openFile(const std::string& title, c
     return answer;
 }
 
-void ScriptedDialogs::answerYes(int times) { m_answers.insert(m_answers.end(), times, true); }
-void ScriptedDialogs::answerNo(int times) { m_answers.insert(m_answers.end(), times, false); }
-void ScriptedDialogs::answerInput(std::optional<std::string> text) { m_inputs.push_back(std::move(text)); }
-void ScriptedDialogs::answerFile(std::optional<std::string> winPath) { m_files.push_back(std::move(winPath)); }
+void ScriptedDialogs::answerYes(int times) {
+    m_answers.insert(m_answers.end(), times, true);
+}
+void ScriptedDialogs::answerNo(int times) {
+    m_answers.insert(m_answers.end(), times, false);
+}
+void ScriptedDialogs::answerInput(std::optional<std::string> text) {
+    m_inputs.push_back(std::move(text));
+}
+void ScriptedDialogs::answerFile(std::optional<std::string> winPath) {
+    m_files.push_back(std::move(winPath));
+}
 
 std::vector<std::string> ScriptedDialogs::texts() const {
     std::vector<std::string> out;
@@ -50,7 +60,8 @@ std::vector<std::string> ScriptedDialogs::texts() const {
 }
 
 bool ScriptedDialogs::wasShown(const std::string& text) const {
-    return std::any_of(m_shown.begin(), m_shown.end(), [&](const Shown& s) { return s.text == text; });
+    return std::any_of(m_shown.begin(), m_shown.end(),
+                       [&](const Shown& s) { return s.text == text; });
 }
 
 } // namespace testsupport

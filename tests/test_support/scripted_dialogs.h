@@ -12,7 +12,7 @@ namespace testsupport {
 // the next scripted answer (No when the script has run out, as closing a box counts as No);
 // input boxes and file dialogs take the next scripted text (cancel when none is left).
 class ScriptedDialogs : public platform::DialogService {
-public:
+  public:
     struct Shown {
         platform::MsgKind kind;
         std::string text;
@@ -41,7 +41,7 @@ public:
     std::vector<std::vector<std::string>> inputsAsked;
     std::vector<std::vector<std::string>> filesAsked;
 
-private:
+  private:
     std::vector<Shown> m_shown;
     std::deque<bool> m_answers;
     std::deque<std::optional<std::string>> m_inputs;

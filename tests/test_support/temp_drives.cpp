@@ -36,7 +36,8 @@ TempDrives::~TempDrives() {
     fs::current_path(m_previousCwd, ec);
     platform::installDriveMap(m_previous);
     // Read-only bits are the layer's own rule; clear them so the tree can go.
-    for (auto it = fs::recursive_directory_iterator(m_base, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(m_base, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_symlink())
             fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
     }
@@ -63,7 +64,8 @@ std::string TempDrives::host(const std::string& winPath) const {
     return *h;
 }
 
-void TempDrives::makeTree(const std::string& winFolder, const std::vector<std::string>& entries) const {
+void TempDrives::makeTree(const std::string& winFolder,
+                          const std::vector<std::string>& entries) const {
     const fs::path root = host(winFolder);
     for (const auto& e : entries) {
         if (!e.empty() && e.back() == '\\') {
@@ -84,7 +86,8 @@ std::vector<std::string> TempDrives::listTree(const std::string& winFolder) cons
     const fs::path root = host(winFolder);
     std::vector<std::string> out;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::string rel = fs::relative(it->path(), root).string();
         std::replace(rel.begin(), rel.end(), '/', '\\');
         if (it->is_directory() && !it->is_symlink())

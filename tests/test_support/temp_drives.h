@@ -10,7 +10,7 @@ namespace testsupport {
 // drive map (C: stays the host root unless mapped here) and restores the previous map, the
 // working folder and an empty fault hook when it goes.
 class TempDrives {
-public:
+  public:
     TempDrives();
     ~TempDrives();
     TempDrives(const TempDrives&) = delete;
@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] const std::string& base() const { return m_base; }
 
-private:
+  private:
     std::string m_base;
     platform::DriveMap m_previous;
     std::string m_previousCwd;
