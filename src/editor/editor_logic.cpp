@@ -1,5 +1,6 @@
 #include "editor_logic.h"
 
+#include "platform/ascii_text.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "run/run_state.h"
@@ -10,23 +11,6 @@
 namespace editor {
 
 bool projectsaved = false;
-
-namespace {
-
-char lowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameFoldingAZ(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAZ(a[i]) != lowerAZ(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 EditorLogic::EditorLogic(const EditorDeps& deps, EditorView& view, FolderTreePort& tree)
     : m_deps(deps), m_dialogs(*deps.dialogs), m_view(view), m_tree(tree) {}
@@ -117,7 +101,7 @@ void EditorLogic::AddfnBClick() {
         return;
     }
     for (int i = 0; i < m_view.itemCount(); ++i) {
-        if (sameFoldingAZ(n, m_view.itemAt(i))) {
+        if (platform::equalAZ(n, m_view.itemAt(i))) {
             toolkit::errormsg(m_dialogs, "Forbidden to add it twice in list! It makes no sense.");
             return;
         }

@@ -9,6 +9,7 @@
 #include "run_texts.h"
 #include "stored/project_file.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 #include "toolkit/myfiletools.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool RunHost::confirmEmergencyStop(const std::string& question) {
 }
 
 std::string RunEngine::logPath() {
-    return TSettings.loglocation + "\\" + "Veklogtmp.txt";
+    return TSettings.loglocation + "\\" + stored::RunLogName;
 }
 
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,

@@ -3,7 +3,9 @@
 #include "platform/dialog_service.h"
 #include "run_state.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 #include "ui/escape_key_state.h"
+#include "ui/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,15 +25,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using ui::q;
+
 namespace {
 
 std::int64_t steadyMilliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-QString q(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QLabel* heading(const char* name, const char* text, QColor colour, QWidget* parent) {
@@ -315,7 +315,7 @@ void TRunF::cancelBClick() {
 
 void TRunF::LogCBClick() {
     if (LogCB->isChecked())
-        StatusBar1->showMessage(q("Logfile: " + TSettings.loglocation + "\\" + "Veklogtmp.txt"));
+        StatusBar1->showMessage(q("Logfile: " + TSettings.loglocation + "\\" + stored::RunLogName));
     else
         StatusBar1->clearMessage();
 }
