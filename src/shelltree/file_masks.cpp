@@ -1,5 +1,7 @@
 #include "file_masks.h"
 
+#include "platform/ascii_text.h"
+
 #include <cctype>
 
 namespace shelltree {
@@ -13,13 +15,6 @@ std::string trimmed(const std::string& text) {
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
         --last;
     return text.substr(first, last - first);
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 } // namespace
@@ -50,8 +45,8 @@ std::string joinFileMask(const std::vector<std::string>& masks) {
 }
 
 bool MaskMatch(const std::string& nameIn, const std::string& maskIn) {
-    const std::string name = lowered(nameIn);
-    const std::string mask = lowered(maskIn);
+    const std::string name = platform::lowerAZ(nameIn);
+    const std::string mask = platform::lowerAZ(maskIn);
     if (mask == "*")
         return true;
     if (mask == "*.*")
