@@ -1,5 +1,6 @@
 // The console runner on what must never pass: items that leave their mirror, settings on no
 // drive, pipes in place of files, and runs with folders that could not be read.
+#include "command_output.h"
 #include "test_support/temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +27,9 @@ struct Outcome {
 // A guard of a minute keeps a hanging runner from hanging the suite; it measures nothing.
 // prefix: a command that starts the runner (prlimit), or empty.
 Outcome vekrun(const std::string& prefix, const std::string& args) {
-    const std::string command =
-        "timeout -s KILL 60 " + prefix + std::string(VEKRUN_PATH) + " " + args + " 2>&1";
-    Outcome r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, got);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    const runtest::CommandOutput r = runtest::commandOutput(
+        "timeout -s KILL 60 " + prefix + std::string(VEKRUN_PATH) + " " + args + " 2>&1");
+    return Outcome{r.status, r.out};
 }
 
 Outcome vekrun(const std::string& args) {

@@ -1,4 +1,5 @@
 // The console runner as a program: its arguments, its output and its exit status.
+#include "command_output.h"
 #include "test_support/temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,9 @@ struct Result {
 };
 
 Result runVekrun(const std::string& args) {
-    const std::string command = std::string(VEKRUN_PATH) + " " + args + " 2>/dev/null";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, got);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    const runtest::CommandOutput r =
+        runtest::commandOutput(std::string(VEKRUN_PATH) + " " + args + " 2>/dev/null");
+    return Result{r.status, r.out};
 }
 
 class Vekrun : public ::testing::Test {
