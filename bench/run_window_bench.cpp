@@ -4,10 +4,12 @@
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
+#include "platform/program_drives.h"
 #include "run/run_loader.h"
 #include "run/run_state.h"
 #include "run/run_window.h"
 #include "stored/settings.h"
+#include "stored/state_folder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     const std::string iniHost = std::filesystem::absolute(argv[1]).string();
-    platform::installDriveMap(platform::DriveMap::forProgram(iniHost));
+    platform::installDriveMap(
+        platform::programDriveMap(iniHost, stored::driveLettersHostFile()).map);
     stored::readSettings(TSettings,
                          platform::toWindowsPath(platform::programFileHostPath()).value_or("C:\\x"),
                          platform::toWindowsPath(iniHost).value_or(""));

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,20 +103,6 @@ std::string volumeKey(const MountEntry& entry) {
 }
 
 DriveLetterStore::DriveLetterStore(std::string hostFile) : m_file(std::move(hostFile)) {}
-
-std::string DriveLetterStore::defaultHostFile() {
-    // The XDG rule as the layers above read it through Qt (stored::driveLettersHostFile()),
-    // for callers that hand in no file: a relative folder is invalid and ignored, and without
-    // a home folder there is no store (and so no reserved letters), never one in a shared place.
-    std::string config;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x != nullptr && x[0] == '/')
-        config = x;
-    else if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/')
-        config = std::string(h) + "/.config";
-    else
-        return {};
-    return config + "/vekador/drive_letters.txt";
-}
 
 WinError DriveLetterStore::load(LetterReservations& letters, std::string& problem) const {
     letters.clear();

@@ -22,11 +22,10 @@ using LetterReservations = std::map<char, std::string>;
 
 class DriveLetterStore {
   public:
+    // hostFile: the store's host path (programs hand in stored::driveLettersHostFile()); an
+    // empty one holds no reservations and takes none.
     explicit DriveLetterStore(std::string hostFile);
 
-    // $XDG_CONFIG_HOME (or $HOME/.config) + "/vekador/drive_letters.txt"; empty when neither
-    // is an absolute path. Programs with Qt are handed the file by stored::driveLettersHostFile().
-    static std::string defaultHostFile();
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 
     // The reservations; a missing file holds none. A file that cannot be read or parsed gives

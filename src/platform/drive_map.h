@@ -21,10 +21,6 @@ class DriveMap {
     [[nodiscard]] std::optional<std::string> hostRoot(char letter) const;
     [[nodiscard]] bool isMapped(char letter) const { return hostRoot(letter).has_value(); }
 
-    // The map a program start uses (programDriveMap() in program_drives.h, without its
-    // warnings): [Drives] first, C: the host root, then mounted volumes by their reserved letters.
-    static DriveMap forProgram(const std::string& settingsHostPath);
-
     // A fully resolved Windows path ("C:\a\b", no "." or ".." left) to its host path, or
     // nothing when its drive is not mapped. Use toHostPath() below for arbitrary forms.
     [[nodiscard]] std::optional<std::string> hostPathOfFull(const std::string& fullWinPath) const;

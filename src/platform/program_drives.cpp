@@ -167,12 +167,4 @@ ProgramDrives programDriveMap(const std::string& settingsHostPath,
                            DriveLetterStore(driveLettersHostFile));
 }
 
-ProgramDrives programDriveMap(const std::string& settingsHostPath) {
-    return programDriveMap(settingsHostPath, DriveLetterStore::defaultHostFile());
-}
-
-DriveMap DriveMap::forProgram(const std::string& settingsHostPath) {
-    return programDriveMap(settingsHostPath).map;
-}
-
 } // namespace platform

@@ -41,7 +41,5 @@ struct ProgramDrives {
 // The same with the process's mount table and the store in driveLettersHostFile.
 [[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath,
                                             const std::string& driveLettersHostFile);
-// The same with the store at DriveLetterStore::defaultHostFile().
-[[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath);
 
 } // namespace platform

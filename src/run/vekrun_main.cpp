@@ -5,12 +5,10 @@
 #include "platform/file_system.h"
 #include "platform/program_drives.h"
 #include "run_engine.h"
+#include "run_project.h"
 #include "run_state.h"
-#include "run_texts.h"
-#include "stored/project_file.h"
 #include "stored/settings.h"
 #include "stored/state_folder.h"
-#include "toolkit/myfiletools.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -21,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -165,7 +162,7 @@ int main(int argc, char** argv) {
         return ExitBadInput;
     }
 
-    const auto programDrives = platform::programDriveMap(iniHost);
+    const auto programDrives = platform::programDriveMap(iniHost, stored::driveLettersHostFile());
     platform::installDriveMap(programDrives.map);
     for (const auto& warning : programDrives.warnings)
         std::fprintf(stderr, "Warning: %s\n", warning.c_str());
@@ -190,34 +187,9 @@ int main(int argc, char** argv) {
         projectPath = *win;
     }
 
-    if (!platform::fileExists(projectPath)) {
-        toolkit::errormsg(dialogs, projectPath + " does not exist!! Unable to run project.");
+    const auto project = run::loadRunProject(dialogs, projectPath);
+    if (!project)
         return ExitBadInput;
-    }
-    stored::ProjectFile project;
-    const auto error = stored::ProjectFile::read(projectPath, project);
-    if (!platform::succeeded(error)) {
-        toolkit::errormsg(dialogs, platform::winErrorText(error));
-        return ExitBadInput;
-    }
-    if (!project.isProject()) {
-        toolkit::errormsg(dialogs,
-                          projectPath + " Invalid VEK-project file!! Unable to run project.");
-        return ExitBadInput;
-    }
-    const std::string destdrive =
-        run::effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
-    std::vector<std::string> sources;
-    std::vector<std::string> destinations;
-    for (const auto& item : project.items()) {
-        const auto destination = stored::destpathof(item, destdrive, TSettings.defaultdest);
-        if (!destination) {
-            toolkit::errormsg(dialogs, "Fatal error: Incorrect source path!");
-            return ExitBadInput;
-        }
-        sources.push_back(item);
-        destinations.push_back(*destination);
-    }
 
     // The host flushes: per line on a terminal, per folder otherwise.
     static char outBuffer[1 << 16];
@@ -231,7 +203,8 @@ int main(int argc, char** argv) {
     if (options.dryRun && options.volume != run::Volume::None)
         host.addReportLine("Dry run: nothing is created or removed.");
     runwide.pastemode = false;
-    const run::RunOutcome outcome = engine.run(projectPath, sources, destinations);
+    const run::RunOutcome outcome =
+        engine.run(projectPath, project->sources, project->destinations);
     host.flush();
     switch (outcome) {
     case run::RunOutcome::Completed:

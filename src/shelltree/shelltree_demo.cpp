@@ -5,8 +5,10 @@
 //   --grab  saves a picture of the window and ends (for the screenshot script)
 #include "platform/desktop.h"
 #include "platform/drive_map.h"
+#include "platform/program_drives.h"
 #include "shell/shell_namespace.h"
 #include "shelltree/shell_tree.h"
+#include "stored/state_folder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path settings =
         std::filesystem::path(platform::programFileHostPath()).replace_extension(".ini");
-    platform::installDriveMap(platform::DriveMap::forProgram(settings.string()));
+    platform::installDriveMap(
+        platform::programDriveMap(settings.string(), stored::driveLettersHostFile()).map);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Shell tree"));
