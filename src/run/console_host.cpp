@@ -1,5 +1,7 @@
 #include "console_host.h"
 
+#include "run_state.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,9 +48,8 @@ bool ConsoleDialogs::askYesNo(platform::MsgKind kind, const std::string& text) {
     return m_answer;
 }
 
-ConsoleHost::ConsoleHost(ConsoleDialogs& dialogs, Volume volume, bool log, std::FILE* out)
-    : m_dialogs(dialogs), m_volume(volume), m_log(log), m_out(out),
-      m_lineByLine(isatty(fileno(out)) == 1) {}
+ConsoleHost::ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out)
+    : m_dialogs(dialogs), m_out(out), m_lineByLine(isatty(fileno(out)) == 1) {}
 
 void ConsoleHost::catchInterrupt() {
     struct sigaction action;
@@ -84,6 +85,12 @@ void ConsoleHost::handleWaitingInput() {
         m_pause = false;
         waitForStopSignal();
     }
+}
+
+// A stop signal stops a run in progress without a question; once it is stopped the signal,
+// which stays received, asks nothing more.
+bool ConsoleHost::stopAsked(const std::string&) {
+    return interrupted() && runwide.running;
 }
 
 void ConsoleHost::flush() {

@@ -28,12 +28,13 @@ class ConsoleDialogs : public platform::DialogService {
 };
 
 // The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT,
-// SIGTERM or SIGHUP (taken at once, without a question). Lines reach a terminal one by one and
+// SIGTERM or SIGHUP (taken at once, without a question; the report volume and the log are the
+// engine's options). Lines reach a terminal one by one and
 // anything else at least once per folder. An output that fails (a reader that went away)
 // is written no more; the run and its log go on.
 class ConsoleHost : public RunHost {
   public:
-    ConsoleHost(ConsoleDialogs& dialogs, Volume volume, bool log, std::FILE* out);
+    ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out);
 
     // Installs the handlers of the stop signals (a second one of a kind ends the program the
     // ordinary way) and ignores SIGPIPE, so that a closed output does not end the run.
@@ -46,17 +47,8 @@ class ConsoleHost : public RunHost {
 
     platform::DialogService& dialogs() override { return m_dialogs; }
     void addReportLine(const std::string& text) override;
-    void setStatusText(const std::string&) override {}
     void handleWaitingInput() override;
-    bool escapeHeld() override { return interrupted(); }
-    bool confirmEmergencyStop(const std::string&) override { return true; }
-    Volume volume() const override { return m_volume; }
-    bool logTicked() const override { return m_log; }
-    void untickLog() override { m_log = false; }
-    void setButtons(ButtonState) override {}
-    void selectLine(int) override {}
-    void endWindow(WindowResult) override {}
-    void closeMainWindow() override {}
+    bool stopAsked(const std::string&) override;
 
     // Writes out what is still buffered.
     void flush();
@@ -66,8 +58,6 @@ class ConsoleHost : public RunHost {
     void waitForStopSignal();
 
     ConsoleDialogs& m_dialogs;
-    Volume m_volume;
-    bool m_log;
     std::FILE* m_out;
     bool m_lineByLine;      // the output is a terminal
     bool m_pending = false; // lines written since the last flush

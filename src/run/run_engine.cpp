@@ -18,10 +18,6 @@ namespace run {
 
 using platform::MsgKind;
 
-bool RunHost::confirmEmergencyStop(const std::string& question) {
-    return dialogs().askYesNo(MsgKind::Warning, question);
-}
-
 std::string RunEngine::logPath() {
     return TSettings.loglocation + "\\" + stored::RunLogName;
 }
@@ -29,6 +25,7 @@ std::string RunEngine::logPath() {
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
     m_unreadable = 0;
+    m_logGivenUp = false;
     m_emergencyStop = false;
     if (!checkSources(sources))
         return RunOutcome::SourceMissing;
@@ -44,7 +41,7 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     report("Project: " + path, 1);
 
     runwide.running = true;
-    m_host.setButtons(ButtonState::Running);
+    m_host.runEvent(RunEvent::Started, -1);
 
     if (!sources.empty()) {
         runwide.foldersremoved = 0;
@@ -59,9 +56,6 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     endSummary();
 
     runwide.running = false;
-    m_host.setButtons(ButtonState::Completed);
-    if (runwide.pastemode && TSettings.autoclose)
-        m_host.closeMainWindow();
     return RunOutcome::Completed;
 }
 
@@ -102,7 +96,6 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
             report(text, 1);
             toolkit::errormsg(m_host.dialogs(), text);
             runwide.running = false;
-            m_host.setButtons(ButtonState::Stopped);
             return RunOutcome::Refused;
         }
         const std::string allowed = platform::lowerAZ(TSettings.alloweddrive);
@@ -110,8 +103,6 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
             toolkit::errormsg(m_host.dialogs(), "Forbidden to write to drive " +
                                                     std::string(1, d[0]) +
                                                     " ! Please check options.");
-            m_host.setButtons(ButtonState::Stopped);
-            m_host.endWindow(WindowResult::Cancel);
             return RunOutcome::Forbidden;
         }
         m_destkind = project.destkind();
@@ -135,7 +126,7 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
         report("FROM: " + s + " TO: " + t, 1);
     else
         report("WORKING ON ITEM " + s + " FROM VEK-PROJECT...", 1);
-    m_host.selectLine(static_cast<int>(j));
+    m_host.runEvent(RunEvent::ItemStarted, static_cast<int>(j));
 
     if (toolkit::itemkind(diskPath(s)) != 'd') {
         const std::string text = "FATAL ERROR: " + s + " does not exist! Re-edit project file";
@@ -178,7 +169,7 @@ void RunEngine::reportTotals() {
 
 bool RunEngine::makeDestinationPath(const std::string& destination) {
     m_freshItemDestination = false;
-    if (!m_dryRun)
+    if (!m_options.dryRun)
         return toolkit::makefolderpath(destination);
     if (toolkit::isfolder(destination))
         return true;
@@ -191,7 +182,7 @@ bool RunEngine::makeDestinationPath(const std::string& destination) {
 
 platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
                                          const std::string& name) {
-    if (!m_dryRun)
+    if (!m_options.dryRun)
         return parent.createChild(name);
     // A folder that would be made just now is empty: nothing can be in the way in it.
     if (!parent.isOpen())
@@ -202,7 +193,7 @@ platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
 
 bool RunEngine::removeFolderTree(const platform::FolderHandle& parent, const std::string& name,
                                  const std::string& shownPath) {
-    if (m_dryRun) {
+    if (m_options.dryRun) {
         report(wouldRemoveText(shownPath, contentsOf(parent, name)), 1);
         return true;
     }
@@ -298,7 +289,6 @@ void RunEngine::refuse(const std::string& text) {
     report(text, 1);
     toolkit::errormsg(m_host.dialogs(), text);
     runwide.running = false;
-    m_host.setButtons(ButtonState::Stopped);
 }
 
 void RunEngine::reportUnreadable(const std::string& folder, platform::WinError error,
@@ -319,12 +309,11 @@ void RunEngine::endSummary() {
     m_host.setStatusText(runwide.pastemode ? "End pasting from Explorer" : "Project run end");
 }
 
-// After an early end the window is left as after an emergency stop: Cancel shown and running
-// cleared, so that Cancel and Escape close it.
+// After an early end running is cleared, as after an emergency stop, so that Escape closes the
+// window (which shows Cancel).
 RunOutcome RunEngine::endEarly() {
     endSummary();
     runwide.running = false;
-    m_host.setButtons(ButtonState::Stopped);
     return m_emergencyStop ? RunOutcome::Stopped : RunOutcome::EndedEarly;
 }
 
@@ -339,12 +328,12 @@ void RunEngine::report(const std::string& rawText, int level) {
         else
             text += c;
     }
-    const Volume volume = m_host.volume();
+    const Volume volume = m_options.volume;
     if (volume == Volume::None)
         return;
     if (level == 0 && volume != Volume::Extended)
         return;
-    if (m_host.logTicked())
+    if (m_options.log)
         addlnlog(text, logPath());
     m_host.addReportLine(text);
 }
@@ -357,7 +346,7 @@ void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
     if (!platform::fileExists(logPath)) {
         if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to create log-file " + logPath +
                                                           "!!! Continue without log?"))
-            m_host.untickLog();
+            giveUpLog();
         else
             runwide.stoprequested = true;
         return;
@@ -365,7 +354,7 @@ void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
     if (m_host.dialogs().askYesNo(MsgKind::Error,
                                   "Unable to write to log-file " + logPath +
                                       ". Probably disk full. Continue without log?")) {
-        m_host.untickLog();
+        giveUpLog();
         report("Unable to write to log-file. Continue without log.", 1);
     } else {
         m_host.addReportLine("Unable to write to log-file. User decides to halt");
@@ -373,24 +362,21 @@ void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
     }
 }
 
+void RunEngine::giveUpLog() {
+    m_options.log = false;
+    m_logGivenUp = true;
+    m_host.runEvent(RunEvent::LogGivenUp, -1);
+}
+
 void RunEngine::processnoodstop() {
     m_host.handleWaitingInput();
-    if (!m_host.escapeHeld())
+    if (!m_host.stopAsked("You really want to stop the execution of the project"))
         return;
-    if (runwide.running) {
-        const bool stop =
-            m_host.confirmEmergencyStop("You really want to stop the execution of the project");
-        m_host.escapeConsumed();
-        if (stop) {
-            m_emergencyStop = true;
-            runwide.stoprequested = true;
-            runwide.running = false;
-            report("Emergency stop executed by user... project not completely finished!!", 1);
-            m_host.setButtons(ButtonState::Stopped);
-        }
-    } else {
-        m_host.endWindow(WindowResult::Ok);
-    }
+    m_emergencyStop = true;
+    runwide.stoprequested = true;
+    runwide.running = false;
+    report("Emergency stop executed by user... project not completely finished!!", 1);
+    m_host.runEvent(RunEvent::Stopped, -1);
 }
 
 void RunEngine::fatal(const std::string& boxText, const std::string& reportText) {

@@ -17,6 +17,21 @@ class FolderHandle;
 // run-wide state (runwide) and TSettings and shows itself only through its host.
 namespace run {
 
+// The report volume chosen by the user.
+enum class Volume { None, Normal, Extended };
+
+// How a run reports and what it may do; the window changes volume and log while a run goes on,
+// taking effect from the next line.
+struct RunOptions {
+    Volume volume = Volume::Normal;
+    bool log = true; // report lines also go to the run log
+    // A dry run does everything a run does but create or remove a folder: it reports each
+    // folder it would create, and each it would remove with what would go with it.
+    bool dryRun = false;
+};
+
+// How a run ended. The caller shows it: the window's buttons, whether the window closes
+// (Forbidden) and Auto close (a Completed paste run) follow from it.
 enum class RunOutcome {
     SourceMissing,     // a source item is missing; nothing started, Run stays enabled
     ProjectUnreadable, // the project file could not be read again; nothing started
@@ -42,9 +57,8 @@ class RunEngine {
     void copyltor(std::string source, const std::string& destination);
     void deletesupr(const std::string& source, std::string destination);
 
-    // A dry run does everything a run does but create or remove a folder: it reports each
-    // folder it would create, and each it would remove with what would go with it.
-    void setDryRun(bool on) { m_dryRun = on; }
+    void setOptions(const RunOptions& options) { m_options = options; }
+    [[nodiscard]] const RunOptions& options() const { return m_options; }
 
     // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
     static std::string logPath();
@@ -52,6 +66,9 @@ class RunEngine {
     // Folders of the last run that could not be read (listed, or told apart from nothing):
     // each was reported, and the run went on without them.
     [[nodiscard]] std::int32_t unreadableFolders() const { return m_unreadable; }
+    // Whether the last run gave up its log (the log failed and the user went on without it);
+    // options().log is then false.
+    [[nodiscard]] bool logGivenUp() const { return m_logGivenUp; }
 
   private:
     // The steps of run().
@@ -102,6 +119,8 @@ class RunEngine {
     bool refuseLinksOnTheWay(const std::vector<std::string>& destinations);
     // The refusal of a run before anything is made: report line, box, window stopped.
     void refuse(const std::string& text);
+    // The log failed and the user goes on without it: from now on no line goes to the log.
+    void giveUpLog();
     void fatal(const std::string& boxText, const std::string& reportText);
     // A folder left alone because it is read-only: its report line, the plea to make the
     // destination writable, and the question; a No reports "User stop" and stops the run.
@@ -115,8 +134,9 @@ class RunEngine {
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
+    RunOptions m_options;
+    bool m_logGivenUp = false;
     bool m_emergencyStop = false; // the user stopped this run
-    bool m_dryRun = false;
     // A dry run's item destination that does not exist yet: nothing in it to clean or look at,
     // and no folder below it to open.
     bool m_freshItemDestination = false;

@@ -7,14 +7,15 @@ class DialogService;
 
 namespace run {
 
-// The report volume chosen by the user.
-enum class Volume { None, Normal, Extended };
-
-// What the run window's buttons show: Running (Run disabled, Cancel hidden), Completed (Run
-// disabled, "Close" shown, enabled and focused), Stopped (Run disabled, "Cancel" shown).
-enum class ButtonState { Running, Completed, Stopped };
-
-enum class WindowResult { Ok, Cancel };
+// What a run tells its host as it goes, for a window that shows it at once. Everything else
+// the window shows of a run (the buttons at its end, Auto close, closing the window) it decides
+// from the run's outcome.
+enum class RunEvent {
+    Started,     // the checks passed and the items begin (Run disabled, Cancel hidden)
+    ItemStarted, // item j begins (its line selected in both lists)
+    Stopped,     // the emergency stop was answered Yes (Cancel shown, while the run winds down)
+    LogGivenUp,  // the run log failed and the user goes on without it (Log File unticked)
+};
 
 // Whoever shows a run: the run window, the console runner or a test. The engine asks nothing
 // else of its surroundings; every box goes through dialogs().
@@ -25,28 +26,18 @@ class RunHost {
     virtual platform::DialogService& dialogs() = 0;
     // Adds one line at the end of the report window (the window keeps its last rows).
     virtual void addReportLine(const std::string& text) = 0;
-    virtual void setStatusText(const std::string& text) = 0;
+    virtual void setStatusText(const std::string&) {}
     // Lets the window handle waiting input (repaints, clicks, keys). Called per listed entry,
     // so it must be cheap when nothing waits.
     virtual void handleWaitingInput() = 0;
-    // Whether Escape is held down at this moment (the emergency stop).
-    [[nodiscard]] virtual bool escapeHeld() = 0;
-    // The emergency-stop question; the default asks with a warning box.
-    [[nodiscard]] virtual bool confirmEmergencyStop(const std::string& question);
-    // The emergency-stop question was answered: a key still held must be pressed afresh.
-    virtual void escapeConsumed() {}
-
-    [[nodiscard]] virtual Volume volume() const = 0;
-    [[nodiscard]] virtual bool logTicked() const = 0;
-    virtual void untickLog() = 0;
-
-    virtual void setButtons(ButtonState state) = 0;
-    // Selects line j (0-based) of the source and destination lists.
-    virtual void selectLine(int j) = 0;
-    // Ends the modal window with a result; takes effect when control returns to the window.
-    virtual void endWindow(WindowResult result) = 0;
-    // Closes the main window, whose close sequence ends the program.
-    virtual void closeMainWindow() = 0;
+    // Called at every polling point of a run: whether the user stops it now. While a run is in
+    // progress (runwide.running), the stop key being down (Escape held, a stop signal) asks
+    // question in a warning box, Yes and No, and the answer is returned; a key still held
+    // must then be pressed afresh. Outside a run (after an emergency stop) the host answers
+    // false and does what the key does there: the run window closes once the run returns.
+    [[nodiscard]] virtual bool stopAsked(const std::string& question) = 0;
+    // j is the item's index for ItemStarted, else -1.
+    virtual void runEvent(RunEvent, int /*j*/) {}
 };
 
 } // namespace run

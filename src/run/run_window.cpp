@@ -59,6 +59,10 @@ TRunF::TRunF(run::MainWindowLink& link, QWidget* parent)
     }
     buildControls();
     m_reportView = std::make_unique<run::ReportView>(RunM);
+    passOptions();
+    for (QAbstractButton* option :
+         std::initializer_list<QAbstractButton*>{LogCB, RadioB1, RadioB2, RadioB3})
+        connect(option, &QAbstractButton::toggled, this, &TRunF::passOptions);
     FormCreate();
 }
 
@@ -202,6 +206,7 @@ run::RunOutcome TRunF::run(const std::string& path) {
     m_inRun = true;
     m_lastInputMs = steadyMilliseconds();
     m_outcome = m_engine.run(path, sources, destinations);
+    showOutcome(m_outcome);
     m_hasRun = true;
     m_inRun = false;
     m_reportView->sync();
@@ -211,6 +216,38 @@ run::RunOutcome TRunF::run(const std::string& path) {
         done(result);
     }
     return m_outcome;
+}
+
+void TRunF::showOutcome(run::RunOutcome outcome) {
+    switch (outcome) {
+    case run::RunOutcome::SourceMissing:
+    case run::RunOutcome::ProjectUnreadable:
+        return; // nothing started: the window stays as loaded, Run enabled
+    case run::RunOutcome::Completed:
+        setButtons(ButtonState::Completed);
+        // Auto close: a completed paste run closes the main window, which ends the program.
+        if (runwide.pastemode && TSettings.autoclose && m_link.closeMain)
+            m_link.closeMain();
+        return;
+    case run::RunOutcome::Forbidden:
+        setButtons(ButtonState::Stopped);
+        done(QDialog::Rejected); // takes effect once the run has returned
+        return;
+    case run::RunOutcome::Refused:
+    case run::RunOutcome::EndedEarly:
+    case run::RunOutcome::Stopped:
+        setButtons(ButtonState::Stopped);
+        return;
+    }
+}
+
+void TRunF::passOptions() {
+    run::RunOptions options;
+    options.volume = RadioB1->isChecked()   ? run::Volume::None
+                     : RadioB3->isChecked() ? run::Volume::Extended
+                                            : run::Volume::Normal;
+    options.log = LogCB->isChecked();
+    m_engine.setOptions(options);
 }
 
 int TRunF::reportRows() {
@@ -356,59 +393,52 @@ void TRunF::handleWaitingInput() {
     QCoreApplication::processEvents();
 }
 
-bool TRunF::escapeHeld() {
-    return m_escape->isHeld();
-}
-
-void TRunF::escapeConsumed() {
+bool TRunF::stopAsked(const std::string& question) {
+    if (!m_escape->isHeld())
+        return false;
+    if (!runwide.running) {
+        // Escape outside a run closes the window, as it does from the keyboard.
+        done(QDialog::Accepted);
+        return false;
+    }
+    const bool stop = dialogs().askYesNo(platform::MsgKind::Warning, question);
     m_escape->consume();
+    return stop;
 }
 
-run::Volume TRunF::volume() const {
-    if (RadioB1->isChecked())
-        return run::Volume::None;
-    if (RadioB3->isChecked())
-        return run::Volume::Extended;
-    return run::Volume::Normal;
+void TRunF::runEvent(run::RunEvent event, int j) {
+    switch (event) {
+    case run::RunEvent::Started:
+        setButtons(ButtonState::Running);
+        break;
+    case run::RunEvent::ItemStarted:
+        srcLB->setCurrentRow(j);
+        destLB->setCurrentRow(j);
+        break;
+    case run::RunEvent::Stopped:
+        setButtons(ButtonState::Stopped);
+        break;
+    case run::RunEvent::LogGivenUp:
+        LogCB->setChecked(false);
+        break;
+    }
 }
 
-bool TRunF::logTicked() const {
-    return LogCB->isChecked();
-}
-
-void TRunF::untickLog() {
-    LogCB->setChecked(false);
-}
-
-void TRunF::setButtons(run::ButtonState state) {
+void TRunF::setButtons(ButtonState state) {
     RunB->setEnabled(false);
     switch (state) {
-    case run::ButtonState::Running:
+    case ButtonState::Running:
         cancelB->hide();
         break;
-    case run::ButtonState::Completed:
+    case ButtonState::Completed:
         cancelB->setEnabled(true);
         cancelB->show();
         cancelB->setText(QStringLiteral("Close"));
         cancelB->setFocus();
         break;
-    case run::ButtonState::Stopped:
+    case ButtonState::Stopped:
         cancelB->setEnabled(true);
         cancelB->show();
         break;
     }
-}
-
-void TRunF::selectLine(int j) {
-    srcLB->setCurrentRow(j);
-    destLB->setCurrentRow(j);
-}
-
-void TRunF::endWindow(run::WindowResult result) {
-    done(result == run::WindowResult::Ok ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void TRunF::closeMainWindow() {
-    if (m_link.closeMain)
-        m_link.closeMain();
 }

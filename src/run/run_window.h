@@ -59,16 +59,7 @@ class TRunF : public QDialog, private run::RunHost {
 
     run::RunOutcome run(const std::string& path);
     void report(const std::string& text, int level) { m_engine.report(text, level); }
-    void addlnlog(const std::string& text, const std::string& logPath) {
-        m_engine.addlnlog(text, logPath);
-    }
     void processnoodstop() { m_engine.processnoodstop(); }
-    void copyltor(const std::string& source, const std::string& destination) {
-        m_engine.copyltor(source, destination);
-    }
-    void deletesupr(const std::string& source, const std::string& destination) {
-        m_engine.deletesupr(source, destination);
-    }
 
     // The outcome of the run, when one was started.
     [[nodiscard]] bool hasRun() const { return m_hasRun; }
@@ -104,20 +95,23 @@ class TRunF : public QDialog, private run::RunHost {
     void FormClose();
     bool FormKeyPress(int key);
 
+    // What the buttons show: Running (Run disabled, Cancel hidden), Completed (Run disabled,
+    // "Close" shown, enabled and focused), Stopped (Run disabled, "Cancel" shown).
+    enum class ButtonState { Running, Completed, Stopped };
+    void setButtons(ButtonState state);
+    // The report volume and Log File as the engine's options; they change during a run too.
+    void passOptions();
+    // The window after a run has returned, from its outcome: the buttons, the forbidden drive
+    // closing the window, Auto close closing the main window.
+    void showOutcome(run::RunOutcome outcome);
+
     // run::RunHost
     platform::DialogService& dialogs() override;
     void addReportLine(const std::string& text) override;
     void setStatusText(const std::string& text) override;
     void handleWaitingInput() override;
-    bool escapeHeld() override;
-    void escapeConsumed() override;
-    run::Volume volume() const override;
-    bool logTicked() const override;
-    void untickLog() override;
-    void setButtons(run::ButtonState state) override;
-    void selectLine(int j) override;
-    void endWindow(run::WindowResult result) override;
-    void closeMainWindow() override;
+    bool stopAsked(const std::string& question) override;
+    void runEvent(run::RunEvent event, int j) override;
 
     run::MainWindowLink& m_link;
     std::unique_ptr<ui::EscapeKeyState> m_ownEscape;

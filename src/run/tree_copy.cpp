@@ -165,7 +165,7 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
             }
         }
         if (created) {
-            report("dir " + name + (m_dryRun ? " would be created in " : " created in ") +
+            report("dir " + name + (m_options.dryRun ? " would be created in " : " created in ") +
                        destination,
                    1);
             ++runwide.foldersadded;
@@ -237,7 +237,7 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& dst, cons
     // A folder a dry run would make is not there to open: its tree is walked as a fresh one,
     // with no handle on the destination side.
     FolderHandle subDst;
-    if (!(created && m_dryRun)) {
+    if (!(created && m_options.dryRun)) {
         const platform::WinError dstOpened = dst.openChild(name, subDst);
         if (dstOpened == platform::ChildIsLink) {
             reportDestinationLink(subDestination);

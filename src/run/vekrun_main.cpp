@@ -32,10 +32,8 @@ constexpr int ExitStopped = 5;           // the user or a signal stopped it
 
 struct Options {
     std::string ini;
-    run::Volume volume = run::Volume::Normal;
-    bool log = true;
+    run::RunOptions run; // volume, log, dry run
     bool answer = false;
-    bool dryRun = false;
     std::string project;
 };
 
@@ -101,17 +99,17 @@ Parsed parse(int argc, char** argv, Options& options) {
     if (parser.isSet(volume)) {
         const QString v = parser.value(volume);
         if (v == "none")
-            options.volume = run::Volume::None;
+            options.run.volume = run::Volume::None;
         else if (v == "normal")
-            options.volume = run::Volume::Normal;
+            options.run.volume = run::Volume::Normal;
         else if (v == "extended")
-            options.volume = run::Volume::Extended;
+            options.run.volume = run::Volume::Extended;
         else
             return bad("--volume takes none, normal or extended, not '" + v + "'.");
     }
-    options.dryRun = parser.isSet(dryRun);
+    options.run.dryRun = parser.isSet(dryRun);
     // A preview is no run: the log, which holds the runs, is left alone.
-    options.log = !parser.isSet(noLog) && !options.dryRun;
+    options.run.log = !parser.isSet(noLog) && !options.run.dryRun;
     if (parser.isSet(answer)) {
         const QString v = parser.value(answer);
         if (v != "yes" && v != "no")
@@ -195,12 +193,12 @@ int main(int argc, char** argv) {
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     run::ConsoleHost::catchInterrupt();
-    run::ConsoleHost host(dialogs, options.volume, options.log, stdout);
+    run::ConsoleHost host(dialogs, stdout);
     if (const char* pause = std::getenv("VEKRUN_TEST_PAUSE"); pause && *pause)
         host.pauseAtFirstFolder();
     run::RunEngine engine(host);
-    engine.setDryRun(options.dryRun);
-    if (options.dryRun && options.volume != run::Volume::None)
+    engine.setOptions(options.run);
+    if (options.run.dryRun && options.run.volume != run::Volume::None)
         host.addReportLine("Dry run: nothing is created or removed.");
     runwide.pastemode = false;
     const run::RunOutcome outcome =

@@ -67,7 +67,7 @@ TEST_P(FullDiskLog, AnsweredYesGoesOnWithoutLogNoHalts) {
     if (yes) {
         EXPECT_EQ(outcome, RunOutcome::Completed);
         EXPECT_TRUE(host.hasLine("Unable to write to log-file. Continue without log."));
-        EXPECT_FALSE(host.log);
+        EXPECT_TRUE(engine.logGivenUp());
     } else {
         EXPECT_EQ(outcome, RunOutcome::EndedEarly);
         EXPECT_TRUE(host.hasLine("Unable to write to log-file. User decides to halt"));

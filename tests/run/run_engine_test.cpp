@@ -34,7 +34,9 @@ TEST_F(RunMainPaths, FirstMirrorCreatesFoldersOnlyAndReports) {
     EXPECT_EQ(host.lines[2], "WORKING ON ITEM S:\\data FROM VEK-PROJECT...");
     EXPECT_EQ(host.lines.back(), "");
     EXPECT_EQ(host.lines[host.lines.size() - 2], "Elapsed time: 0 hours, 0 minutes and 0 seconds.");
-    EXPECT_EQ(host.buttons.back(), run::ButtonState::Completed);
+    EXPECT_EQ(host.events,
+              (std::vector<run::RunEvent>{run::RunEvent::Started, run::RunEvent::ItemStarted}));
+    EXPECT_EQ(host.started, std::vector<int>{0});
     EXPECT_EQ(host.statuses.back(), "Project run end");
     EXPECT_TRUE(host.boxes.shown().empty());
 
@@ -76,7 +78,7 @@ struct KindCase {
 class RunKinds : public RunFixture, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(RunKinds, OnlyExactlyCdrSkipsTheCleaning) {
-    host.vol = Volume::Extended;
+    setReport(Volume::Extended);
     drives.makeTree("S:\\", {"data\\a\\"});
     drives.makeTree(Dest, {"gone\\"});
     ASSERT_EQ(runProject({"S:\\data"}, "e:", GetParam().kind), RunOutcome::Completed);
@@ -92,9 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RunKinds,
                                            KindCase{"cdr", true}, KindCase{"HD", true},
                                            KindCase{"", true}));
 
-TEST_F(RunMainPaths, PasteRunNeverCleansAndClosesTheMainWindowWithAutoClose) {
+TEST_F(RunMainPaths, PasteRunNeverCleans) {
     runwide.pastemode = true;
-    TSettings.autoclose = true;
     drives.makeTree("S:\\", {"data\\a\\"});
     drives.makeTree("X:\\", {"t\\data\\extra\\"});
     ASSERT_EQ(engine.run("pasting from explorer", {"S:\\data"}, {"X:\\t\\data"}),
@@ -105,16 +106,6 @@ TEST_F(RunMainPaths, PasteRunNeverCleansAndClosesTheMainWindowWithAutoClose) {
     EXPECT_TRUE(host.hasLine("Folders copied: 1"));
     EXPECT_TRUE(host.hasLine("Project: pasting from explorer"));
     EXPECT_EQ(host.statuses.back(), "End pasting from Explorer");
-    EXPECT_TRUE(host.mainClosed);
-}
-
-TEST_F(RunMainPaths, PasteRunEndedEarlyLeavesTheMainWindow) {
-    runwide.pastemode = true;
-    TSettings.autoclose = true;
-    drives.writeFile("S:\\f.txt", "x");
-    EXPECT_EQ(engine.run("pasting from explorer", {"S:\\f.txt"}, {"X:\\t"}),
-              RunOutcome::EndedEarly);
-    EXPECT_FALSE(host.mainClosed);
 }
 
 TEST_F(RunMainPaths, ProjectWithoutItemsWritesStartAndSummary) {
@@ -140,7 +131,7 @@ struct VolumeCase {
 class RunVolumes : public RunFixture, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(RunVolumes, FilterWindowAndLogAlike) {
-    host.vol = GetParam().volume;
+    setReport(GetParam().volume);
     drives.makeTree("S:\\", {"data\\a\\"});
     drives.makeTree(Dest, {"old\\"});
     ASSERT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
@@ -174,7 +165,7 @@ TEST_F(RunMainPaths, EditorOpenSilencesTheReport) {
 }
 
 TEST_F(RunMainPaths, LogUntickedWritesNoLog) {
-    host.log = false;
+    setReport(Volume::Normal, false);
     drives.makeTree("S:\\", {"data\\a\\"});
     ASSERT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     EXPECT_FALSE(platform::fileExists("L:\\Veklogtmp.txt"));
@@ -283,12 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "FATAL ERROR: S:\\f.txt does not exist! Re-edit project file"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(RunMainPaths, ForbiddenDriveEndsTheWindowWithCancel) {
+TEST_F(RunMainPaths, ForbiddenDriveStartsNothing) {
     drives.makeTree("S:\\", {"data\\"});
     TSettings.alloweddrive = "x";
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Forbidden);
-    ASSERT_TRUE(host.ended.has_value());
-    EXPECT_EQ(*host.ended, run::WindowResult::Cancel);
+    EXPECT_TRUE(host.events.empty());
     EXPECT_TRUE(host.lines.empty());
 }
 
@@ -316,7 +306,7 @@ TEST_F(RunMainPaths, FileInTheWayEndsTheRunWithTheCreationError) {
     EXPECT_TRUE(host.boxes.wasShown("FATAL ERROR: directory creationa in " + Dest + " failed!"));
     EXPECT_TRUE(host.hasLine("Abnormal termination!"));
     EXPECT_EQ(drives.readFile(Dest + "\\a"), "not a folder");
-    EXPECT_EQ(host.buttons.back(), run::ButtonState::Stopped);
+    EXPECT_FALSE(runwide.running);
     EXPECT_TRUE(host.hasLineStartingWith("Elapsed time: "));
 }
 
@@ -398,11 +388,14 @@ TEST_P(CleaningAnswers, LogThatCannotBeCreated) {
     EXPECT_TRUE(host.boxes.wasShown(question));
     if (GetParam().yes) {
         EXPECT_EQ(outcome, RunOutcome::Completed);
-        EXPECT_FALSE(host.log);
+        EXPECT_TRUE(engine.logGivenUp());
+        EXPECT_FALSE(engine.options().log);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), run::RunEvent::LogGivenUp), 1);
         EXPECT_TRUE(platform::folderExists(Dest + "\\a"));
     } else {
         EXPECT_EQ(outcome, RunOutcome::EndedEarly);
-        EXPECT_TRUE(host.log); // still ticked: every later line tries again
+        EXPECT_FALSE(engine.logGivenUp());
+        EXPECT_TRUE(engine.options().log); // still ticked: every later line tries again
         EXPECT_GT(host.boxes.count(), 1u);
         EXPECT_FALSE(platform::folderExists(Dest));
     }
@@ -425,15 +418,9 @@ TEST_P(CleaningAnswers, EscapeHeldDuringTheRun) {
     EXPECT_EQ(outcome, GetParam().yes ? RunOutcome::Stopped : RunOutcome::Completed);
     EXPECT_EQ(host.hasLine("Emergency stop executed by user... project not completely finished!!"),
               GetParam().yes);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), run::RunEvent::Stopped),
+              GetParam().yes ? 1 : 0);
     EXPECT_FALSE(runwide.running);
-}
-
-TEST_F(RunMainPaths, EscapeOutsideARunEndsTheWindow) {
-    host.escape = true;
-    engine.processnoodstop();
-    ASSERT_TRUE(host.ended.has_value());
-    EXPECT_EQ(*host.ended, run::WindowResult::Ok);
-    EXPECT_TRUE(host.boxes.shown().empty());
 }
 
 // --- texts ---

@@ -73,7 +73,7 @@ TEST_F(RunGaps, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
     fs::create_directory_symlink(src + "/real", src + "/ln");
     fs::create_symlink(src + "/real/none.txt", src + "/file-link");
     takeBefore();
-    host.vol = run::Volume::Extended;
+    setReport(run::Volume::Extended);
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     expectSafe();
     EXPECT_EQ(drives.listTree(Dest), std::vector<std::string>{"real\\"});

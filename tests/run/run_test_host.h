@@ -24,12 +24,8 @@ class ScriptHost : public run::RunHost {
     testsupport::ScriptedDialogs boxes;
     std::vector<std::string> lines;
     std::vector<std::string> statuses;
-    std::vector<run::ButtonState> buttons;
-    std::vector<int> selected;
-    std::optional<run::WindowResult> ended;
-    bool mainClosed = false;
-    run::Volume vol = run::Volume::Normal;
-    bool log = true;
+    std::vector<run::RunEvent> events;
+    std::vector<int> started; // the items begun, by index
     bool escape = false;
     std::function<void()> onInput; // called whenever the window would handle its input
     int inputCalls = 0;
@@ -42,15 +38,19 @@ class ScriptHost : public run::RunHost {
         if (onInput)
             onInput();
     }
-    bool escapeHeld() override { return escape; }
-    void escapeConsumed() override { escape = false; }
-    run::Volume volume() const override { return vol; }
-    bool logTicked() const override { return log; }
-    void untickLog() override { log = false; }
-    void setButtons(run::ButtonState s) override { buttons.push_back(s); }
-    void selectLine(int j) override { selected.push_back(j); }
-    void endWindow(run::WindowResult r) override { ended = r; }
-    void closeMainWindow() override { mainClosed = true; }
+    // Escape held stands for the key; outside a run it is the window's to act on.
+    bool stopAsked(const std::string& question) override {
+        if (!escape || !runwide.running)
+            return false;
+        const bool stop = boxes.askYesNo(platform::MsgKind::Warning, question);
+        escape = false;
+        return stop;
+    }
+    void runEvent(run::RunEvent event, int j) override {
+        events.push_back(event);
+        if (event == run::RunEvent::ItemStarted)
+            started.push_back(j);
+    }
 
     [[nodiscard]] bool hasLine(const std::string& text) const {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -93,6 +93,8 @@ class RunFixture : public ::testing::Test {
                     .value_or(""));
         return engine.run(projectPath(), items, destinations);
     }
+    // The report volume and Log File as the window's controls would hand them to the engine.
+    void setReport(run::Volume volume, bool log = true) { engine.setOptions({volume, log, false}); }
     static std::string projectPath() { return "L:\\p.vek"; }
     std::string logText() const { return drives.readFile("L:\\Veklogtmp.txt"); }
 };

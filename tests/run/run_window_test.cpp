@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,13 +111,14 @@ struct StateCase {
     bool runEnabled;
     bool cancelVisible;
     const char* cancelText;
+    const char* destdrive = "e:";
 };
 
 class RunWindowStates : public RunWindow, public ::testing::WithParamInterface<StateCase> {};
 
 TEST_P(RunWindowStates, AfterRun) {
     const auto& c = GetParam();
-    auto w = window(c.items);
+    auto w = window(c.items, c.destdrive);
     w->show();
     w->RunBClick();
     EXPECT_EQ(w->outcome(), c.outcome);
@@ -136,7 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   true,
                   "Cancel"},
-        StateCase{"endedEarly", {"S:\\f.txt"}, run::RunOutcome::EndedEarly, false, true, "Cancel"}),
+        StateCase{"endedEarly", {"S:\\f.txt"}, run::RunOutcome::EndedEarly, false, true, "Cancel"},
+        StateCase{"refusedNested",
+                  {"S:\\data"},
+                  run::RunOutcome::Refused,
+                  false,
+                  true,
+                  "Cancel",
+                  "S:\\data"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(RunWindow, CompletedRunReportsAndSelectsTheItem) {
@@ -273,6 +282,19 @@ TEST_F(RunWindow, EscapeAfterAnEarlyEndClosesTheWindow) {
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(RunWindow, EscapeHeldOutsideARunClosesTheWindowAtTheNextPoll) {
+    auto w = window({"S:\\data"});
+    w->show();
+    // An open popup keeps its own Escape: the window sees only that the key is down.
+    pressEscape(*w->PopupMenuLog);
+    EXPECT_TRUE(w->isVisible());
+    w->processnoodstop();
+    releaseEscape(*w->PopupMenuLog);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST_F(RunWindow, CloseRequestDuringARunTakesEffectAfterIt) {
     auto w = window({"S:\\data"});
     w->show();
@@ -360,19 +382,38 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(RunWindow, PasteRunCompletesAndClosesTheMainWindowWithAutoClose) {
+struct PasteCase {
+    const char* name;
+    const char* source;
+    bool autoclose;
+    bool completed;
+    int mainClosed;
+};
+
+class PasteRun : public RunWindow, public ::testing::WithParamInterface<PasteCase> {};
+
+// Auto close: only a completed paste run closes the main window.
+TEST_P(PasteRun, ClosesTheMainWindowOnlyWhenCompletedWithAutoClose) {
+    const auto& c = GetParam();
     runwide.pastemode = true;
-    TSettings.autoclose = true;
+    TSettings.autoclose = c.autoclose;
     link.beforeShow = [](TRunF& w) {
         QTimer::singleShot(0, &w, [&w] {
             w.RunBClick();
             w.cancelBClick();
         });
     };
-    EXPECT_TRUE(run::openpasterun(link, "S:\\data", "E:\\pasted"));
-    EXPECT_TRUE(platform::folderExists("E:\\pasted\\a\\b"));
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(run::openpasterun(link, c.source, "E:\\pasted"), c.completed);
+    EXPECT_EQ(platform::folderExists("E:\\pasted\\a\\b"), c.completed);
+    EXPECT_EQ(closed, c.mainClosed);
     EXPECT_EQ(shown, 0); // a paste run's window does not show the main window
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasteRun,
+    ::testing::Values(PasteCase{"completedAutoClose", "S:\\data", true, true, 1},
+                      PasteCase{"completedNoAutoClose", "S:\\data", false, true, 0},
+                      PasteCase{"endedEarlyAutoClose", "S:\\f.txt", true, false, 0}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 } // namespace

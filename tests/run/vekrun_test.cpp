@@ -142,8 +142,9 @@ TEST(ConsoleInterrupt, StopsTheRunAtOnce) {
     run::ConsoleHost::catchInterrupt();
     std::raise(SIGINT);
     ASSERT_TRUE(run::ConsoleHost::interrupted());
-    run::ConsoleHost host(dialogs, run::Volume::Normal, false, out);
+    run::ConsoleHost host(dialogs, out);
     run::RunEngine engine(host);
+    engine.setOptions({run::Volume::Normal, false, false});
     EXPECT_EQ(engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"}),
               run::RunOutcome::Stopped);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
