@@ -28,10 +28,9 @@ class ConsoleDialogs : public platform::DialogService {
 };
 
 // The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT,
-// SIGTERM or SIGHUP (taken at once, without a question; the report volume and the log are the
-// engine's options). Lines reach a terminal one by one and
-// anything else at least once per folder. An output that fails (a reader that went away)
-// is written no more; the run and its log go on.
+// SIGTERM or SIGHUP (taken at once, without a question). Lines reach a terminal one by one and
+// anything else at least once per folder. An output that fails (a reader that went away) is
+// written no more; the run and its log go on. The volume and the log are the engine's options.
 class ConsoleHost : public RunHost {
   public:
     ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out);

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const std::string Dest = "e:\\VEKcopy_drive_S\\data";
@@ -210,6 +212,28 @@ TEST_F(RunWindow, WrappedLineCountsWithEachOfItsRows) {
     EXPECT_EQ(lines.back(), longLine);
 }
 
+// A log the user gives up unticks Log File at once, and the run asks no more.
+TEST_F(RunWindow, LogGivenUpUnticksLogFileAtOnce) {
+    TSettings.loglocation = "L:\\missing";
+    auto w = window({"S:\\data"});
+    boxes.answerYes();
+    std::optional<bool> tickedWhileCopying;
+    TRunF* win = w.get();
+    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
+        if (op == platform::FsOp::CreateFolder && !tickedWhileCopying)
+            tickedWhileCopying = win->LogCB->isChecked();
+        return platform::WinError::Success;
+    });
+    w->RunBClick();
+    platform::setFaultHook({});
+    EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{
+                  "Unable to create log-file L:\\missing\\Veklogtmp.txt!!! Continue without log?"});
+    EXPECT_EQ(tickedWhileCopying, std::optional<bool>(false));
+    EXPECT_FALSE(w->LogCB->isChecked());
+}
+
 TEST_F(RunWindow, NothingLoggedOnlyLogUntickedStatus) {
     TRunF w(link);
     w.LogCB->setChecked(false);
@@ -261,6 +285,33 @@ TEST_P(EscapeDuringRun, AsksAndStopsOnYes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EscapeDuringRun, ::testing::Bool());
+
+// The emergency stop shows Cancel at once: the run's end lines, and any box they bring, come
+// with Cancel shown; the stop's own line still with the run's buttons.
+TEST_F(RunWindow, EmergencyStopShowsCancelBeforeTheEndLines) {
+    auto w = window({"S:\\data"});
+    w->show();
+    boxes.answerYes();
+    TRunF* win = w.get();
+    bool pressed = false;
+    std::vector<bool> cancelShown; // at each log line after the question
+    const std::string logHost = drives.host("L:\\Veklogtmp.txt");
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (op == platform::FsOp::CreateFolder && !pressed) {
+            pressed = true;
+            pressEscape(*win);
+        }
+        if (op == platform::FsOp::OpenWrite && path == logHost && boxes.count() > 0)
+            cancelShown.push_back(win->cancelB->isVisible());
+        return platform::WinError::Success;
+    });
+    w->RunBClick();
+    platform::setFaultHook({});
+    releaseEscape(*w);
+    ASSERT_EQ(w->outcome(), run::RunOutcome::Stopped);
+    // The stop's line, then End time, Elapsed time and the empty line.
+    EXPECT_EQ(cancelShown, (std::vector<bool>{false, true, true, true}));
+}
 
 TEST_F(RunWindow, EscapeOutsideARunClosesTheWindow) {
     auto w = window({"S:\\data"});
