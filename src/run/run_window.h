@@ -59,7 +59,16 @@ class TRunF : public QDialog, private run::RunHost {
 
     run::RunOutcome run(const std::string& path);
     void report(const std::string& text, int level) { m_engine.report(text, level); }
+    void addlnlog(const std::string& text, const std::string& logPath) {
+        m_engine.addlnlog(text, logPath);
+    }
     void processnoodstop() { m_engine.processnoodstop(); }
+    void copyltor(const std::string& source, const std::string& destination) {
+        m_engine.copyltor(source, destination);
+    }
+    void deletesupr(const std::string& source, const std::string& destination) {
+        m_engine.deletesupr(source, destination);
+    }
 
     // The outcome of the run, when one was started.
     [[nodiscard]] bool hasRun() const { return m_hasRun; }
