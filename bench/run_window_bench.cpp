@@ -2,9 +2,9 @@
 // presses Run, closes the window and prints the time the run took.
 // usage: vek_run_window_bench SETTINGS.ini PROJECT.vek
 #include "platform/desktop.h"
-#include "platform/dialog_service.h"
 #include "platform/drive_map.h"
 #include "platform/program_drives.h"
+#include "run/console_host.h"
 #include "run/run_loader.h"
 #include "run/run_state.h"
 #include "run/run_window.h"
@@ -19,30 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
-namespace {
-
-// Answers every box No and prints it, as an unattended run would.
-class NoDialogs : public platform::DialogService {
-  public:
-    void message(platform::MsgKind, const std::string& text) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    bool askYesNo(platform::MsgKind, const std::string& text) override {
-        std::fprintf(stderr, "%s [No]\n", text.c_str());
-        return false;
-    }
-    std::optional<std::string> inputBox(const std::string&, const std::string&,
-                                        const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> openFile(const std::string&, const std::string&,
-                                        const std::string&) override {
-        return std::nullopt;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -62,7 +38,8 @@ int main(int argc, char** argv) {
     if (!project)
         return 2;
 
-    NoDialogs dialogs;
+    // Every box answered No and printed, as an unattended run would.
+    run::ConsoleDialogs dialogs(false);
     run::MainWindowLink link;
     link.dialogs = &dialogs;
     double seconds = -1;
