@@ -7,32 +7,18 @@ namespace shell::host {
 
 // ---- HostEnumerator ----
 
-void SubfolderHints::clear() {
-    std::lock_guard lock(m_mutex);
-    m_byName.clear();
-}
-
-void SubfolderHints::note(const std::string& name, bool hasSubfolder) {
-    std::lock_guard lock(m_mutex);
-    m_byName[name] = hasSubfolder;
-}
-
-int SubfolderHints::find(std::string_view name) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_byName.find(name);
-    return it == m_byName.end() ? -1 : it->second ? 1 : 0;
-}
-
 struct HostEnumerator::Listing {
-    Listing(const std::string& folder, bool hints) : listing(folder, hints) {}
+    // No look at each entry beyond what the listing tells: whether a folder holds folders
+    // is asked of the disk only for the items someone asks about (a tree asks for the rows
+    // it shows), not for every entry of a large folder.
+    explicit Listing(const std::string& folder) : listing(folder, false) {}
     platform::ShellListing listing;
 };
 
 HostEnumerator::HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
-                               std::string listedFolder, std::uint32_t flags,
-                               std::shared_ptr<SubfolderHints> hints)
+                               std::string listedFolder, std::uint32_t flags)
     : m_malloc(std::move(malloc)), m_fixed(std::move(fixed)), m_folder(std::move(listedFolder)),
-      m_flags(flags), m_hints(std::move(hints)) {}
+      m_flags(flags) {}
 
 HostEnumerator::~HostEnumerator() = default;
 
@@ -41,9 +27,7 @@ HRESULT HostEnumerator::open() {
     m_listing.reset();
     if (m_folder.empty())
         return S_OK;
-    if (m_hints)
-        m_hints->clear();
-    m_listing = std::make_unique<Listing>(m_folder, m_hints && (m_flags & SHCONTF_FOLDERS));
+    m_listing = std::make_unique<Listing>(m_folder);
     if (!m_listing->listing.isOpen()) {
         const auto error = m_listing->listing.error();
         m_listing.reset();
@@ -71,8 +55,6 @@ HRESULT HostEnumerator::nextOne(Pidl* out) {
         const bool folder = entry.isDirectory;
         if (!(m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
-        if (folder && m_hints && entry.hasSubfolder >= 0)
-            m_hints->note(entry.name, entry.hasSubfolder == 1);
         if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
                                              entry.isLink)) != nullptr)
             return S_OK;
@@ -105,7 +87,7 @@ HRESULT HostEnumerator::Next(std::uint32_t celt, Pidl* out, std::uint32_t* fetch
 
 HRESULT FileSystemFolder::enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) {
     auto e = std::make_shared<HostEnumerator>(mallocPtr(), std::vector<HostEnumerator::Maker>{},
-                                              m_path, flags, m_hints);
+                                              m_path, flags);
     if (const HRESULT hr = e->open(); Failed(hr))
         return hr;
     (void)renamesHere(true); // what the items listed now are asked next
@@ -205,8 +187,8 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
         return 0;
     std::uint32_t attrs = v.attrs & item::LastingBits;
     exists = true;
-    // The item itself is looked at only for what needs it: one look per folder item at most
-    // for the tree's own question (its link count, for HASSUBFOLDER).
+    // The item itself is looked at only for what needs it: one look per folder item asked
+    // about for HASSUBFOLDER (its link count), none for the bits its identifier carries.
     if (mask & (SFGAO_VALIDATE | SFGAO_READONLY)) {
         platform::ItemStatus st;
         exists = platform::itemStatus(joinPath(m_path, v.name), st) == platform::WinError::Success;
@@ -216,8 +198,7 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
     if ((mask & SFGAO_CANRENAME) && exists && renamesHere(false))
         attrs |= SFGAO_CANRENAME;
     if ((mask & SFGAO_HASSUBFOLDER) && exists && v.kind == item::Kind::Folder) {
-        const int seen = m_hints->find(v.name);
-        if (seen == 1 || (seen < 0 && platform::hasSubfolder(joinPath(m_path, v.name))))
+        if (platform::hasSubfolder(joinPath(m_path, v.name)))
             attrs |= SFGAO_HASSUBFOLDER;
     }
     return attrs;

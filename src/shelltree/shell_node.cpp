@@ -11,6 +11,8 @@ TShellNode::TShellNode(TShellTree& owner) : QTreeWidgetItem(NodeType), m_owner(&
 }
 
 TShellNode::~TShellNode() {
+    if (m_kidsPending)
+        --m_owner->m_pendingKids;
     if (m_token)
         m_token->node = nullptr;
     m_owner->destroyNodeMonitor(this);
@@ -53,10 +55,16 @@ bool TShellNode::isFileNode() const {
 }
 
 bool TShellNode::hasChildren() const {
+    if (m_kidsPending)
+        m_owner->resolveHasChildren(const_cast<TShellNode*>(this));
     return childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
 }
 
 void TShellNode::setHasChildren(bool hasKids) {
+    if (m_kidsPending) {
+        m_kidsPending = false;
+        --m_owner->m_pendingKids;
+    }
     const auto policy =
         hasKids ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator;
     if (childIndicatorPolicy() != policy)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -186,8 +187,15 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
         node->Info.Seen = true;
 
     const std::shared_ptr<ShellFolder> folder = parent->GetFolder();
+    // A new child, or one without children of its own, may leave its expand button to be
+    // worked out when first needed: SFGAO_HASSUBFOLDER costs a look at the disk per item,
+    // and most rows of a large folder are never drawn. (Expanded or not, a childless node
+    // ends the same way once the button is known.)
+    const bool buttonWaits = expandButtonsMayWait() && (!node || node->childCount() == 0);
     bool attributesOk = false;
-    const std::uint32_t attributes = attributesOf(*folder, ID, &attributesOk);
+    const std::uint32_t attributes =
+        attributesOf(*folder, ID, &attributesOk,
+                     buttonWaits ? SFGAO_TREE_QUERY & ~SFGAO_HASSUBFOLDER : SFGAO_TREE_QUERY);
     bool allow = true;
     if (!m_showVirtualFolders && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
         allow = false;
@@ -241,6 +249,11 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
     StartMonitor(parent);
     node->Info.Seen = true;
     node->Info.Attributes = attributes;
+    if (buttonWaits) {
+        markHasChildrenPending(node);
+        node->UpdateImages();
+        return true;
+    }
 
     bool hasKids = (attributes & SFGAO_HASSUBFOLDER) != 0;
     if ((m_options & TF_NONFOLDERS) && !hasKids && (attributes & SFGAO_FOLDER) &&
@@ -305,10 +318,77 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
                 break;
         }
     }
+    // A level listed for the first time is put in order before it joins the tree, in the
+    // order the tree's sort gives (a stable sort by the same comparison), so that the view
+    // takes it once instead of once more to sort it.
+    const bool allNew = index.nodes.empty();
+    if (allNew)
+        std::stable_sort(added.nodes.begin(), added.nodes.end(),
+                         [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                             return compareNodes(*static_cast<const TShellNode*>(a),
+                                                 *static_cast<const TShellNode*>(b)) < 0;
+                         });
     added.flush();
     deleteUnseenChildren(node);
     node->setHasChildren(node->childCount() > 0);
-    SortChildren(node, false);
+    if (!allNew)
+        SortChildren(node, false);
+}
+
+bool TShellTree::expandButtonsMayWait() const {
+    return !m_updAutoThread && !(m_options & TF_NONFOLDERS) && !OnDirAdd && !OnFileAdd;
+}
+
+void TShellTree::markHasChildrenPending(TShellNode* node) {
+    if (!node->m_kidsPending) {
+        node->m_kidsPending = true;
+        ++m_pendingKids;
+    }
+    // A new node shows the button until it is worked out; a known one keeps what it shows.
+    if (!node->treeWidget() && node->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
+        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+void TShellTree::resolveHasChildren(TShellNode* node) {
+    if (!node || !node->m_kidsPending)
+        return;
+    bool hasKids = false;
+    if (node->Info.ParentFolder && node->Info.RelativeID) {
+        bool ok = false;
+        const std::uint32_t bits =
+            attributesOf(*node->Info.ParentFolder, node->Info.RelativeID, &ok);
+        hasKids = ok && (bits & SFGAO_HASSUBFOLDER);
+    }
+    if (hasKids) {
+        node->Info.Attributes |= SFGAO_HASSUBFOLDER;
+    } else {
+        node->Info.Attributes &= ~SFGAO_HASSUBFOLDER;
+        node->Info.Listed = false;
+        deleteChildren(node);
+    }
+    node->setHasChildren(hasKids);
+}
+
+void TShellTree::resolveVisibleHasChildren() {
+    // The rows first, then the buttons: a changed button asks the view for a new layout, which
+    // the next step through the rows would make at once, for every row.
+    std::vector<TShellNode*> shown;
+    const int bottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+        if (visualRect(index).top() >= bottom)
+            break;
+        auto* node = static_cast<TShellNode*>(itemFromIndex(index));
+        if (node && node->m_kidsPending)
+            shown.push_back(node);
+    }
+    for (TShellNode* node : shown)
+        resolveHasChildren(node);
+}
+
+void TShellTree::paintEvent(QPaintEvent* event) {
+    if (m_pendingKids > 0)
+        resolveVisibleHasChildren();
+    QTreeWidget::paintEvent(event);
 }
 
 void TShellTree::deleteUnseenChildren(TShellNode* node) {
@@ -378,6 +458,7 @@ void TShellTree::nodeExpanded(QTreeWidgetItem* item) {
     if (m_quietExpand)
         return;
     auto* node = static_cast<TShellNode*>(item);
+    resolveHasChildren(node);
     bool allow = RootBuilt;
     if (OnExpanding)
         OnExpanding(node, allow);

@@ -146,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                  SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR}),
     CaseName());
 
-// After a listing, the folder answers HASSUBFOLDER from what the listing saw; a folder it did
-// not list (or one renamed since) is looked at on the disk.
-TEST_F(Listing, SubfoldersAsTheListingSawThem) {
+// HASSUBFOLDER is the disk's answer at the time it is asked, also for items of a listing
+// made before the folder changed.
+TEST_F(Listing, SubfoldersAsTheDiskHasThemWhenAsked) {
     auto root = bind("D:\\");
     ASSERT_TRUE(root);
     std::shared_ptr<EnumIdList> e;
@@ -163,8 +163,6 @@ TEST_F(Listing, SubfoldersAsTheListingSawThem) {
     EXPECT_EQ(sorted(withSubfolders), (std::vector<std::string>{"data", "hiddenonly"}));
     Pidl files = parse("D:\\files");
     drives.makeTree("D:\\files", {"now\\"});
-    EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, 0u); // as listed
-    ASSERT_EQ(root->EnumObjects(0, SHCONTF_FOLDERS, &e), S_OK);
     EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, SFGAO_HASSUBFOLDER);
 }
 
