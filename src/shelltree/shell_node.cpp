@@ -100,16 +100,20 @@ void TShellNode::UpdateImages() {
     ImageIndex = image;
     SelectedIndex = selected;
     OverlayIndex = overlay;
-    if (changed || (owner.imagesAttached() == icon(0).isNull()))
+    if (changed || owner.imagesAttached() != m_iconShown)
         applyIcon();
 }
 
 void TShellNode::applyIcon() {
     TShellTree& owner = tree();
-    if (owner.imagesAttached() && ImageIndex >= 0)
-        setIcon(0, owner.iconFor(ImageIndex, SelectedIndex, OverlayIndex));
-    else if (!icon(0).isNull())
+    if (owner.imagesAttached() && ImageIndex >= 0) {
+        const QIcon shown = owner.iconFor(ImageIndex, SelectedIndex, OverlayIndex);
+        setIcon(0, shown);
+        m_iconShown = !shown.isNull();
+    } else if (m_iconShown || !icon(0).isNull()) {
         setIcon(0, QIcon());
+        m_iconShown = false;
+    }
 }
 
 QString TShellNode::GetDisplayName() {

@@ -79,6 +79,7 @@ class TShellNode : public QTreeWidgetItem {
     // The parent a new node will be added to at the end of the listing that made it.
     TShellNode* m_pendingParent = nullptr;
     bool m_kidsPending = false;
+    bool m_iconShown = false; // the item shows an icon (applyIcon keeps this)
     // Handed to the node's monitors; cleared when the node goes (see TNodeToken).
     std::shared_ptr<TNodeToken> m_token;
 };

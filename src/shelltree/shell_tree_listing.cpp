@@ -8,6 +8,7 @@
 #include <QCursor>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,22 +47,21 @@ struct TShellTree::ChildIndex {
             nodes.push_back(child);
             total += key(child->Info.RelativeID).size();
         }
-        keys.reserve(total); // no reallocation below: the views stay valid
+        keys.resize(total); // no reallocation below: the views stay valid
         nextSame.assign(nodes.size(), -1);
         heads.reserve(nodes.size());
-        std::unordered_map<std::string_view, int> tails;
-        tails.reserve(nodes.size());
-        for (int i = 0; i < count; ++i) {
+        // From the last child to the first, each one goes in front of the later ones of its
+        // key: the chains end in child order.
+        std::size_t at = total;
+        for (int i = count - 1; i >= 0; --i) {
             const std::string_view bytes = key(nodes[static_cast<std::size_t>(i)]->Info.RelativeID);
-            const std::size_t at = keys.size();
-            keys.append(bytes);
+            at -= bytes.size();
+            std::memcpy(keys.data() + at, bytes.data(), bytes.size());
             const std::string_view own(keys.data() + at, bytes.size());
-            const auto [tail, fresh] = tails.try_emplace(own, i);
-            if (fresh) {
-                heads.emplace(own, i);
-            } else {
-                nextSame[static_cast<std::size_t>(tail->second)] = i;
-                tail->second = i;
+            const auto [head, fresh] = heads.try_emplace(own, i);
+            if (!fresh) {
+                nextSame[static_cast<std::size_t>(i)] = head->second;
+                head->second = i;
             }
         }
     }
@@ -129,6 +129,18 @@ struct UpdateBracket {
     UpdateBracket& operator=(const UpdateBracket&) = delete;
 };
 
+// Whether list holds exactly head's items followed by the first item of item.
+bool sameAppendedFirst(CPidl list, CPidl head, CPidl item) {
+    if (!list || !item)
+        return false;
+    const std::uint32_t headSize = idlSize(head);
+    const std::uint32_t itemSize = static_cast<std::uint32_t>(item[0] | (item[1] << 8));
+    if (itemSize < 2 || idlSize(list) != headSize + itemSize)
+        return false;
+    return (headSize == 0 || std::memcmp(list, head, headSize) == 0) &&
+           std::memcmp(list + headSize, item, itemSize) == 0;
+}
+
 // The name part of a parsing name: the text after its last "\" or ":".
 std::string namePart(const std::string& parsing) {
     const std::size_t cut = parsing.find_last_of("\\:");
@@ -159,17 +171,24 @@ void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, 
     }
     Pidl absolute = nullptr;
     if (TShellNode* parent = node->parentNode()) {
-        if (idlCount(info.RelativeID) == 0)
+        if (idlCount(info.RelativeID) == 0) {
             absolute = idlCopy(*Allocator, parent->Info.AbsoluteID);
-        else
-            absolute =
-                idlAppendFirst(*Allocator, parent->GetFolder() ? parent->Info.AbsoluteID : nullptr,
-                               info.RelativeID);
+        } else {
+            CPidl head = parent->GetFolder() ? parent->Info.AbsoluteID : nullptr;
+            // A node merged again with the same item keeps its list: the new one would hold
+            // the same bytes (the refresh of a large folder asks this of every child).
+            if (sameAppendedFirst(info.AbsoluteID, head, info.RelativeID))
+                absolute = info.AbsoluteID;
+            else
+                absolute = idlAppendFirst(*Allocator, head, info.RelativeID);
+        }
     } else {
         absolute = idlCopy(*Allocator, info.RelativeID);
     }
-    idlFree(*Allocator, info.AbsoluteID);
-    info.AbsoluteID = absolute;
+    if (absolute != info.AbsoluteID) {
+        idlFree(*Allocator, info.AbsoluteID);
+        info.AbsoluteID = absolute;
+    }
     if (recursive) {
         const std::shared_ptr<ShellFolder> own = node->GetFolder();
         for (int i = 0; i < node->childCount(); ++i) {
