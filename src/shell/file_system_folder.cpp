@@ -3,17 +3,80 @@
 #include "platform/file_system.h"
 #include "platform/shell_items.h"
 
+#include <algorithm>
+
 namespace shell::host {
 
 // ---- HostEnumerator ----
 
+// The entries of a folder are read whole at the first request and handed out in the order
+// that CompareIDs gives them in column 0 (folders, then files, each by name), as a volume that
+// keeps its folders sorted lists them: a caller that sorts the items finds them in order
+// already, after one cheap sort of names here. No look at each entry beyond what the listing
+// tells: whether a folder holds folders is asked of the disk only for the items someone asks
+// about (a tree asks for the rows it shows), not for every entry of a large folder.
 struct HostEnumerator::Listing {
-    // No look at each entry beyond what the listing tells: whether a folder holds folders
-    // is asked of the disk only for the items someone asks about (a tree asks for the rows
-    // it shows), not for every entry of a large folder.
+    // One wanted entry; its name lies in names.
+    struct Entry {
+        std::uint64_t head; // the first 8 bytes of the name, A to Z folded, big-endian, 0-padded
+        std::uint32_t offset;
+        std::uint32_t size;
+        bool file; // files and links come after the folders
+        bool isDirectory;
+        bool isLink;
+    };
+
     explicit Listing(const std::string& folder) : listing(folder, false) {}
     platform::ShellListing listing;
+    std::string names;
+    std::vector<Entry> entries; // the wanted ones, in the order handed out once read
+    std::size_t next = 0;
+    bool read = false;
+
+    [[nodiscard]] std::string_view nameOf(const Entry& e) const {
+        return std::string_view(names).substr(e.offset, e.size);
+    }
+    void readAll(std::uint32_t flags);
 };
+
+namespace {
+
+std::uint64_t foldedHead(std::string_view name) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto c = static_cast<unsigned char>(i < name.size() ? name[i] : 0);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        head = head << 8 | c;
+    }
+    return head;
+}
+
+} // namespace
+
+void HostEnumerator::Listing::readAll(std::uint32_t flags) {
+    read = true;
+    platform::ShellEntry entry;
+    while (listing.next(entry)) {
+        if (entry.name.front() == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        if (!(flags & (entry.isDirectory ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+            continue;
+        entries.push_back({foldedHead(entry.name), static_cast<std::uint32_t>(names.size()),
+                           static_cast<std::uint32_t>(entry.name.size()),
+                           !entry.isDirectory || entry.isLink, entry.isDirectory, entry.isLink});
+        names += entry.name;
+    }
+    // The names hold no NUL, so the padded heads order as the names' folded bytes do, a
+    // shorter name first; equal heads leave it to the whole names.
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        if (a.file != b.file)
+            return b.file;
+        if (a.head != b.head)
+            return a.head < b.head;
+        return item::compareNames(nameOf(a), nameOf(b)) < 0;
+    });
+}
 
 HostEnumerator::HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
                                std::string listedFolder, std::uint32_t flags)
@@ -48,14 +111,12 @@ HRESULT HostEnumerator::nextOne(Pidl* out) {
     }
     if (!m_listing)
         return S_FALSE;
-    platform::ShellEntry entry;
-    while (m_listing->listing.next(entry)) {
-        if (entry.name.front() == '.' && !(m_flags & SHCONTF_INCLUDEHIDDEN))
-            continue;
-        const bool folder = entry.isDirectory;
-        if (!(m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
-            continue;
-        if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
+    Listing& listed = *m_listing;
+    if (!listed.read)
+        listed.readAll(m_flags);
+    while (listed.next < listed.entries.size()) {
+        const Listing::Entry& entry = listed.entries[listed.next++];
+        if ((*out = item::makeFileSystemItem(*m_malloc, listed.nameOf(entry), entry.isDirectory,
                                              entry.isLink)) != nullptr)
             return S_OK;
     }

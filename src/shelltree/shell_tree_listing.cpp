@@ -341,12 +341,15 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
     // order the tree's sort gives (a stable sort by the same comparison), so that the view
     // takes it once instead of once more to sort it.
     const bool allNew = index.nodes.empty();
-    if (allNew)
-        std::stable_sort(added.nodes.begin(), added.nodes.end(),
-                         [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-                             return compareNodes(*static_cast<const TShellNode*>(a),
-                                                 *static_cast<const TShellNode*>(b)) < 0;
-                         });
+    if (allNew) {
+        const auto before = [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+            return compareNodes(*static_cast<const TShellNode*>(a),
+                                *static_cast<const TShellNode*>(b)) < 0;
+        };
+        // A namespace that lists in its own order costs one comparison per child here.
+        if (!std::is_sorted(added.nodes.begin(), added.nodes.end(), before))
+            std::stable_sort(added.nodes.begin(), added.nodes.end(), before);
+    }
     added.flush();
     deleteUnseenChildren(node);
     node->setHasChildren(node->childCount() > 0);

@@ -56,6 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"hidden alone lists nothing", SHCONTF_INCLUDEHIDDEN, {}}),
     CaseName());
 
+// Items come in the order CompareIDs gives them in column 0 (a sort by the same order finds
+// nothing to do): folders first, names folded A to Z, names past 8 bytes, bytes above 127,
+// names equal but for case.
+TEST_F(Listing, ItemsComeInTheOrderOfTheirComparison) {
+    drives.makeTree("D:\\order", {"b\\", "B2\\", "a\\", "Zeta\\", "alpha-long-name-1\\",
+                                  "alpha-long-name-0\\", "ALPHA-long-name-05\\", "\xc3\xa4\\", "x",
+                                  "Abc", "abc", "~tilde", "alpha-lo"});
+    fs::create_directory_symlink(drives.host("D:\\order\\a"), drives.host("D:\\order\\link"));
+    auto folder = bind("D:\\order");
+    ASSERT_TRUE(folder);
+    std::shared_ptr<EnumIdList> e;
+    ASSERT_EQ(folder->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e), S_OK);
+    std::vector<Pidl> ids;
+    for (Pidl id = nullptr; e->Next(1, &id, nullptr) == S_OK;)
+        ids.push_back(id);
+    EXPECT_EQ(ids.size(), 14u);
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_LT(static_cast<std::int16_t>(folder->CompareIDs(0, ids[i - 1], ids[i]) & 0xFFFF), 0)
+            << name(*folder, ids[i - 1], 0) << " before " << name(*folder, ids[i], 0);
+    for (Pidl id : ids)
+        idlFree(*alloc, id);
+}
+
 TEST_F(Listing, NextGivesOneItemAtATimeAndResetStartsAgain) {
     auto folder = bind("D:\\files");
     ASSERT_TRUE(folder);
