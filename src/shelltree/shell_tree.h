@@ -184,8 +184,8 @@ class TShellTree : public QTreeWidget {
 
   protected:
     // known: the attributes of ID in folder when the caller has just asked for them.
-    void SetItem(TShellNode* node, std::shared_ptr<shell::ShellFolder> folder, shell::Pidl ID,
-                 bool recursive, const std::uint32_t* known = nullptr);
+    void SetItem(TShellNode* node, const std::shared_ptr<shell::ShellFolder>& folder,
+                 shell::Pidl ID, bool recursive, const std::uint32_t* known = nullptr);
     void SetRoot(shell::Pidl ID);
 
     void showEvent(QShowEvent* event) override;

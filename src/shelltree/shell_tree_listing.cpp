@@ -149,7 +149,7 @@ std::string namePart(const std::string& parsing) {
 
 } // namespace
 
-void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, Pidl ID,
+void TShellTree::SetItem(TShellNode* node, const std::shared_ptr<ShellFolder>& folder, Pidl ID,
                          bool recursive, const std::uint32_t* known) {
     TNodeInfo& info = node->Info;
     if (known) {
@@ -160,7 +160,8 @@ void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, 
         if (ok)
             info.Attributes = attributes;
     }
-    info.ParentFolder = std::move(folder);
+    if (info.ParentFolder != folder)
+        info.ParentFolder = folder;
     if (ID) {
         info.Folder.reset();
         node->FolderBound = false;
