@@ -19,12 +19,20 @@ using namespace shell;
 // The children of one node that a listing has not matched yet, by the bytes of their first
 // item, in child order: the first candidate of a key is the first child that the merge rule
 // ("the first child whose Seen is clear and whose first item matches") would find, without a
-// scan of the whole level for every listed item. The keys are copies, kept in one buffer, so
-// that a matched node may give up its old identifier while the index is still in use.
+// scan of the whole level for every listed item.
+//
+// A listing that comes in the children's own order (a refresh of an unchanged level of a
+// namespace that lists in its sort order) matches each item with the next child: while every
+// child before that one is matched, it is the first unmatched child of all, so the rule holds
+// without an index. At the first item that is not the next child's, the index is built, and
+// used for the rest of the listing. Its keys are copies, kept in one buffer, so that a matched
+// node may give up its old identifier while the index is still in use.
 struct TShellTree::ChildIndex {
-    std::string keys;               // the first items, one after the other
     std::vector<TShellNode*> nodes; // the children, in child order
-    std::vector<int> nextSame;      // the next child of the same key; -1 after the last
+    std::size_t inOrder = 0;        // while not built: the children before this one are matched
+    bool built = false;
+    std::string keys;          // the first items, one after the other
+    std::vector<int> nextSame; // the next child of the same key; -1 after the last
     std::unordered_map<std::string_view, int> heads; // key -> first child not yet matched
 
     // The key of the same-first-item test: the item's bytes, only its size when below 3.
@@ -36,32 +44,37 @@ struct TShellTree::ChildIndex {
         return std::string_view(reinterpret_cast<const char*>(list), size < 3 ? 2 : size);
     }
 
-    // Indexes the children of parent and clears their Seen.
+    // Takes the children of parent and clears their Seen.
     explicit ChildIndex(TShellNode* parent) {
         const int count = parent->childCount();
-        std::size_t total = 0;
         nodes.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             TShellNode* child = parent->childNode(i);
             child->Info.Seen = false;
             nodes.push_back(child);
-            total += key(child->Info.RelativeID).size();
         }
+    }
+
+    void build() {
+        built = true;
+        std::size_t total = 0;
+        for (TShellNode* child : nodes)
+            total += key(child->Info.RelativeID).size();
         keys.resize(total); // no reallocation below: the views stay valid
         nextSame.assign(nodes.size(), -1);
         heads.reserve(nodes.size());
         // From the last child to the first, each one goes in front of the later ones of its
-        // key: the chains end in child order.
+        // key: the chains end in child order. Matched children stay in (take skips them).
         std::size_t at = total;
-        for (int i = count - 1; i >= 0; --i) {
-            const std::string_view bytes = key(nodes[static_cast<std::size_t>(i)]->Info.RelativeID);
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            const std::string_view bytes = key(nodes[i]->Info.RelativeID);
             at -= bytes.size();
             std::memcpy(keys.data() + at, bytes.data(), bytes.size());
             const std::string_view own(keys.data() + at, bytes.size());
-            const auto [head, fresh] = heads.try_emplace(own, i);
+            const auto [head, fresh] = heads.try_emplace(own, static_cast<int>(i));
             if (!fresh) {
-                nextSame[static_cast<std::size_t>(i)] = head->second;
-                head->second = i;
+                nextSame[i] = head->second;
+                head->second = static_cast<int>(i);
             }
         }
     }
@@ -69,6 +82,13 @@ struct TShellTree::ChildIndex {
     // The first unmatched child whose first item is that of ID, taken out of the index.
     TShellNode* take(CPidl ID, int& position) {
         position = -1;
+        if (!built) {
+            if (inOrder < nodes.size() && key(nodes[inOrder]->Info.RelativeID) == key(ID)) {
+                position = static_cast<int>(inOrder++);
+                return nodes[static_cast<std::size_t>(position)];
+            }
+            build();
+        }
         const auto found = heads.find(key(ID));
         if (found == heads.end())
             return nullptr;
@@ -85,6 +105,10 @@ struct TShellTree::ChildIndex {
     }
     // A refused match goes back in front: it is again the first unmatched child of its key.
     void giveBack(CPidl ID, int position) {
+        if (!built) {
+            inOrder = static_cast<std::size_t>(position); // the child just taken
+            return;
+        }
         const auto found = heads.find(key(ID));
         if (found != heads.end())
             found->second = position;
@@ -367,9 +391,11 @@ void TShellTree::markHasChildrenPending(TShellNode* node) {
         node->m_kidsPending = true;
         ++m_pendingKids;
     }
-    // A new node shows the button until it is worked out; a known one keeps what it shows.
-    if (!node->treeWidget() && node->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
-        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    // A new node starts without the button, as most folders of a large level have no
+    // subfolder: the view then lays the level out again only for the rows that gain one. A
+    // known node keeps what it shows until its button is worked out.
+    if (!node->treeWidget() && node->childIndicatorPolicy() != QTreeWidgetItem::DontShowIndicator)
+        node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
 void TShellTree::resolveHasChildren(TShellNode* node) {
