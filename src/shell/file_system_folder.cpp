@@ -9,12 +9,14 @@ namespace shell::host {
 
 // ---- HostEnumerator ----
 
-// The entries of a folder are read whole at the first request and handed out in the order
-// that CompareIDs gives them in column 0 (folders, then files, each by name), as a volume that
+// A listing of folders alone (what a folder tree asks for) is read whole at the first request
+// and handed out in the order that CompareIDs gives in column 0 (by name), as a volume that
 // keeps its folders sorted lists them: a caller that sorts the items finds them in order
-// already, after one cheap sort of names here. No look at each entry beyond what the listing
-// tells: whether a folder holds folders is asked of the disk only for the items someone asks
-// about (a tree asks for the rows it shows), not for every entry of a large folder.
+// already, after one cheap sort of names here. A listing with files streams in the host's
+// order: a caller that wants only the first item (a tree probing a folder of files for an
+// expand button) then reads no more of a large folder than that. No look at each entry beyond
+// what the listing tells: whether a folder holds folders is asked of the disk only for the
+// items someone asks about (a tree asks for the rows it shows), not for every entry.
 struct HostEnumerator::Listing {
     // One wanted entry; its name lies in names.
     struct Entry {
@@ -112,13 +114,26 @@ HRESULT HostEnumerator::nextOne(Pidl* out) {
     if (!m_listing)
         return S_FALSE;
     Listing& listed = *m_listing;
-    if (!listed.read)
-        listed.readAll(m_flags);
-    while (listed.next < listed.entries.size()) {
-        const Listing::Entry& entry = listed.entries[listed.next++];
-        if ((*out = item::makeFileSystemItem(*m_malloc, listed.nameOf(entry), entry.isDirectory,
-                                             entry.isLink)) != nullptr)
-            return S_OK;
+    if (!(m_flags & SHCONTF_NONFOLDERS)) {
+        if (!listed.read)
+            listed.readAll(m_flags);
+        while (listed.next < listed.entries.size()) {
+            const Listing::Entry& entry = listed.entries[listed.next++];
+            if ((*out = item::makeFileSystemItem(*m_malloc, listed.nameOf(entry), entry.isDirectory,
+                                                 entry.isLink)) != nullptr)
+                return S_OK;
+        }
+    } else {
+        platform::ShellEntry entry;
+        while (listed.listing.next(entry)) {
+            if (entry.name.front() == '.' && !(m_flags & SHCONTF_INCLUDEHIDDEN))
+                continue;
+            if (!(m_flags & (entry.isDirectory ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+                continue;
+            if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
+                                                 entry.isLink)) != nullptr)
+                return S_OK;
+        }
     }
     const auto error = m_listing->listing.error();
     return error == platform::WinError::Success ? S_FALSE : hresultOf(error);

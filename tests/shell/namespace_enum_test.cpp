@@ -56,22 +56,22 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"hidden alone lists nothing", SHCONTF_INCLUDEHIDDEN, {}}),
     CaseName());
 
-// Items come in the order CompareIDs gives them in column 0 (a sort by the same order finds
-// nothing to do): folders first, names folded A to Z, names past 8 bytes, bytes above 127,
-// names equal but for case.
-TEST_F(Listing, ItemsComeInTheOrderOfTheirComparison) {
+// Folders listed alone come in the order CompareIDs gives them in column 0 (a sort by the
+// same order finds nothing to do): names folded A to Z, names past 8 bytes, bytes above 127,
+// names equal but for case, hidden names.
+TEST_F(Listing, FoldersComeInTheOrderOfTheirComparison) {
     drives.makeTree("D:\\order", {"b\\", "B2\\", "a\\", "Zeta\\", "alpha-long-name-1\\",
-                                  "alpha-long-name-0\\", "ALPHA-long-name-05\\", "\xc3\xa4\\", "x",
-                                  "Abc", "abc", "~tilde", "alpha-lo"});
+                                  "alpha-long-name-0\\", "ALPHA-long-name-05\\", "\xc3\xa4\\",
+                                  "Abc\\", "abc\\", "~tilde\\", "alpha-lo\\", ".dot\\", "file"});
     fs::create_directory_symlink(drives.host("D:\\order\\a"), drives.host("D:\\order\\link"));
     auto folder = bind("D:\\order");
     ASSERT_TRUE(folder);
     std::shared_ptr<EnumIdList> e;
-    ASSERT_EQ(folder->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e), S_OK);
+    ASSERT_EQ(folder->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, &e), S_OK);
     std::vector<Pidl> ids;
     for (Pidl id = nullptr; e->Next(1, &id, nullptr) == S_OK;)
         ids.push_back(id);
-    EXPECT_EQ(ids.size(), 14u);
+    EXPECT_EQ(ids.size(), 13u);
     for (std::size_t i = 1; i < ids.size(); ++i)
         EXPECT_LT(static_cast<std::int16_t>(folder->CompareIDs(0, ids[i - 1], ids[i]) & 0xFFFF), 0)
             << name(*folder, ids[i - 1], 0) << " before " << name(*folder, ids[i], 0);
