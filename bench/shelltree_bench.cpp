@@ -3,7 +3,7 @@
 // listing of the same folder filling a plain QTreeWidget. Warm cache, medians. Timed once with
 // the folder monitors off (the tree's own work) and once with them on (each childless
 // subfolder then gets a monitor thread; shelltree_monitor_bench looks at that cost).
-// usage: shelltree_bench [--repeat N] [--work DIR] [--monitors off|on|both]
+// usage: shelltree_bench [--repeat N] [--work DIR] [--monitors off|on|both] [--sizes N,N,...]
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "shell/shell_namespace.h"
@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int repeat = 7;
     std::vector<bool> modes = {false, true};
+    std::vector<int> sizes = {1000, 5000, 10000};
     const char* tmp = std::getenv("TMPDIR");
     std::filesystem::path work = std::filesystem::path(tmp ? tmp : "/tmp") / "vek-shelltree-bench";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -133,8 +134,21 @@ int main(int argc, char** argv) {
             modes = std::strcmp(argv[i + 1], "on") == 0    ? std::vector<bool>{true}
                     : std::strcmp(argv[i + 1], "off") == 0 ? std::vector<bool>{false}
                                                            : modes;
+        else if (std::strcmp(argv[i], "--sizes") == 0) {
+            sizes.clear();
+            for (const char* at = argv[i + 1]; *at;) {
+                char* end = nullptr;
+                const long size = std::strtol(at, &end, 10);
+                if (end == at)
+                    break;
+                if (size > 0)
+                    sizes.push_back(static_cast<int>(size));
+                at = *end == ',' ? end + 1 : end;
+            }
+            if (sizes.empty())
+                sizes = {1000, 5000, 10000};
+        }
     }
-    const std::vector<int> sizes = {1000, 10000};
     for (int size : sizes)
         makeFolder(work / ("n" + std::to_string(size)), size);
 

@@ -3,36 +3,87 @@
 #include "platform/file_system.h"
 #include "platform/shell_items.h"
 
+#include <algorithm>
+
 namespace shell::host {
 
 // ---- HostEnumerator ----
 
-void SubfolderHints::clear() {
-    std::lock_guard lock(m_mutex);
-    m_byName.clear();
-}
-
-void SubfolderHints::note(const std::string& name, bool hasSubfolder) {
-    std::lock_guard lock(m_mutex);
-    m_byName[name] = hasSubfolder;
-}
-
-int SubfolderHints::find(std::string_view name) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_byName.find(name);
-    return it == m_byName.end() ? -1 : it->second ? 1 : 0;
-}
-
+// A listing of folders alone (what a folder tree asks for) is read whole at the first request
+// and handed out in the order that CompareIDs gives in column 0 (by name), as a volume that
+// keeps its folders sorted lists them: a caller that sorts the items finds them in order
+// already, after one cheap sort of names here. A listing with files streams in the host's
+// order: a caller that wants only the first item (a tree probing a folder of files for an
+// expand button) then reads no more of a large folder than that. No look at each entry beyond
+// what the listing tells: whether a folder holds folders is asked of the disk only for the
+// items someone asks about (a tree asks for the rows it shows), not for every entry.
 struct HostEnumerator::Listing {
-    Listing(const std::string& folder, bool hints) : listing(folder, hints) {}
+    // One wanted entry; its name lies in names.
+    struct Entry {
+        std::uint64_t head; // the first 8 bytes of the name, A to Z folded, big-endian, 0-padded
+        std::uint32_t offset;
+        std::uint32_t size;
+        bool file; // files and links come after the folders
+        bool isDirectory;
+        bool isLink;
+    };
+
+    explicit Listing(const std::string& folder) : listing(folder, false) {}
     platform::ShellListing listing;
+    std::string names;
+    std::vector<Entry> entries; // the wanted ones, in the order handed out once read
+    std::size_t next = 0;
+    bool read = false;
+
+    [[nodiscard]] std::string_view nameOf(const Entry& e) const {
+        return std::string_view(names).substr(e.offset, e.size);
+    }
+    void readAll(std::uint32_t flags);
 };
 
+namespace {
+
+std::uint64_t foldedHead(std::string_view name) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto c = static_cast<unsigned char>(i < name.size() ? name[i] : 0);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        head = head << 8 | c;
+    }
+    return head;
+}
+
+} // namespace
+
+void HostEnumerator::Listing::readAll(std::uint32_t flags) {
+    read = true;
+    platform::ShellEntry entry;
+    while (listing.next(entry)) {
+        if (entry.name.front() == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        if (!(flags & (entry.isDirectory ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+            continue;
+        entries.push_back({foldedHead(entry.name), static_cast<std::uint32_t>(names.size()),
+                           static_cast<std::uint32_t>(entry.name.size()),
+                           !entry.isDirectory || entry.isLink, entry.isDirectory, entry.isLink});
+        names += entry.name;
+    }
+    // The names hold no NUL, so the padded heads order as the names' folded bytes do, a
+    // shorter name first; equal heads leave it to the whole names.
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        if (a.file != b.file)
+            return b.file;
+        if (a.head != b.head)
+            return a.head < b.head;
+        return item::compareNames(nameOf(a), nameOf(b)) < 0;
+    });
+}
+
 HostEnumerator::HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
-                               std::string listedFolder, std::uint32_t flags,
-                               std::shared_ptr<SubfolderHints> hints)
+                               std::string listedFolder, std::uint32_t flags)
     : m_malloc(std::move(malloc)), m_fixed(std::move(fixed)), m_folder(std::move(listedFolder)),
-      m_flags(flags), m_hints(std::move(hints)) {}
+      m_flags(flags) {}
 
 HostEnumerator::~HostEnumerator() = default;
 
@@ -41,9 +92,7 @@ HRESULT HostEnumerator::open() {
     m_listing.reset();
     if (m_folder.empty())
         return S_OK;
-    if (m_hints)
-        m_hints->clear();
-    m_listing = std::make_unique<Listing>(m_folder, m_hints && (m_flags & SHCONTF_FOLDERS));
+    m_listing = std::make_unique<Listing>(m_folder);
     if (!m_listing->listing.isOpen()) {
         const auto error = m_listing->listing.error();
         m_listing.reset();
@@ -64,18 +113,27 @@ HRESULT HostEnumerator::nextOne(Pidl* out) {
     }
     if (!m_listing)
         return S_FALSE;
-    platform::ShellEntry entry;
-    while (m_listing->listing.next(entry)) {
-        if (entry.name.front() == '.' && !(m_flags & SHCONTF_INCLUDEHIDDEN))
-            continue;
-        const bool folder = entry.isDirectory;
-        if (!(m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
-            continue;
-        if (folder && m_hints && entry.hasSubfolder >= 0)
-            m_hints->note(entry.name, entry.hasSubfolder == 1);
-        if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
-                                             entry.isLink)) != nullptr)
-            return S_OK;
+    Listing& listed = *m_listing;
+    if (!(m_flags & SHCONTF_NONFOLDERS)) {
+        if (!listed.read)
+            listed.readAll(m_flags);
+        while (listed.next < listed.entries.size()) {
+            const Listing::Entry& entry = listed.entries[listed.next++];
+            if ((*out = item::makeFileSystemItem(*m_malloc, listed.nameOf(entry), entry.isDirectory,
+                                                 entry.isLink)) != nullptr)
+                return S_OK;
+        }
+    } else {
+        platform::ShellEntry entry;
+        while (listed.listing.next(entry)) {
+            if (entry.name.front() == '.' && !(m_flags & SHCONTF_INCLUDEHIDDEN))
+                continue;
+            if (!(m_flags & (entry.isDirectory ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+                continue;
+            if ((*out = item::makeFileSystemItem(*m_malloc, entry.name, entry.isDirectory,
+                                                 entry.isLink)) != nullptr)
+                return S_OK;
+        }
     }
     const auto error = m_listing->listing.error();
     return error == platform::WinError::Success ? S_FALSE : hresultOf(error);
@@ -105,7 +163,7 @@ HRESULT HostEnumerator::Next(std::uint32_t celt, Pidl* out, std::uint32_t* fetch
 
 HRESULT FileSystemFolder::enumObjects(std::uint32_t flags, std::shared_ptr<EnumIdList>* out) {
     auto e = std::make_shared<HostEnumerator>(mallocPtr(), std::vector<HostEnumerator::Maker>{},
-                                              m_path, flags, m_hints);
+                                              m_path, flags);
     if (const HRESULT hr = e->open(); Failed(hr))
         return hr;
     (void)renamesHere(true); // what the items listed now are asked next
@@ -205,8 +263,8 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
         return 0;
     std::uint32_t attrs = v.attrs & item::LastingBits;
     exists = true;
-    // The item itself is looked at only for what needs it: one look per folder item at most
-    // for the tree's own question (its link count, for HASSUBFOLDER).
+    // The item itself is looked at only for what needs it: one look per folder item asked
+    // about for HASSUBFOLDER (its link count), none for the bits its identifier carries.
     if (mask & (SFGAO_VALIDATE | SFGAO_READONLY)) {
         platform::ItemStatus st;
         exists = platform::itemStatus(joinPath(m_path, v.name), st) == platform::WinError::Success;
@@ -216,8 +274,7 @@ std::uint32_t FileSystemFolder::itemAttributes(const item::View& v, std::uint32_
     if ((mask & SFGAO_CANRENAME) && exists && renamesHere(false))
         attrs |= SFGAO_CANRENAME;
     if ((mask & SFGAO_HASSUBFOLDER) && exists && v.kind == item::Kind::Folder) {
-        const int seen = m_hints->find(v.name);
-        if (seen == 1 || (seen < 0 && platform::hasSubfolder(joinPath(m_path, v.name))))
+        if (platform::hasSubfolder(joinPath(m_path, v.name)))
             attrs |= SFGAO_HASSUBFOLDER;
     }
     return attrs;

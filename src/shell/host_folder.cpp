@@ -33,6 +33,12 @@ bool isFileSystemPath(const std::string& path) {
            path[1] == ':' && path[2] == '\\';
 }
 
+// No item left: what idlCount() == 0 tells, without walking the rest of the list (the sort of
+// a large folder asks this several times per comparison).
+bool atEnd(CPidl list) {
+    return !list || (list[0] | (list[1] << 8)) < 2;
+}
+
 // An 8-bit text of a STRRET as the ANSI code page holds it.
 QString fromEightBit(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -161,11 +167,11 @@ std::uint32_t folderPathAttributes(const std::string& winPath, std::uint32_t las
 
 HRESULT HostFolder::bindParentOfLast(CPidl relative, std::shared_ptr<ShellFolder>* parent,
                                      CPidl* last) {
-    if (idlCount(relative) == 0)
+    if (atEnd(relative))
         return E_INVALIDARG;
     std::shared_ptr<ShellFolder> folder = shared_from_this();
     CPidl p = relative;
-    for (CPidl after = item::next(p); idlCount(after) > 0; p = after, after = item::next(p)) {
+    for (CPidl after = item::next(p); !atEnd(after); p = after, after = item::next(p)) {
         // Bind through one item at a time: a one-item copy of p.
         PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, p));
         std::shared_ptr<ShellFolder> child;
@@ -212,8 +218,8 @@ int HostFolder::compareItems(int column, const item::View& a, const item::View& 
 
 HRESULT HostFolder::compareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
     const int column = static_cast<int>(lParam & 0xFFFF);
-    const bool endA = idlCount(a) == 0;
-    const bool endB = idlCount(b) == 0;
+    const bool endA = atEnd(a);
+    const bool endB = atEnd(b);
     int order = 0;
     if (endA || endB) {
         order = endA == endB ? 0 : endA ? -1 : 1; // a folder before what lies in it
@@ -227,9 +233,9 @@ HRESULT HostFolder::compareIDs(std::intptr_t lParam, CPidl a, CPidl b) {
             order = compareItems(0, va, vb);
         CPidl restA = item::next(a);
         CPidl restB = item::next(b);
-        if (order == 0 && (idlCount(restA) > 0 || idlCount(restB) > 0)) {
-            if (idlCount(restA) == 0 || idlCount(restB) == 0) {
-                order = idlCount(restA) == 0 ? -1 : 1;
+        if (order == 0 && (!atEnd(restA) || !atEnd(restB))) {
+            if (atEnd(restA) || atEnd(restB)) {
+                order = atEnd(restA) ? -1 : 1;
             } else {
                 std::shared_ptr<ShellFolder> child;
                 PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, a));
@@ -250,7 +256,7 @@ HRESULT HostFolder::getAttributesOf(std::uint32_t count, const CPidl* items, std
     const std::uint32_t mask = *inOut;
     std::uint32_t all = 0xFFFFFFFFu;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (items[i] && idlCount(items[i]) == 0) {
+        if (items[i] && atEnd(items[i])) {
             std::uint32_t bits = 0;
             if (const HRESULT hr = selfAttributes(mask, &bits); Failed(hr))
                 return hr;
@@ -287,14 +293,14 @@ HRESULT HostFolder::getAttributesOf(std::uint32_t count, const CPidl* items, std
 HRESULT HostFolder::getDisplayNameOf(CPidl relative, std::uint32_t flags, StrRet* out) {
     if (!out)
         return E_INVALIDARG;
-    if (relative && idlCount(relative) == 0)
+    if (relative && atEnd(relative))
         return selfDisplayName(flags, out);
     std::shared_ptr<ShellFolder> parent;
     CPidl last = nullptr;
     const item::View v = item::read(last = idlLast(relative));
     if (!v.valid())
         return E_INVALIDARG;
-    if (idlCount(relative) > 1) {
+    if (last != relative) { // more than one item
         if (Failed(bindParentOfLast(relative, &parent, &last)) || parent.get() == this)
             return E_INVALIDARG;
         PidlHolder one(malloc(), idlAppendFirst(malloc(), nullptr, last));
@@ -352,7 +358,7 @@ HRESULT HostFolder::getContextMenuOf(std::uint32_t count, const CPidl* items,
     std::vector<std::string> paths;
     paths.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (!items[i] || idlCount(items[i]) == 0)
+        if (atEnd(items[i]))
             return E_INVALIDARG;
         StrRet name{};
         if (const HRESULT hr = getDisplayNameOf(items[i], SHGDN_FORPARSING, &name); Failed(hr))

@@ -47,29 +47,6 @@ HRESULT setNormalName(Malloc& malloc, const item::View& v, StrRet* out);
 std::uint32_t folderPathAttributes(const std::string& winPath, std::uint32_t lasting,
                                    std::uint32_t mask, bool& exists);
 
-// What a folder's last listing told of its folder items: whether each holds a folder, by
-// name. The listing looks at each folder entry once anyway; the attribute questions that
-// follow it (two per item from the shell tree) are answered from here instead of again from
-// the disk.
-class SubfolderHints {
-  public:
-    void clear();
-    void note(const std::string& name, bool hasSubfolder);
-    // 1 or 0 as the last listing saw it, -1 when it did not.
-    int find(std::string_view name) const;
-
-  private:
-    // Looked up by a string_view of the name, no string made for it.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    mutable std::mutex m_mutex;
-    std::unordered_map<std::string, bool, NameHash, std::equal_to<>> m_byName;
-};
-
 // The common part of the three folder kinds: relative identifiers of several items are taken
 // apart here (bind to all but the last, ask that folder), so each kind answers for its own
 // direct items only.
@@ -168,7 +145,6 @@ class FileSystemFolder : public HostFolder {
 
     std::string m_path;
     std::atomic<int> m_renames{-1}; // -1 not looked at yet, else 0 or 1
-    std::shared_ptr<SubfolderHints> m_hints = std::make_shared<SubfolderHints>();
 };
 
 // My Computer: one drive per mapped letter.
@@ -212,10 +188,8 @@ class DesktopFolder : public HostFolder {
 class HostEnumerator : public EnumIdList {
   public:
     using Maker = std::function<Pidl(Malloc&)>;
-    // hints (may be null) gets what the listing sees of each folder entry.
     HostEnumerator(std::shared_ptr<Malloc> malloc, std::vector<Maker> fixed,
-                   std::string listedFolder, std::uint32_t flags,
-                   std::shared_ptr<SubfolderHints> hints = nullptr);
+                   std::string listedFolder, std::uint32_t flags);
     ~HostEnumerator() override;
 
     // Opens the listing; the listing's error when the folder cannot be read.
@@ -232,7 +206,6 @@ class HostEnumerator : public EnumIdList {
     std::size_t m_nextFixed = 0;
     std::string m_folder; // empty: no listing
     std::uint32_t m_flags;
-    std::shared_ptr<SubfolderHints> m_hints;
     std::unique_ptr<Listing> m_listing;
 };
 

@@ -69,7 +69,7 @@ Pidl makeDrive(Malloc& malloc, char letter, bool removable) {
                 std::string_view(root, 3));
 }
 
-Pidl makeFileSystemItem(Malloc& malloc, const std::string& name, bool isDirectory, bool isLink) {
+Pidl makeFileSystemItem(Malloc& malloc, std::string_view name, bool isDirectory, bool isLink) {
     std::uint32_t attrs = SFGAO_FILESYSTEM;
     if (isLink)
         attrs |= SFGAO_LINK;

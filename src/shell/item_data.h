@@ -64,7 +64,7 @@ Pidl makeMyDocuments(Malloc& malloc);
 // The drive item of a letter ("E:\"); removable adds SFGAO_REMOVABLE.
 Pidl makeDrive(Malloc& malloc, char letter, bool removable);
 // A folder or file item; a dot name is hidden, a link is a file item with LINK.
-Pidl makeFileSystemItem(Malloc& malloc, const std::string& name, bool isDirectory, bool isLink);
+Pidl makeFileSystemItem(Malloc& malloc, std::string_view name, bool isDirectory, bool isLink);
 
 // The item after the first (the terminator when there is none); nullptr for nullptr.
 CPidl next(CPidl list);

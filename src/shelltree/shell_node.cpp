@@ -11,6 +11,8 @@ TShellNode::TShellNode(TShellTree& owner) : QTreeWidgetItem(NodeType), m_owner(&
 }
 
 TShellNode::~TShellNode() {
+    if (m_kidsPending)
+        --m_owner->m_pendingKids;
     if (m_token)
         m_token->node = nullptr;
     m_owner->destroyNodeMonitor(this);
@@ -53,10 +55,16 @@ bool TShellNode::isFileNode() const {
 }
 
 bool TShellNode::hasChildren() const {
+    if (m_kidsPending)
+        m_owner->resolveHasChildren(const_cast<TShellNode*>(this));
     return childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
 }
 
 void TShellNode::setHasChildren(bool hasKids) {
+    if (m_kidsPending) {
+        m_kidsPending = false;
+        --m_owner->m_pendingKids;
+    }
     const auto policy =
         hasKids ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator;
     if (childIndicatorPolicy() != policy)
@@ -92,16 +100,20 @@ void TShellNode::UpdateImages() {
     ImageIndex = image;
     SelectedIndex = selected;
     OverlayIndex = overlay;
-    if (changed || (owner.imagesAttached() == icon(0).isNull()))
+    if (changed || owner.imagesAttached() != m_iconShown)
         applyIcon();
 }
 
 void TShellNode::applyIcon() {
     TShellTree& owner = tree();
-    if (owner.imagesAttached() && ImageIndex >= 0)
-        setIcon(0, owner.iconFor(ImageIndex, SelectedIndex, OverlayIndex));
-    else if (!icon(0).isNull())
+    if (owner.imagesAttached() && ImageIndex >= 0) {
+        const QIcon shown = owner.iconFor(ImageIndex, SelectedIndex, OverlayIndex);
+        setIcon(0, shown);
+        m_iconShown = !shown.isNull();
+    } else if (m_iconShown || !icon(0).isNull()) {
         setIcon(0, QIcon());
+        m_iconShown = false;
+    }
 }
 
 QString TShellNode::GetDisplayName() {

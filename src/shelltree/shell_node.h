@@ -55,9 +55,12 @@ class TShellNode : public QTreeWidgetItem {
     [[nodiscard]] TShellNode* childNode(int index) const;
     // A file: a file-system item that is no folder.
     [[nodiscard]] bool isFileNode() const;
-    // The expand button.
+    // The expand button. A listing may leave it to be worked out when first needed (the row
+    // is drawn, the node expands, or this is read); reading it works it out then.
     [[nodiscard]] bool hasChildren() const;
     void setHasChildren(bool hasKids);
+    // The expand button waits to be worked out from the item's SFGAO_HASSUBFOLDER.
+    [[nodiscard]] bool hasChildrenPending() const { return m_kidsPending; }
     [[nodiscard]] QString caption() const { return text(0); }
     void setCaption(const QString& caption);
 
@@ -75,6 +78,8 @@ class TShellNode : public QTreeWidgetItem {
     TShellTree* m_owner;
     // The parent a new node will be added to at the end of the listing that made it.
     TShellNode* m_pendingParent = nullptr;
+    bool m_kidsPending = false;
+    bool m_iconShown = false; // the item shows an icon (applyIcon keeps this)
     // Handed to the node's monitors; cleared when the node goes (see TNodeToken).
     std::shared_ptr<TNodeToken> m_token;
 };

@@ -484,8 +484,9 @@ Pidl TShellTree::ParsePath(ShellFolder& folder, const std::string& path, bool no
     return out;
 }
 
-std::uint32_t TShellTree::attributesOf(ShellFolder& folder, CPidl ID, bool* ok) {
-    std::uint32_t attributes = SFGAO_TREE_QUERY;
+std::uint32_t TShellTree::attributesOf(ShellFolder& folder, CPidl ID, bool* ok,
+                                       std::uint32_t mask) {
+    std::uint32_t attributes = mask;
     CPidl items[1] = {orEmpty(ID)};
     const bool done = Succeeded(folder.GetAttributesOf(1, items, &attributes));
     if (ok)

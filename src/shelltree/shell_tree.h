@@ -184,13 +184,15 @@ class TShellTree : public QTreeWidget {
 
   protected:
     // known: the attributes of ID in folder when the caller has just asked for them.
-    void SetItem(TShellNode* node, std::shared_ptr<shell::ShellFolder> folder, shell::Pidl ID,
-                 bool recursive, const std::uint32_t* known = nullptr);
+    void SetItem(TShellNode* node, const std::shared_ptr<shell::ShellFolder>& folder,
+                 shell::Pidl ID, bool recursive, const std::uint32_t* known = nullptr);
     void SetRoot(shell::Pidl ID);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Works out the pending expand buttons of the rows about to be drawn first.
+    void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
@@ -215,7 +217,17 @@ class TShellTree : public QTreeWidget {
     [[nodiscard]] bool live() const { return m_windowCreated && !m_loading; }
     void windowCreated();
     static QAbstractItemDelegate* createEditDelegate(TShellTree* tree);
-    std::uint32_t attributesOf(shell::ShellFolder& folder, shell::CPidl ID, bool* ok = nullptr);
+    std::uint32_t attributesOf(shell::ShellFolder& folder, shell::CPidl ID, bool* ok = nullptr,
+                               std::uint32_t mask = shell::SFGAO_TREE_QUERY);
+    // Whether a listing may leave a child's expand button to be worked out when first needed:
+    // only when nothing at listing time depends on SFGAO_HASSUBFOLDER (no monitor for a
+    // childless node, no add event that receives the attributes, no probe for files).
+    [[nodiscard]] bool expandButtonsMayWait() const;
+    void markHasChildrenPending(TShellNode* node);
+    // The pending expand button of node from its item's SFGAO_HASSUBFOLDER, as a listing
+    // would have set it.
+    void resolveHasChildren(TShellNode* node);
+    void resolveVisibleHasChildren();
     void setExpandedQuietly(TShellNode* node, bool expanded);
     void fireChange(TShellNode* node);
 
@@ -247,6 +259,7 @@ class TShellTree : public QTreeWidget {
     // Monitors started during a listing; their threads start when the outermost listing ends,
     // so that making many of them does not compete with the ones already starting.
     int m_listingDepth = 0;
+    int m_pendingKids = 0; // nodes whose expand button waits to be worked out
     std::unordered_set<TDiscMonitorThread*> m_toResume;
     int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
     std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;

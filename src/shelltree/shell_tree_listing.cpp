@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,12 +19,20 @@ using namespace shell;
 // The children of one node that a listing has not matched yet, by the bytes of their first
 // item, in child order: the first candidate of a key is the first child that the merge rule
 // ("the first child whose Seen is clear and whose first item matches") would find, without a
-// scan of the whole level for every listed item. The keys are copies, kept in one buffer, so
-// that a matched node may give up its old identifier while the index is still in use.
+// scan of the whole level for every listed item.
+//
+// A listing that comes in the children's own order (a refresh of an unchanged level of a
+// namespace that lists in its sort order) matches each item with the next child: while every
+// child before that one is matched, it is the first unmatched child of all, so the rule holds
+// without an index. At the first item that is not the next child's, the index is built, and
+// used for the rest of the listing. Its keys are copies, kept in one buffer, so that a matched
+// node may give up its old identifier while the index is still in use.
 struct TShellTree::ChildIndex {
-    std::string keys;               // the first items, one after the other
     std::vector<TShellNode*> nodes; // the children, in child order
-    std::vector<int> nextSame;      // the next child of the same key; -1 after the last
+    std::size_t inOrder = 0;        // while not built: the children before this one are matched
+    bool built = false;
+    std::string keys;          // the first items, one after the other
+    std::vector<int> nextSame; // the next child of the same key; -1 after the last
     std::unordered_map<std::string_view, int> heads; // key -> first child not yet matched
 
     // The key of the same-first-item test: the item's bytes, only its size when below 3.
@@ -34,33 +44,37 @@ struct TShellTree::ChildIndex {
         return std::string_view(reinterpret_cast<const char*>(list), size < 3 ? 2 : size);
     }
 
-    // Indexes the children of parent and clears their Seen.
+    // Takes the children of parent and clears their Seen.
     explicit ChildIndex(TShellNode* parent) {
         const int count = parent->childCount();
-        std::size_t total = 0;
         nodes.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             TShellNode* child = parent->childNode(i);
             child->Info.Seen = false;
             nodes.push_back(child);
-            total += key(child->Info.RelativeID).size();
         }
-        keys.reserve(total); // no reallocation below: the views stay valid
+    }
+
+    void build() {
+        built = true;
+        std::size_t total = 0;
+        for (TShellNode* child : nodes)
+            total += key(child->Info.RelativeID).size();
+        keys.resize(total); // no reallocation below: the views stay valid
         nextSame.assign(nodes.size(), -1);
         heads.reserve(nodes.size());
-        std::unordered_map<std::string_view, int> tails;
-        tails.reserve(nodes.size());
-        for (int i = 0; i < count; ++i) {
-            const std::string_view bytes = key(nodes[static_cast<std::size_t>(i)]->Info.RelativeID);
-            const std::size_t at = keys.size();
-            keys.append(bytes);
+        // From the last child to the first, each one goes in front of the later ones of its
+        // key: the chains end in child order. Matched children stay in (take skips them).
+        std::size_t at = total;
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            const std::string_view bytes = key(nodes[i]->Info.RelativeID);
+            at -= bytes.size();
+            std::memcpy(keys.data() + at, bytes.data(), bytes.size());
             const std::string_view own(keys.data() + at, bytes.size());
-            const auto [tail, fresh] = tails.try_emplace(own, i);
-            if (fresh) {
-                heads.emplace(own, i);
-            } else {
-                nextSame[static_cast<std::size_t>(tail->second)] = i;
-                tail->second = i;
+            const auto [head, fresh] = heads.try_emplace(own, static_cast<int>(i));
+            if (!fresh) {
+                nextSame[i] = head->second;
+                head->second = static_cast<int>(i);
             }
         }
     }
@@ -68,6 +82,13 @@ struct TShellTree::ChildIndex {
     // The first unmatched child whose first item is that of ID, taken out of the index.
     TShellNode* take(CPidl ID, int& position) {
         position = -1;
+        if (!built) {
+            if (inOrder < nodes.size() && key(nodes[inOrder]->Info.RelativeID) == key(ID)) {
+                position = static_cast<int>(inOrder++);
+                return nodes[static_cast<std::size_t>(position)];
+            }
+            build();
+        }
         const auto found = heads.find(key(ID));
         if (found == heads.end())
             return nullptr;
@@ -84,6 +105,10 @@ struct TShellTree::ChildIndex {
     }
     // A refused match goes back in front: it is again the first unmatched child of its key.
     void giveBack(CPidl ID, int position) {
+        if (!built) {
+            inOrder = static_cast<std::size_t>(position); // the child just taken
+            return;
+        }
         const auto found = heads.find(key(ID));
         if (found != heads.end())
             found->second = position;
@@ -128,6 +153,18 @@ struct UpdateBracket {
     UpdateBracket& operator=(const UpdateBracket&) = delete;
 };
 
+// Whether list holds exactly head's items followed by the first item of item.
+bool sameAppendedFirst(CPidl list, CPidl head, CPidl item) {
+    if (!list || !item)
+        return false;
+    const std::uint32_t headSize = idlSize(head);
+    const std::uint32_t itemSize = static_cast<std::uint32_t>(item[0] | (item[1] << 8));
+    if (itemSize < 2 || idlSize(list) != headSize + itemSize)
+        return false;
+    return (headSize == 0 || std::memcmp(list, head, headSize) == 0) &&
+           std::memcmp(list + headSize, item, itemSize) == 0;
+}
+
 // The name part of a parsing name: the text after its last "\" or ":".
 std::string namePart(const std::string& parsing) {
     const std::size_t cut = parsing.find_last_of("\\:");
@@ -136,7 +173,7 @@ std::string namePart(const std::string& parsing) {
 
 } // namespace
 
-void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, Pidl ID,
+void TShellTree::SetItem(TShellNode* node, const std::shared_ptr<ShellFolder>& folder, Pidl ID,
                          bool recursive, const std::uint32_t* known) {
     TNodeInfo& info = node->Info;
     if (known) {
@@ -147,7 +184,8 @@ void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, 
         if (ok)
             info.Attributes = attributes;
     }
-    info.ParentFolder = std::move(folder);
+    if (info.ParentFolder != folder)
+        info.ParentFolder = folder;
     if (ID) {
         info.Folder.reset();
         node->FolderBound = false;
@@ -158,17 +196,24 @@ void TShellTree::SetItem(TShellNode* node, std::shared_ptr<ShellFolder> folder, 
     }
     Pidl absolute = nullptr;
     if (TShellNode* parent = node->parentNode()) {
-        if (idlCount(info.RelativeID) == 0)
+        if (idlCount(info.RelativeID) == 0) {
             absolute = idlCopy(*Allocator, parent->Info.AbsoluteID);
-        else
-            absolute =
-                idlAppendFirst(*Allocator, parent->GetFolder() ? parent->Info.AbsoluteID : nullptr,
-                               info.RelativeID);
+        } else {
+            CPidl head = parent->GetFolder() ? parent->Info.AbsoluteID : nullptr;
+            // A node merged again with the same item keeps its list: the new one would hold
+            // the same bytes (the refresh of a large folder asks this of every child).
+            if (sameAppendedFirst(info.AbsoluteID, head, info.RelativeID))
+                absolute = info.AbsoluteID;
+            else
+                absolute = idlAppendFirst(*Allocator, head, info.RelativeID);
+        }
     } else {
         absolute = idlCopy(*Allocator, info.RelativeID);
     }
-    idlFree(*Allocator, info.AbsoluteID);
-    info.AbsoluteID = absolute;
+    if (absolute != info.AbsoluteID) {
+        idlFree(*Allocator, info.AbsoluteID);
+        info.AbsoluteID = absolute;
+    }
     if (recursive) {
         const std::shared_ptr<ShellFolder> own = node->GetFolder();
         for (int i = 0; i < node->childCount(); ++i) {
@@ -186,8 +231,15 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
         node->Info.Seen = true;
 
     const std::shared_ptr<ShellFolder> folder = parent->GetFolder();
+    // A new child, or one without children of its own, may leave its expand button to be
+    // worked out when first needed: SFGAO_HASSUBFOLDER costs a look at the disk per item,
+    // and most rows of a large folder are never drawn. (Expanded or not, a childless node
+    // ends the same way once the button is known.)
+    const bool buttonWaits = expandButtonsMayWait() && (!node || node->childCount() == 0);
     bool attributesOk = false;
-    const std::uint32_t attributes = attributesOf(*folder, ID, &attributesOk);
+    const std::uint32_t attributes =
+        attributesOf(*folder, ID, &attributesOk,
+                     buttonWaits ? SFGAO_TREE_QUERY & ~SFGAO_HASSUBFOLDER : SFGAO_TREE_QUERY);
     bool allow = true;
     if (!m_showVirtualFolders && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
         allow = false;
@@ -241,6 +293,11 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
     StartMonitor(parent);
     node->Info.Seen = true;
     node->Info.Attributes = attributes;
+    if (buttonWaits) {
+        markHasChildrenPending(node);
+        node->UpdateImages();
+        return true;
+    }
 
     bool hasKids = (attributes & SFGAO_HASSUBFOLDER) != 0;
     if ((m_options & TF_NONFOLDERS) && !hasKids && (attributes & SFGAO_FOLDER) &&
@@ -305,10 +362,82 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
                 break;
         }
     }
+    // A level listed for the first time is put in order before it joins the tree, in the
+    // order the tree's sort gives (a stable sort by the same comparison), so that the view
+    // takes it once instead of once more to sort it.
+    const bool allNew = index.nodes.empty();
+    if (allNew) {
+        const auto before = [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+            return compareNodes(*static_cast<const TShellNode*>(a),
+                                *static_cast<const TShellNode*>(b)) < 0;
+        };
+        // A namespace that lists in its own order costs one comparison per child here.
+        if (!std::is_sorted(added.nodes.begin(), added.nodes.end(), before))
+            std::stable_sort(added.nodes.begin(), added.nodes.end(), before);
+    }
     added.flush();
     deleteUnseenChildren(node);
     node->setHasChildren(node->childCount() > 0);
-    SortChildren(node, false);
+    if (!allNew)
+        SortChildren(node, false);
+}
+
+bool TShellTree::expandButtonsMayWait() const {
+    return !m_updAutoThread && !(m_options & TF_NONFOLDERS) && !OnDirAdd && !OnFileAdd;
+}
+
+void TShellTree::markHasChildrenPending(TShellNode* node) {
+    if (!node->m_kidsPending) {
+        node->m_kidsPending = true;
+        ++m_pendingKids;
+    }
+    // A new node starts without the button, as most folders of a large level have no
+    // subfolder: the view then lays the level out again only for the rows that gain one. A
+    // known node keeps what it shows until its button is worked out.
+    if (!node->treeWidget() && node->childIndicatorPolicy() != QTreeWidgetItem::DontShowIndicator)
+        node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+void TShellTree::resolveHasChildren(TShellNode* node) {
+    if (!node || !node->m_kidsPending)
+        return;
+    bool hasKids = false;
+    if (node->Info.ParentFolder && node->Info.RelativeID) {
+        bool ok = false;
+        const std::uint32_t bits =
+            attributesOf(*node->Info.ParentFolder, node->Info.RelativeID, &ok);
+        hasKids = ok && (bits & SFGAO_HASSUBFOLDER);
+    }
+    if (hasKids) {
+        node->Info.Attributes |= SFGAO_HASSUBFOLDER;
+    } else {
+        node->Info.Attributes &= ~SFGAO_HASSUBFOLDER;
+        node->Info.Listed = false;
+        deleteChildren(node);
+    }
+    node->setHasChildren(hasKids);
+}
+
+void TShellTree::resolveVisibleHasChildren() {
+    // The rows first, then the buttons: a changed button asks the view for a new layout, which
+    // the next step through the rows would make at once, for every row.
+    std::vector<TShellNode*> shown;
+    const int bottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+        if (visualRect(index).top() >= bottom)
+            break;
+        auto* node = static_cast<TShellNode*>(itemFromIndex(index));
+        if (node && node->m_kidsPending)
+            shown.push_back(node);
+    }
+    for (TShellNode* node : shown)
+        resolveHasChildren(node);
+}
+
+void TShellTree::paintEvent(QPaintEvent* event) {
+    if (m_pendingKids > 0)
+        resolveVisibleHasChildren();
+    QTreeWidget::paintEvent(event);
 }
 
 void TShellTree::deleteUnseenChildren(TShellNode* node) {
@@ -378,6 +507,7 @@ void TShellTree::nodeExpanded(QTreeWidgetItem* item) {
     if (m_quietExpand)
         return;
     auto* node = static_cast<TShellNode*>(item);
+    resolveHasChildren(node);
     bool allow = RootBuilt;
     if (OnExpanding)
         OnExpanding(node, allow);

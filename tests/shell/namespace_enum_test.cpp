@@ -56,6 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"hidden alone lists nothing", SHCONTF_INCLUDEHIDDEN, {}}),
     CaseName());
 
+// Folders listed alone come in the order CompareIDs gives them in column 0 (a sort by the
+// same order finds nothing to do): names folded A to Z, names past 8 bytes, bytes above 127,
+// names equal but for case, hidden names.
+TEST_F(Listing, FoldersComeInTheOrderOfTheirComparison) {
+    drives.makeTree("D:\\order", {"b\\", "B2\\", "a\\", "Zeta\\", "alpha-long-name-1\\",
+                                  "alpha-long-name-0\\", "ALPHA-long-name-05\\", "\xc3\xa4\\",
+                                  "Abc\\", "abc\\", "~tilde\\", "alpha-lo\\", ".dot\\", "file"});
+    fs::create_directory_symlink(drives.host("D:\\order\\a"), drives.host("D:\\order\\link"));
+    auto folder = bind("D:\\order");
+    ASSERT_TRUE(folder);
+    std::shared_ptr<EnumIdList> e;
+    ASSERT_EQ(folder->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, &e), S_OK);
+    std::vector<Pidl> ids;
+    for (Pidl id = nullptr; e->Next(1, &id, nullptr) == S_OK;)
+        ids.push_back(id);
+    EXPECT_EQ(ids.size(), 13u);
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_LT(static_cast<std::int16_t>(folder->CompareIDs(0, ids[i - 1], ids[i]) & 0xFFFF), 0)
+            << name(*folder, ids[i - 1], 0) << " before " << name(*folder, ids[i], 0);
+    for (Pidl id : ids)
+        idlFree(*alloc, id);
+}
+
 TEST_F(Listing, NextGivesOneItemAtATimeAndResetStartsAgain) {
     auto folder = bind("D:\\files");
     ASSERT_TRUE(folder);
@@ -146,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                  SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR}),
     CaseName());
 
-// After a listing, the folder answers HASSUBFOLDER from what the listing saw; a folder it did
-// not list (or one renamed since) is looked at on the disk.
-TEST_F(Listing, SubfoldersAsTheListingSawThem) {
+// HASSUBFOLDER is the disk's answer at the time it is asked, also for items of a listing
+// made before the folder changed.
+TEST_F(Listing, SubfoldersAsTheDiskHasThemWhenAsked) {
     auto root = bind("D:\\");
     ASSERT_TRUE(root);
     std::shared_ptr<EnumIdList> e;
@@ -163,8 +186,6 @@ TEST_F(Listing, SubfoldersAsTheListingSawThem) {
     EXPECT_EQ(sorted(withSubfolders), (std::vector<std::string>{"data", "hiddenonly"}));
     Pidl files = parse("D:\\files");
     drives.makeTree("D:\\files", {"now\\"});
-    EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, 0u); // as listed
-    ASSERT_EQ(root->EnumObjects(0, SHCONTF_FOLDERS, &e), S_OK);
     EXPECT_EQ(attributesOf(*root, lastItem(files)) & SFGAO_HASSUBFOLDER, SFGAO_HASSUBFOLDER);
 }
 
