@@ -7,7 +7,8 @@
 
 // Change notifications on one folder (its own entries, never its subfolders), waited on with
 // waitForMultipleObjects. All handles share one inotify instance of the process, read by one
-// thread that signals the handles a change concerns.
+// thread that signals the handles a change concerns and removes, in batches, the watches that
+// closed handles gave back.
 namespace platform {
 
 // FILE_NOTIFY_CHANGE_* bits this layer reports.
@@ -41,6 +42,7 @@ struct ChangeNotificationFigures {
     std::size_t handles = 0; // open change-notification handles
     std::size_t watches = 0; // inotify watches they use
     int inotifyInstances = 0;
+    std::size_t kernelWatches = 0; // what the kernel holds: also those not yet removed
 };
 [[nodiscard]] ChangeNotificationFigures changeNotificationFigures();
 

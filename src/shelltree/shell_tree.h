@@ -233,7 +233,8 @@ class TShellTree : public QTreeWidget {
     // Ends, in one go, the monitors of the nodes about to be deleted and of their descendants.
     void retireNodes(const QList<QTreeWidgetItem*>& nodes);
     [[nodiscard]] QList<QTreeWidgetItem*> topLevelNodes() const;
-    void stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& failed);
+    void stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+                           std::vector<TDiscMonitorThread*>& failed);
     void runMonitorRefresh(TShellNode* node);
     [[nodiscard]] bool refreshHeld() const { return m_updateDepth > 0 || m_monitorHold > 0; }
     void holdRefreshes() { ++m_monitorHold; }

@@ -51,10 +51,9 @@ void TShellTree::StartMonitor(TShellNode* node) {
 }
 
 void TShellTree::resumeStartedMonitors() {
-    const auto monitors = std::move(m_toResume);
+    const std::vector<TDiscMonitorThread*> monitors(m_toResume.begin(), m_toResume.end());
     m_toResume.clear();
-    for (TDiscMonitorThread* monitor : monitors)
-        monitor->Resume();
+    TDiscMonitorThread::resumeAll(monitors);
 }
 
 void TShellTree::StopMonitor(TShellNode* node) {
@@ -78,27 +77,27 @@ void TShellTree::StopMonitor(TShellNode* node) {
 void TShellTree::StopMonitorsBelow(TShellNode* node) {
     if (!node)
         return;
+    std::vector<TDiscMonitorThread*> running;
     std::vector<TDiscMonitorThread*> failed;
-    stopMonitorsBelow(node, failed);
+    stopMonitorsBelow(node, running, failed);
+    TDiscMonitorThread::stopAndForgetAll(running);
     holdRefreshes();
     TDiscMonitorThread::destroyAll(failed);
     releaseRefreshes();
 }
 
-void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& failed) {
+void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+                                   std::vector<TDiscMonitorThread*>& failed) {
     for (int i = 0; i < node->childCount(); ++i) {
         TShellNode* child = node->childNode(i);
         if (child->MonitorStarted && child->Monitor) {
             m_toResume.erase(child->Monitor);
             child->MonitorStarted = false;
-            if (child->Monitor->isFailed())
-                failed.push_back(child->Monitor);
-            else
-                child->Monitor->stopAndForget();
+            (child->Monitor->isFailed() ? failed : running).push_back(child->Monitor);
             child->Monitor = nullptr;
         }
         if (child->isExpanded())
-            stopMonitorsBelow(child, failed);
+            stopMonitorsBelow(child, running, failed);
     }
 }
 
