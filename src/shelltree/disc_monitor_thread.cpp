@@ -52,6 +52,12 @@ int TDiscMonitorThread::skippedRefreshes() {
     return g_skipped;
 }
 
+void TDiscMonitorThread::holdStarts(bool held) {
+    Starter& starter = Starter::instance();
+    const std::lock_guard<std::mutex> lock(MonitorSync::instance().lock());
+    starter.hold(held);
+}
+
 void TDiscMonitorThread::Resume() {
     resumeAll({this});
 }
@@ -148,7 +154,8 @@ void TDiscMonitorThread::stopAndForgetAll(const std::vector<TDiscMonitorThread*>
             else
                 stops.push_back(stop);
         }
-        Starter::instance().signal(std::move(stops));
+        if (!stops.empty())
+            Starter::instance().signal(std::move(stops));
     }
     for (TDiscMonitorThread* monitor : freeNow)
         delete monitor;
@@ -180,7 +187,8 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
             else
                 stops.push_back(monitor->StopEvent);
         }
-        Starter::instance().signal(std::move(stops));
+        if (!stops.empty())
+            Starter::instance().signal(std::move(stops));
     }
     --remaining;
     sleepMilliseconds(StopPause);

@@ -67,6 +67,8 @@ class TDiscMonitorThread {
     [[nodiscard]] static int runningThreads();
     // Refreshes that found their node gone and touched nothing (GUI thread).
     [[nodiscard]] static int skippedRefreshes();
+    // While held, resumed monitors get no thread yet (tests).
+    static void holdStarts(bool held);
 
   private:
     class Starter;

@@ -17,7 +17,7 @@ using shelltree::MonitorSync;
 
 namespace {
 
-// How long the pool's threads may stay idle before they end.
+// How often the pool's idle threads end.
 constexpr auto IdleLife = std::chrono::seconds(2);
 
 } // namespace
@@ -67,6 +67,11 @@ void TDiscMonitorThread::Starter::signal(std::vector<Handle> events) {
     m_work.notify_one();
 }
 
+void TDiscMonitorThread::Starter::hold(bool held) {
+    m_held = held;
+    m_work.notify_one();
+}
+
 void TDiscMonitorThread::Starter::run() {
     pthread_setname_np(pthread_self(), "vek-monstarter");
     // The workers take this mask: no signal handler ever runs on their small stacks.
@@ -75,12 +80,16 @@ void TDiscMonitorThread::Starter::run() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
     std::unique_lock<std::mutex> lock(MonitorSync::instance().lock());
+    m_nextTrim = std::chrono::steady_clock::now() + IdleLife;
     for (;;) {
-        const auto hasWork = [this] { return m_first || !m_events.empty(); };
-        if (!m_work.wait_for(lock, IdleLife, hasWork)) {
+        const auto hasWork = [this] { return (m_first && !m_held) || !m_events.empty(); };
+        if (!m_work.wait_until(lock, m_nextTrim, hasWork) ||
+            std::chrono::steady_clock::now() >= m_nextTrim) {
+            // Threads left idle end now and then; a busy pool is met again at the next round.
             lock.unlock();
             endIdleWorkers();
             lock.lock();
+            m_nextTrim = std::chrono::steady_clock::now() + IdleLife;
             continue;
         }
         if (!m_events.empty()) {

@@ -3,6 +3,7 @@
 #include "disc_monitor_thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <vector>
@@ -25,6 +26,8 @@ class TDiscMonitorThread::Starter {
     void remove(TDiscMonitorThread* monitor);
     // Under the hand-over lock: the starter sets these events, all in one step.
     void signal(std::vector<platform::Handle> events);
+    // Under the hand-over lock: while held, the monitors on the list wait there (tests).
+    void hold(bool held);
 
     struct Worker;
 
@@ -37,12 +40,15 @@ class TDiscMonitorThread::Starter {
     // Threads whose monitor has ended join this stack without a lock (a push), so that
     // thousands ending at once never queue; the starter takes it whole.
     static std::atomic<Worker*>& idleWorkers();
+    // Idle threads made before this moment end at it (starter thread only).
+    std::chrono::steady_clock::time_point m_nextTrim;
     void endIdleWorkers();
 
     std::condition_variable m_work;
     TDiscMonitorThread* m_first = nullptr;
     TDiscMonitorThread* m_last = nullptr;
     std::vector<platform::Handle> m_events;
+    bool m_held = false;
     // Starter thread only:
     Worker* m_idle = nullptr;   // its own share of the pool
     std::size_t m_threads = 0;  // the pool's threads
