@@ -174,11 +174,12 @@ void TDiscMonitorThread::Starter::endIdleWorkers() {
         while (worker) {
             Worker* next = worker->nextIdle;
             {
+                // Told under its lock: once let go, the thread may be gone.
                 const std::lock_guard<std::mutex> lock(worker->lock);
                 worker->quit = true;
+                worker->wake.notify_one();
             }
             --m_threads;
-            worker->wake.notify_one();
             worker = next;
         }
         worker = idleWorkers().exchange(nullptr);
