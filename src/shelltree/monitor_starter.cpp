@@ -83,8 +83,12 @@ void TDiscMonitorThread::Starter::run() {
     m_nextTrim = std::chrono::steady_clock::now() + IdleLife;
     for (;;) {
         const auto hasWork = [this] { return (m_first && !m_held) || !m_events.empty(); };
-        if (!m_work.wait_until(lock, m_nextTrim, hasWork) ||
-            std::chrono::steady_clock::now() >= m_nextTrim) {
+        if (!m_idle && !idleWorkers().load()) {
+            // Nothing to end: no need to wake before there is work.
+            m_work.wait(lock, hasWork);
+            m_nextTrim = std::chrono::steady_clock::now() + IdleLife;
+        } else if (!m_work.wait_until(lock, m_nextTrim, hasWork) ||
+                   std::chrono::steady_clock::now() >= m_nextTrim) {
             // Threads left idle end now and then; a busy pool is met again at the next round.
             lock.unlock();
             endIdleWorkers();
