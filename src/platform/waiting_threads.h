@@ -10,4 +10,9 @@ namespace platform {
 // would search long lists.) Only ever grows; does nothing where the host has no such table.
 void expectWaitingThreads(std::size_t threads);
 
+// The calling thread, and the threads it makes from now on, do background work: waking one of
+// them does not preempt the thread that was running (the one the user waits on). They get their
+// fair share of the processors all the same. (Linux: SCHED_BATCH.)
+void markBackgroundThread();
+
 } // namespace platform

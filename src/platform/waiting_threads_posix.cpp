@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 
 namespace platform {
@@ -28,6 +30,12 @@ void expectWaitingThreads(std::size_t threads) {
         slots = wanted;
     else
         slots = MaxSlots; // not to be had here: never ask again
+}
+
+void markBackgroundThread() {
+    sched_param param{};
+    param.sched_priority = 0;
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
 }
 
 } // namespace platform

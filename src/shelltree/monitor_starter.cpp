@@ -74,6 +74,8 @@ void TDiscMonitorThread::Starter::hold(bool held) {
 
 void TDiscMonitorThread::Starter::run() {
     pthread_setname_np(pthread_self(), "vek-monstarter");
+    // Neither the starter nor the workers (they take its policy) preempt the GUI thread.
+    platform::markBackgroundThread();
     // The workers take this mask: no signal handler ever runs on their small stacks.
     sigset_t all;
     sigfillset(&all);
