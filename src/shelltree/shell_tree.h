@@ -245,10 +245,12 @@ class TShellTree : public QTreeWidget {
 
     std::shared_ptr<shell::ShellNamespace> m_namespace;
     platform::MountWatcher* m_devices = nullptr;
-    // Monitors started during a listing; their threads start when the outermost listing ends,
-    // so that making many of them does not compete with the ones already starting.
+    // Monitors started during a listing; they are resumed once the outermost listing has ended
+    // and the GUI thread has shown it (the next turn of the event loop), so that thousands of
+    // threads starting do not compete with the expansion the user waits for.
     int m_listingDepth = 0;
     std::unordered_set<TDiscMonitorThread*> m_toResume;
+    bool m_resumePosted = false;
     int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
     std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;
     bool m_flushPosted = false;

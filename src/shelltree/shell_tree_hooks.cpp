@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -51,9 +52,16 @@ void TShellTree::StartMonitor(TShellNode* node) {
 }
 
 void TShellTree::resumeStartedMonitors() {
-    const std::vector<TDiscMonitorThread*> monitors(m_toResume.begin(), m_toResume.end());
-    m_toResume.clear();
-    TDiscMonitorThread::resumeAll(monitors);
+    if (m_resumePosted)
+        return;
+    m_resumePosted = true;
+    // A monitor stopped meanwhile has left m_toResume; the timer ends with the tree.
+    QTimer::singleShot(0, this, [this] {
+        m_resumePosted = false;
+        const std::vector<TDiscMonitorThread*> monitors(m_toResume.begin(), m_toResume.end());
+        m_toResume.clear();
+        TDiscMonitorThread::resumeAll(monitors);
+    });
 }
 
 void TShellTree::StopMonitor(TShellNode* node) {

@@ -241,6 +241,8 @@ TEST_F(ShellTreeMonitorTest, MonitorsStoppedBeforeTheirThreadStartedNeverWatch) 
     rootedAt("E:\\");
     node("a")->setExpanded(true);
     ASSERT_NE(node("a/x")->Monitor, nullptr);
+    QApplication::processEvents(); // the listings' monitors go to the starter
+    ASSERT_FALSE(node("a/x")->Monitor->Suspended());
     node("a")->setExpanded(false); // a/x and a/y: gone at once, nothing to wait for
     EXPECT_EQ(TDiscMonitorThread::liveObjects(), monitored());
     tree.reset(); // the root, a and m
