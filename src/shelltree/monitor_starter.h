@@ -40,8 +40,6 @@ class TDiscMonitorThread::Starter {
     // Threads whose monitor has ended join this stack without a lock (a push), so that
     // thousands ending at once never queue; the starter takes it whole.
     static std::atomic<Worker*>& idleWorkers();
-    // Idle threads made before this moment end at it (starter thread only).
-    std::chrono::steady_clock::time_point m_nextTrim;
     void endIdleWorkers();
 
     std::condition_variable m_work;
@@ -53,4 +51,5 @@ class TDiscMonitorThread::Starter {
     Worker* m_idle = nullptr;   // its own share of the pool
     std::size_t m_threads = 0;  // the pool's threads
     std::size_t m_expected = 0; // what the host was told to expect (waiting_threads.h)
+    std::chrono::steady_clock::time_point m_nextTrim; // when the idle threads end next
 };
