@@ -33,6 +33,7 @@ bool findCloseChangeNotification(Handle handle);
 
 // For tests: what adds an inotify watch (default: inotify_add_watch). Answer a watch
 // descriptor, or -1 with errno set (ENOSPC is the per-user watch limit). Empty restores it.
+// Several threads may call it at once (no lock of this layer is held).
 using AddWatchFunction =
     std::function<int(int inotifyFd, const std::string& hostPath, std::uint32_t mask)>;
 void setAddWatchFunction(AddWatchFunction add);

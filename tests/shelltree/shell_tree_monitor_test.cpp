@@ -198,13 +198,13 @@ TEST_F(ShellTreeMonitorTest, RefreshStillQueuedForADeletedNodeIsSkipped) {
 TEST_F(ShellTreeMonitorTest, WatchLimitEndsTheRestAsFailedAndNothingElseBreaks) {
     make({"a\\", "b\\", "c\\", "d\\"});
     // Workers may still open watches after this body has returned: the count outlives it.
-    auto given = std::make_shared<int>(0);
+    // Workers add their watches at the same time: the first two get one.
+    auto given = std::make_shared<std::atomic<int>>(0);
     platform::setAddWatchFunction([given](int fd, const std::string& path, std::uint32_t mask) {
-        if (*given >= 2) {
+        if (given->fetch_add(1) >= 2) {
             errno = ENOSPC;
             return -1;
         }
-        ++*given;
         return inotify_add_watch(fd, path.c_str(), mask);
     });
     rootedAt("E:\\");
