@@ -57,6 +57,8 @@ struct Figures {
     double rssBefore = 0;
     int monitors = 0;
     int failed = 0;
+    double watchesGone = 0;
+    std::size_t watchesLeft = 0;
 };
 
 // One tree rooted at B:\ with "big" collapsed; big expanded, then the tree deleted.
@@ -97,6 +99,13 @@ Figures runOnce(const std::shared_ptr<fakeshell::FakeNamespace>& ns, bool monito
     }
     f.rss = statusMiB("VmRSS:");
     f.destroy = millisecondsOf([&] { tree.reset(); });
+    // The reader removes the ended monitors' watches in batches after the deletion.
+    f.watchesGone = millisecondsOf([] {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (platform::changeNotificationFigures().kernelWatches > 0 && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    f.watchesLeft = platform::changeNotificationFigures().kernelWatches;
     return f;
 }
 
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> offExpand, onExpand, offDestroy, onDestroy;
     Figures last;
+    Figures first;
     for (int r = 0; r < repeat; ++r) {
         const Figures off = runOnce(ns, false, count);
         const Figures on = runOnce(ns, true, count);
@@ -140,6 +150,8 @@ int main(int argc, char** argv) {
         onExpand.push_back(on.expand);
         onDestroy.push_back(on.destroy);
         last = on;
+        if (r == 0)
+            first = on;
     }
     const double off = median(offExpand);
     const double on = median(onExpand);
@@ -155,6 +167,10 @@ int main(int argc, char** argv) {
     std::printf("delete tree, off:       %8.1f ms\n", median(offDestroy));
     std::printf("delete tree, on:        %8.1f ms  (one monitor pause: %u ms)\n", median(onDestroy),
                 TDiscMonitorThread::StopPause);
+    std::printf("first run (no idle monitor threads yet): expand on %.1f ms, delete %.1f ms\n",
+                first.expand, first.destroy);
+    std::printf("watches left after the deletion: %zu, %.1f ms after it\n", last.watchesLeft,
+                last.watchesGone);
     std::printf("RSS before expanding:   %8.1f MiB\n", last.rssBefore);
     std::printf("RSS with the monitors:  %8.1f MiB\n", last.rss);
     std::printf("peak RSS (VmHWM):       %8.1f MiB\n", statusMiB("VmHWM:"));

@@ -7,7 +7,8 @@
 
 // Change notifications on one folder (its own entries, never its subfolders), waited on with
 // waitForMultipleObjects. All handles share one inotify instance of the process, read by one
-// thread that signals the handles a change concerns.
+// thread that signals the handles a change concerns and removes, in batches, the watches that
+// closed handles gave back.
 namespace platform {
 
 // FILE_NOTIFY_CHANGE_* bits this layer reports.
@@ -32,6 +33,7 @@ bool findCloseChangeNotification(Handle handle);
 
 // For tests: what adds an inotify watch (default: inotify_add_watch). Answer a watch
 // descriptor, or -1 with errno set (ENOSPC is the per-user watch limit). Empty restores it.
+// Several threads may call it at once (no lock of this layer is held).
 using AddWatchFunction =
     std::function<int(int inotifyFd, const std::string& hostPath, std::uint32_t mask)>;
 void setAddWatchFunction(AddWatchFunction add);
@@ -41,6 +43,7 @@ struct ChangeNotificationFigures {
     std::size_t handles = 0; // open change-notification handles
     std::size_t watches = 0; // inotify watches they use
     int inotifyInstances = 0;
+    std::size_t kernelWatches = 0; // what the kernel holds: also those not yet removed
 };
 [[nodiscard]] ChangeNotificationFigures changeNotificationFigures();
 

@@ -4,13 +4,21 @@
 #include "waits_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <shared_mutex>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -21,12 +29,22 @@ namespace {
 constexpr std::uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t SelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
-// The process's one inotify instance and its reader. Guarded by detail::objectLock().
+// The process's one inotify instance and its reader. The fields are guarded by
+// detail::objectLock(). Watches that no handle uses any more are not removed by the thread that
+// closes the last handle but by the reader, in one batch: many monitors ending at once then
+// neither queue at the objects' lock behind a system call nor make one each.
 struct Notifier {
     int fd = -1;
+    int wakeFd = -1; // eventfd: the reader has watches to remove
     std::unordered_map<int, std::vector<WaitObject*>> byWatch;
+    std::unordered_set<int> toRemove;    // watches no handle uses, still in the kernel
+    std::atomic<bool> wakePosted{false}; // the eventfd was written since the last batch
     std::size_t handles = 0;
-    AddWatchFunction addWatch;
+    std::shared_ptr<const AddWatchFunction> addWatch;
+    // Adding a watch holds it shared, removing the batch exclusively: the kernel answers an add
+    // on a folder it still watches with the same descriptor, which must then leave the batch
+    // before the batch is removed.
+    std::shared_mutex watchLock;
 };
 
 Notifier& notifier() {
@@ -71,6 +89,8 @@ void dispatch(const inotify_event& e, detail::WakeList& wake) {
                 signal(*object, wake);
         return;
     }
+    if (e.mask & IN_IGNORED)
+        n.toRemove.erase(e.wd); // gone already
     const auto it = n.byWatch.find(e.wd);
     if (it == n.byWatch.end())
         return;
@@ -85,9 +105,34 @@ void dispatch(const inotify_event& e, detail::WakeList& wake) {
     }
 }
 
-void readEvents(int fd) {
+// Removes the watches that no handle uses any more (the reader, or an add that met the limit).
+void removeUnusedWatches() {
+    Notifier& n = notifier();
+    std::unique_lock<std::shared_mutex> watches(n.watchLock);
+    std::unordered_set<int> batch;
+    {
+        std::lock_guard<std::mutex> lock(detail::objectLock());
+        n.wakePosted = false; // first: a close after this posts again
+        batch.swap(n.toRemove);
+    }
+    for (const int watch : batch)
+        ::inotify_rm_watch(n.fd, watch);
+}
+
+// The reader: the instance's events, and the watches to remove.
+void readEvents(int fd, int wakeFd) {
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue; // EINTR
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(wakeFd, &count, sizeof count);
+            removeUnusedWatches();
+        }
+        if (!(fds[0].revents & POLLIN))
+            continue;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -112,10 +157,16 @@ int instance() {
     Notifier& n = notifier();
     if (n.fd >= 0)
         return n.fd;
-    n.fd = ::inotify_init1(IN_CLOEXEC);
-    if (n.fd < 0)
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC);
+    if (wakeFd < 0)
         return -1;
-    std::thread(readEvents, n.fd).detach();
+    n.fd = ::inotify_init1(IN_CLOEXEC);
+    if (n.fd < 0) {
+        ::close(wakeFd);
+        return -1;
+    }
+    n.wakeFd = wakeFd;
+    std::thread(readEvents, n.fd, n.wakeFd).detach();
     return n.fd;
 }
 
@@ -133,6 +184,23 @@ WinError watchError(int err) {
     }
 }
 
+// The watches the kernel holds for the instance, from its descriptor's fdinfo.
+std::size_t kernelWatches(int fd) {
+    if (fd < 0)
+        return 0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    std::FILE* info = std::fopen(path, "re");
+    if (!info)
+        return 0;
+    std::size_t count = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, info))
+        count += std::strncmp(line, "inotify wd:", 11) == 0 ? 1 : 0;
+    std::fclose(info);
+    return count;
+}
+
 Handle invalid(WinError error) {
     detail::setLastWaitError(error);
     return InvalidHandleValue;
@@ -142,21 +210,31 @@ Handle invalid(WinError error) {
 
 namespace detail {
 
-void releaseWatch(WaitObject& object) {
+bool releaseWatch(WaitObject& object) {
     Notifier& n = notifier();
     --n.handles;
     if (object.watch < 0)
-        return;
+        return false;
     const auto it = n.byWatch.find(object.watch);
     if (it == n.byWatch.end())
-        return;
+        return false;
     auto& objects = it->second;
     std::erase(objects, &object);
-    if (objects.empty()) {
-        ::inotify_rm_watch(n.fd, object.watch);
+    const bool unused = objects.empty();
+    if (unused) {
         n.byWatch.erase(it);
+        n.toRemove.insert(object.watch);
     }
     object.watch = -1;
+    return unused;
+}
+
+void postWatchRemoval() {
+    Notifier& n = notifier();
+    if (n.wakePosted.exchange(true))
+        return; // the reader has yet to take the batch
+    const std::uint64_t one = 1;
+    (void)!::write(n.wakeFd, &one, sizeof one);
 }
 
 } // namespace detail
@@ -169,20 +247,41 @@ Handle findFirstChangeNotification(const std::string& winPath, bool watchSubtree
     if (!host)
         return invalid(WinError::PathNotFound);
 
-    std::lock_guard<std::mutex> lock(detail::objectLock());
     Notifier& n = notifier();
-    const int fd = instance();
+    int fd = -1;
+    std::shared_ptr<const AddWatchFunction> add;
+    {
+        std::lock_guard<std::mutex> lock(detail::objectLock());
+        fd = instance();
+        add = n.addWatch;
+    }
     if (fd < 0)
         return invalid(WinError::TooManyOpenFiles);
     const std::uint32_t mask = kernelMask(filter);
-    const int watch =
-        n.addWatch ? n.addWatch(fd, *host, mask) : ::inotify_add_watch(fd, host->c_str(), mask);
-    if (watch < 0)
-        return invalid(watchError(errno));
-
     auto object = std::make_shared<WaitObject>(WaitObject::Kind::ChangeNotification);
-    object->watch = watch;
     object->filter = filter;
+
+    // The system call runs outside the objects' lock, so that waits and signals go on meanwhile.
+    std::shared_lock<std::shared_mutex> watches(n.watchLock);
+    const auto addWatch = [&] {
+        return add ? (*add)(fd, *host, mask) : ::inotify_add_watch(fd, host->c_str(), mask);
+    };
+    int watch = addWatch();
+    int error = errno;
+    if (watch < 0 && error == ENOSPC) {
+        // Watches given back but not yet removed count against the limit: remove them now.
+        watches.unlock();
+        removeUnusedWatches();
+        watches.lock();
+        watch = addWatch();
+        error = errno;
+    }
+    if (watch < 0)
+        return invalid(watchError(error));
+
+    std::lock_guard<std::mutex> lock(detail::objectLock());
+    n.toRemove.erase(watch); // a folder watched again before its watch was removed
+    object->watch = watch;
     n.byWatch[watch].push_back(object.get());
     ++n.handles;
     detail::setLastWaitError(WinError::Success);
@@ -201,27 +300,31 @@ bool findNextChangeNotification(Handle handle) {
 }
 
 bool findCloseChangeNotification(Handle handle) {
-    // One hold of the lock: many monitors closing at once queue at it once each.
-    std::lock_guard<std::mutex> lock(detail::objectLock());
-    const auto object = detail::findObject(handle);
-    if (!object || object->kind != WaitObject::Kind::ChangeNotification) {
-        detail::setLastWaitError(WinError::InvalidHandle);
-        return false;
+    // One short hold of the lock: many monitors closing at once queue at it once each.
+    {
+        std::lock_guard<std::mutex> lock(detail::objectLock());
+        const auto object = detail::findObject(handle);
+        if (!object || object->kind != WaitObject::Kind::ChangeNotification) {
+            detail::setLastWaitError(WinError::InvalidHandle);
+            return false;
+        }
+        (void)detail::takeObject(handle);
+        if (!detail::releaseWatch(*object))
+            return true;
     }
-    (void)detail::takeObject(handle);
-    detail::releaseWatch(*object);
+    detail::postWatchRemoval();
     return true;
 }
 
 void setAddWatchFunction(AddWatchFunction add) {
     std::lock_guard<std::mutex> lock(detail::objectLock());
-    notifier().addWatch = std::move(add);
+    notifier().addWatch = add ? std::make_shared<const AddWatchFunction>(std::move(add)) : nullptr;
 }
 
 ChangeNotificationFigures changeNotificationFigures() {
     std::lock_guard<std::mutex> lock(detail::objectLock());
     const Notifier& n = notifier();
-    return {n.handles, n.byWatch.size(), n.fd >= 0 ? 1 : 0};
+    return {n.handles, n.byWatch.size(), n.fd >= 0 ? 1 : 0, kernelWatches(n.fd)};
 }
 
 } // namespace platform

@@ -66,6 +66,9 @@ void setLastWaitError(WinError error);
 } // namespace platform::detail
 
 namespace platform::detail {
-// Ends the inotify watch of a change notification that is being closed (lock held).
-void releaseWatch(WaitObject& object);
+// Ends the inotify watch of a change notification that is being closed (lock held). When no
+// handle uses the watch any more, the reader removes it later: the answer is then true, and the
+// caller calls postWatchRemoval() once the lock is let go.
+bool releaseWatch(WaitObject& object);
+void postWatchRemoval();
 } // namespace platform::detail

@@ -161,12 +161,16 @@ bool resetEvent(Handle event) {
 }
 
 bool closeHandle(Handle handle) {
-    std::lock_guard<std::mutex> lock(detail::objectLock());
-    const auto object = detail::takeObject(handle);
-    if (!object)
-        return fail(WinError::InvalidHandle);
-    if (object->kind == WaitObject::Kind::ChangeNotification)
-        detail::releaseWatch(*object);
+    std::shared_ptr<WaitObject> object;
+    {
+        std::lock_guard<std::mutex> lock(detail::objectLock());
+        object = detail::takeObject(handle);
+        if (!object)
+            return fail(WinError::InvalidHandle);
+        if (object->kind != WaitObject::Kind::ChangeNotification || !detail::releaseWatch(*object))
+            return true;
+    }
+    detail::postWatchRemoval();
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include "disc_monitor_thread.h"
 
+#include "monitor_starter.h"
 #include "monitor_sync.h"
 #include "platform/change_notification.h"
 #include "shell_tree.h"
 
-#include <pthread.h>
+#include <mutex>
 
 using namespace platform;
 using shelltree::MonitorSync;
@@ -51,33 +52,36 @@ int TDiscMonitorThread::skippedRefreshes() {
     return g_skipped;
 }
 
+void TDiscMonitorThread::holdStarts(bool held) {
+    Starter& starter = Starter::instance();
+    const std::lock_guard<std::mutex> lock(MonitorSync::instance().lock());
+    starter.hold(held);
+}
+
 void TDiscMonitorThread::Resume() {
-    if (!m_suspended)
-        return;
-    m_suspended = false;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, StackSize);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    ++g_running;
-    m_started = pthread_create(&thread, &attributes, &TDiscMonitorThread::entry, this) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!m_started) {
-        // No thread to be had (the host's limit): the monitor ends as one that cannot watch.
-        --g_running;
-        Failed = true;
-        MonitorSync::instance().notifyAll([this] {
-            m_finished = true;
-            return false;
-        });
+    resumeAll({this});
+}
+
+void TDiscMonitorThread::resumeAll(const std::vector<TDiscMonitorThread*>& monitors) {
+    Starter& starter = Starter::instance();
+    const std::lock_guard<std::mutex> lock(MonitorSync::instance().lock());
+    for (TDiscMonitorThread* monitor : monitors) {
+        if (!monitor->m_suspended)
+            continue;
+        monitor->m_suspended = false;
+        ++g_running;
+        starter.append(monitor);
     }
 }
 
-void* TDiscMonitorThread::entry(void* self) {
-    static_cast<TDiscMonitorThread*>(self)->Execute();
-    static_cast<TDiscMonitorThread*>(self)->finished();
-    return nullptr;
+bool TDiscMonitorThread::cancelStart() {
+    if (m_state != State::Waiting)
+        return false;
+    Starter::instance().remove(this);
+    m_state = State::Started;
+    m_end |= Ended;
+    --g_running;
+    return true;
 }
 
 void TDiscMonitorThread::Execute() {
@@ -112,34 +116,49 @@ void TDiscMonitorThread::Execute() {
 }
 
 void TDiscMonitorThread::finished() {
-    bool freeSelf = false;
-    MonitorSync::instance().notifyAll([&] {
-        m_finished = true;
-        freeSelf = m_freeOnTerminate;
-        // Only the last of a group that the GUI thread waits for wakes it.
-        return m_waitGroup && --*m_waitGroup == 0;
-    });
     --g_running;
-    if (freeSelf)
+    const unsigned before = m_end.fetch_or(Ended);
+    // Unless it frees itself, the object may be gone from here on.
+    if (before & Awaited) {
+        std::atomic<int>* const group = m_waitGroup;
+        if (group->fetch_sub(1) == 1) {
+            // The last of the group wakes the GUI thread (under the lock its wait looks in).
+            MonitorSync& sync = MonitorSync::instance();
+            { const std::lock_guard<std::mutex> lock(sync.lock()); }
+            sync.wakeGui();
+        }
+    }
+    if (before & FreeOnTerminate)
         delete this;
-}
-
-bool TDiscMonitorThread::hasFinished() const {
-    return m_finished || !m_started;
 }
 
 void TDiscMonitorThread::stopAndForget() {
-    const Handle stop = StopEvent; // the object may be gone once free-on-terminate is set
-    bool freeNow = false;
-    MonitorSync::instance().notifyAll([&] {
-        m_freeOnTerminate = true;
-        freeNow = hasFinished();
-        return false;
-    });
-    if (freeNow)
-        delete this;
-    else
-        (void)setEvent(stop);
+    stopAndForgetAll({this});
+}
+
+void TDiscMonitorThread::stopAndForgetAll(const std::vector<TDiscMonitorThread*>& monitors) {
+    // A monitor whose thread runs may free itself from the moment it is marked: only its stop
+    // event (a handle, never reused) is kept.
+    std::vector<TDiscMonitorThread*> freeNow;
+    std::vector<Handle> stops;
+    {
+        const std::lock_guard<std::mutex> lock(MonitorSync::instance().lock());
+        for (TDiscMonitorThread* monitor : monitors) {
+            if (monitor->cancelStart() || monitor->m_state == State::Suspended) {
+                freeNow.push_back(monitor);
+                continue;
+            }
+            const Handle stop = monitor->StopEvent;
+            if (monitor->m_end.fetch_or(FreeOnTerminate) & Ended)
+                freeNow.push_back(monitor);
+            else
+                stops.push_back(stop);
+        }
+        if (!stops.empty())
+            Starter::instance().signal(std::move(stops));
+    }
+    for (TDiscMonitorThread* monitor : freeNow)
+        delete monitor;
 }
 
 void TDiscMonitorThread::destroy(TDiscMonitorThread* monitor) {
@@ -150,24 +169,30 @@ void TDiscMonitorThread::destroy(TDiscMonitorThread* monitor) {
 void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& monitors) {
     if (monitors.empty())
         return;
-    int remaining = 0;
+    // Monitors still running, plus one held here until all are counted.
+    std::atomic<int> remaining{1};
     MonitorSync& sync = MonitorSync::instance();
-    sync.notifyAll([&] {
-        for (TDiscMonitorThread* monitor : monitors)
-            if (!monitor->hasFinished()) {
-                monitor->m_waitGroup = &remaining;
-                ++remaining;
-            }
-        return false;
-    });
-    // Every monitor is told first, so that all of them end during the one pause.
-    std::vector<Handle> stops;
-    stops.reserve(monitors.size());
-    for (const TDiscMonitorThread* monitor : monitors)
-        stops.push_back(monitor->StopEvent);
-    (void)setEvents(stops);
+    {
+        // Every running monitor is told first (the starter sets the events), so that all of
+        // them end during the one pause; one that has no thread yet never gets one.
+        const std::lock_guard<std::mutex> lock(sync.lock());
+        std::vector<Handle> stops;
+        for (TDiscMonitorThread* monitor : monitors) {
+            if (monitor->cancelStart() || monitor->m_state == State::Suspended)
+                continue;
+            monitor->m_waitGroup = &remaining;
+            ++remaining;
+            if (monitor->m_end.fetch_or(Awaited) & Ended)
+                --remaining; // it had ended: it counts itself out of nothing
+            else
+                stops.push_back(monitor->StopEvent);
+        }
+        if (!stops.empty())
+            Starter::instance().signal(std::move(stops));
+    }
+    --remaining;
     sleepMilliseconds(StopPause);
-    sync.waitUntil([&] { return remaining == 0; });
+    sync.waitUntil([&] { return remaining.load() == 0; });
     for (TDiscMonitorThread* monitor : monitors)
         delete monitor;
 }

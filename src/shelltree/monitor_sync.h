@@ -31,6 +31,12 @@ class MonitorSync {
     // done() again when change answers true.
     void notifyAll(const std::function<bool()>& change);
 
+    // The lock that notifyAll() runs its change under, for state that done() looks at and that
+    // others must change together with it.
+    [[nodiscard]] std::mutex& lock() { return m_lock; }
+    // Wakes waitUntil() to ask done() again (after a change made under lock()).
+    void wakeGui() { m_gui.notify_all(); }
+
     // Queued calls not yet run (tests and benchmarks).
     [[nodiscard]] std::size_t pendingCount();
 

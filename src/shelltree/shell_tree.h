@@ -245,7 +245,8 @@ class TShellTree : public QTreeWidget {
     // Ends, in one go, the monitors of the nodes about to be deleted and of their descendants.
     void retireNodes(const QList<QTreeWidgetItem*>& nodes);
     [[nodiscard]] QList<QTreeWidgetItem*> topLevelNodes() const;
-    void stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& failed);
+    void stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+                           std::vector<TDiscMonitorThread*>& failed);
     void runMonitorRefresh(TShellNode* node);
     [[nodiscard]] bool refreshHeld() const { return m_updateDepth > 0 || m_monitorHold > 0; }
     void holdRefreshes() { ++m_monitorHold; }
@@ -256,11 +257,13 @@ class TShellTree : public QTreeWidget {
 
     std::shared_ptr<shell::ShellNamespace> m_namespace;
     platform::MountWatcher* m_devices = nullptr;
-    // Monitors started during a listing; their threads start when the outermost listing ends,
-    // so that making many of them does not compete with the ones already starting.
+    // Monitors started during a listing; they are resumed once the outermost listing has ended
+    // and the GUI thread has shown it (the next turn of the event loop), so that thousands of
+    // threads starting do not compete with the expansion the user waits for.
     int m_listingDepth = 0;
     int m_pendingKids = 0; // nodes whose expand button waits to be worked out
     std::unordered_set<TDiscMonitorThread*> m_toResume;
+    bool m_resumePosted = false;
     int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
     std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;
     bool m_flushPosted = false;

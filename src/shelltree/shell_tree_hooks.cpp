@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -51,10 +52,16 @@ void TShellTree::StartMonitor(TShellNode* node) {
 }
 
 void TShellTree::resumeStartedMonitors() {
-    const auto monitors = std::move(m_toResume);
-    m_toResume.clear();
-    for (TDiscMonitorThread* monitor : monitors)
-        monitor->Resume();
+    if (m_resumePosted)
+        return;
+    m_resumePosted = true;
+    // A monitor stopped meanwhile has left m_toResume; the timer ends with the tree.
+    QTimer::singleShot(0, this, [this] {
+        m_resumePosted = false;
+        const std::vector<TDiscMonitorThread*> monitors(m_toResume.begin(), m_toResume.end());
+        m_toResume.clear();
+        TDiscMonitorThread::resumeAll(monitors);
+    });
 }
 
 void TShellTree::StopMonitor(TShellNode* node) {
@@ -78,27 +85,27 @@ void TShellTree::StopMonitor(TShellNode* node) {
 void TShellTree::StopMonitorsBelow(TShellNode* node) {
     if (!node)
         return;
+    std::vector<TDiscMonitorThread*> running;
     std::vector<TDiscMonitorThread*> failed;
-    stopMonitorsBelow(node, failed);
+    stopMonitorsBelow(node, running, failed);
+    TDiscMonitorThread::stopAndForgetAll(running);
     holdRefreshes();
     TDiscMonitorThread::destroyAll(failed);
     releaseRefreshes();
 }
 
-void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& failed) {
+void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+                                   std::vector<TDiscMonitorThread*>& failed) {
     for (int i = 0; i < node->childCount(); ++i) {
         TShellNode* child = node->childNode(i);
         if (child->MonitorStarted && child->Monitor) {
             m_toResume.erase(child->Monitor);
             child->MonitorStarted = false;
-            if (child->Monitor->isFailed())
-                failed.push_back(child->Monitor);
-            else
-                child->Monitor->stopAndForget();
+            (child->Monitor->isFailed() ? failed : running).push_back(child->Monitor);
             child->Monitor = nullptr;
         }
         if (child->isExpanded())
-            stopMonitorsBelow(child, failed);
+            stopMonitorsBelow(child, running, failed);
     }
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -139,6 +141,31 @@ TEST_F(ChangeNotifications, TwoHandlesOnOneFolderShareItsWatch) {
     EXPECT_TRUE(signalled(names));
     platform::findCloseChangeNotification(names);
     EXPECT_EQ(platform::changeNotificationFigures().watches, before.watches);
+}
+
+// A closed handle's watch is removed later, by the reader: a folder watched again before that
+// keeps its watch (the kernel gives the same one back), and nothing is left once all are closed.
+TEST_F(ChangeNotifications, AFolderWatchedAgainRightAfterACloseKeepsItsWatch) {
+    const auto before = platform::changeNotificationFigures();
+    for (int round = 0; round < 20; ++round) {
+        const Handle old = platform::findFirstChangeNotification("S:\\w", false, notify::DirName);
+        ASSERT_NE(old, InvalidHandleValue);
+        platform::findCloseChangeNotification(old);
+        const Handle again = platform::findFirstChangeNotification("S:\\w", false, notify::DirName);
+        ASSERT_NE(again, InvalidHandleValue);
+        settle(); // whatever removal was under way is done
+        fs::create_directory(root + "/w/n" + std::to_string(round));
+        EXPECT_TRUE(signalled(again)) << round;
+        platform::findCloseChangeNotification(again);
+    }
+    EXPECT_EQ(platform::changeNotificationFigures().watches, before.watches);
+    // The reader's batch comes soon after the last close.
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (platform::changeNotificationFigures().kernelWatches == before.kernelWatches)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(platform::changeNotificationFigures().kernelWatches, before.kernelWatches);
 }
 
 TEST_F(ChangeNotifications, WhatCannotBeWatchedGivesAnInvalidHandle) {

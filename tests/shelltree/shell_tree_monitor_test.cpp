@@ -12,6 +12,7 @@
 
 #include <sys/inotify.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -197,13 +198,13 @@ TEST_F(ShellTreeMonitorTest, RefreshStillQueuedForADeletedNodeIsSkipped) {
 TEST_F(ShellTreeMonitorTest, WatchLimitEndsTheRestAsFailedAndNothingElseBreaks) {
     make({"a\\", "b\\", "c\\", "d\\"});
     // Workers may still open watches after this body has returned: the count outlives it.
-    auto given = std::make_shared<int>(0);
+    // Workers add their watches at the same time: the first two get one.
+    auto given = std::make_shared<std::atomic<int>>(0);
     platform::setAddWatchFunction([given](int fd, const std::string& path, std::uint32_t mask) {
-        if (*given >= 2) {
+        if (given->fetch_add(1) >= 2) {
             errno = ENOSPC;
             return -1;
         }
-        ++*given;
         return inotify_add_watch(fd, path.c_str(), mask);
     });
     rootedAt("E:\\");
@@ -225,4 +226,54 @@ TEST_F(ShellTreeMonitorTest, WatchLimitEndsTheRestAsFailedAndNothingElseBreaks) 
     EXPECT_EQ(captions(tree->rootNode()).size(), 5u);
     tree->rootNode()->setExpanded(false);
     tree->rootNode()->setExpanded(true);
+}
+
+// Monitors are started by a thread of their own after the listing: one stopped before its
+// thread was made (by a collapse or by the tree's deletion) must never open a watch.
+TEST_F(ShellTreeMonitorTest, MonitorsStoppedBeforeTheirThreadStartedNeverWatch) {
+    make({"a\\", "a\\x\\", "a\\y\\", "m\\"});
+    auto adds = std::make_shared<std::atomic<int>>(0);
+    platform::setAddWatchFunction([adds](int fd, const std::string& path, std::uint32_t mask) {
+        ++*adds;
+        return inotify_add_watch(fd, path.c_str(), mask);
+    });
+    TDiscMonitorThread::holdStarts(true);
+    rootedAt("E:\\");
+    node("a")->setExpanded(true);
+    ASSERT_NE(node("a/x")->Monitor, nullptr);
+    QApplication::processEvents(); // the listings' monitors go to the starter
+    ASSERT_FALSE(node("a/x")->Monitor->Suspended());
+    node("a")->setExpanded(false); // a/x and a/y: gone at once, nothing to wait for
+    EXPECT_EQ(TDiscMonitorThread::liveObjects(), monitored());
+    tree.reset(); // the root, a and m
+    EXPECT_EQ(TDiscMonitorThread::liveObjects(), 0);
+    EXPECT_EQ(TDiscMonitorThread::runningThreads(), 0);
+    TDiscMonitorThread::holdStarts(false);
+
+    // Monitors start in order: once a later one watches, none of the stopped ones ever will.
+    rootedAt("E:\\");
+    ASSERT_TRUE(watching(node("m")));
+    EXPECT_TRUE(waitUntil([&] { return *adds == monitored(); })) << *adds;
+}
+
+// The reader removes the watches of ended monitors in batches: once a deleted tree's monitors
+// are gone, so are their watches in the kernel.
+TEST_F(ShellTreeMonitorTest, ADeletedTreeLeavesNoWatchBehind) {
+    make({"a\\", "b\\", "c\\"});
+    const auto settled = [] {
+        const auto figures = platform::changeNotificationFigures();
+        return figures.kernelWatches == figures.watches;
+    };
+    ASSERT_TRUE(waitWithoutEvents(settled));
+    const std::size_t before = platform::changeNotificationFigures().kernelWatches;
+    rootedAt("E:\\");
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(watching(node(name))) << name;
+    ASSERT_TRUE(watching(tree->rootNode()));
+    EXPECT_EQ(platform::changeNotificationFigures().kernelWatches, before + 4);
+
+    tree.reset();
+    EXPECT_EQ(platform::changeNotificationFigures().watches, before);
+    EXPECT_TRUE(waitWithoutEvents(settled));
+    EXPECT_EQ(platform::changeNotificationFigures().kernelWatches, before);
 }

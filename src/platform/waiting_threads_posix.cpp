@@ -1,0 +1,41 @@
+#include "waiting_threads.h"
+
+#include <algorithm>
+#include <bit>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+
+namespace platform {
+
+namespace {
+
+// The process's private futex hash (Linux 6.16 and later); older kernels answer EINVAL.
+constexpr int PrFutexHash = 78;
+constexpr unsigned long PrFutexHashSetSlots = 1;
+constexpr std::size_t MaxSlots = std::size_t{1} << 17;
+
+} // namespace
+
+void expectWaitingThreads(std::size_t threads) {
+    static std::mutex lock;
+    static std::size_t slots = 0; // what was asked for last; 0: the kernel's own choice
+    const std::size_t wanted =
+        std::min(std::bit_ceil(std::max<std::size_t>(threads, 16)), MaxSlots);
+    const std::lock_guard<std::mutex> guard(lock);
+    if (wanted <= slots)
+        return;
+    if (::prctl(PrFutexHash, PrFutexHashSetSlots, wanted, 0, 0) == 0)
+        slots = wanted;
+    else
+        slots = MaxSlots; // not to be had here: never ask again
+}
+
+void markBackgroundThread() {
+    sched_param param{};
+    param.sched_priority = 0;
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+}
+
+} // namespace platform
