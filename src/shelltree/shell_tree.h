@@ -220,19 +220,24 @@ class TShellTree : public QTreeWidget {
     std::uint32_t attributesOf(shell::ShellFolder& folder, shell::CPidl ID, bool* ok = nullptr,
                                std::uint32_t mask = shell::SFGAO_TREE_QUERY);
     // Whether a listing may leave a child's expand button to be worked out when first needed:
-    // only when nothing at listing time depends on SFGAO_HASSUBFOLDER (no monitor for a
-    // childless node, no add event that receives the attributes, no probe for files).
+    // only when nothing at listing time depends on SFGAO_HASSUBFOLDER (no add event that
+    // receives the attributes, no probe for files). A childless node's own monitor waits
+    // with its button.
     [[nodiscard]] bool expandButtonsMayWait() const;
     void markHasChildrenPending(TShellNode* node);
     // The pending expand button of node from its item's SFGAO_HASSUBFOLDER, as a listing
-    // would have set it.
+    // would have set it; found childless, the node's own monitor starts (not below a
+    // collapsed node).
     void resolveHasChildren(TShellNode* node);
+    // Every node above node is expanded: its row can be shown.
+    [[nodiscard]] static bool ancestorsExpanded(const TShellNode* node);
     void resolveVisibleHasChildren();
     void setExpandedQuietly(TShellNode* node, bool expanded);
     void fireChange(TShellNode* node);
 
     // Hooks of the monitors and the context menu (shell_tree_hooks.cpp).
     void StartMonitor(TShellNode* node);
+    void startMonitor(TShellNode* node, bool resumeLater);
     void StopMonitor(TShellNode* node);
     void StopMonitorsBelow(TShellNode* node);
     void SetMonitorFilter(std::uint32_t filter);
@@ -257,9 +262,9 @@ class TShellTree : public QTreeWidget {
 
     std::shared_ptr<shell::ShellNamespace> m_namespace;
     platform::MountWatcher* m_devices = nullptr;
-    // Monitors started during a listing; they are resumed once the outermost listing has ended
-    // and the GUI thread has shown it (the next turn of the event loop), so that thousands of
-    // threads starting do not compete with the expansion the user waits for.
+    // Monitors started during a listing, or when rows are drawn; they are resumed once the
+    // outermost listing has ended and the GUI thread has shown it (the next turn of the event
+    // loop), so that threads starting do not compete with what the user waits for.
     int m_listingDepth = 0;
     int m_pendingKids = 0; // nodes whose expand button waits to be worked out
     std::unordered_set<TDiscMonitorThread*> m_toResume;

@@ -37,16 +37,27 @@ std::shared_ptr<TNodeToken> TShellTree::tokenOf(TShellNode* node) {
 }
 
 void TShellTree::StartMonitor(TShellNode* node) {
+    startMonitor(node, m_listingDepth > 0);
+}
+
+// With resumeLater the monitor is resumed with the others started meanwhile, on the next turn
+// of the event loop (at the end of the outermost listing when one is under way): a row drawn
+// or a button read out of a listing starts its monitor without a thread start in the middle
+// of a paint.
+void TShellTree::startMonitor(TShellNode* node, bool resumeLater) {
     if (!node || node->MonitorStarted || !m_updAutoThread)
         return;
     const std::string path = pathOf(node->Info.AbsoluteID);
     if (!trimmed(path).empty()) {
         auto* monitor = new TDiscMonitorThread(tokenOf(node), path, NotifyFilter);
         node->Monitor = monitor;
-        if (m_listingDepth > 0)
+        if (resumeLater) {
             m_toResume.insert(monitor);
-        else
+            if (m_listingDepth == 0)
+                resumeStartedMonitors();
+        } else {
             monitor->Resume();
+        }
     }
     node->MonitorStarted = true;
 }

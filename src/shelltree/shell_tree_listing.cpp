@@ -234,7 +234,7 @@ bool TShellTree::AddOrUpdateChild(TShellNode* parent, Pidl ID, ChildIndex& index
     // A new child, or one without children of its own, may leave its expand button to be
     // worked out when first needed: SFGAO_HASSUBFOLDER costs a look at the disk per item,
     // and most rows of a large folder are never drawn. (Expanded or not, a childless node
-    // ends the same way once the button is known.)
+    // ends the same way once the button is known; its own monitor starts then.)
     const bool buttonWaits = expandButtonsMayWait() && (!node || node->childCount() == 0);
     bool attributesOk = false;
     const std::uint32_t attributes =
@@ -383,7 +383,7 @@ void TShellTree::ListChildren(TShellNode* node, ListMode mode) {
 }
 
 bool TShellTree::expandButtonsMayWait() const {
-    return !m_updAutoThread && !(m_options & TF_NONFOLDERS) && !OnDirAdd && !OnFileAdd;
+    return !(m_options & TF_NONFOLDERS) && !OnDirAdd && !OnFileAdd;
 }
 
 void TShellTree::markHasChildrenPending(TShellNode* node) {
@@ -414,8 +414,21 @@ void TShellTree::resolveHasChildren(TShellNode* node) {
         node->Info.Attributes &= ~SFGAO_HASSUBFOLDER;
         node->Info.Listed = false;
         deleteChildren(node);
+        // A childless node is watched for its first subfolder from the moment its button is
+        // known: until then nobody saw the button, and this look at the disk is fresh. Below
+        // a collapsed node nothing is watched (a collapse ended those monitors), so a node
+        // read there gets none, as it would have none had the listing worked it out.
+        if (!node->MonitorStarted && ancestorsExpanded(node))
+            startMonitor(node, true);
     }
     node->setHasChildren(hasKids);
+}
+
+bool TShellTree::ancestorsExpanded(const TShellNode* node) {
+    for (const TShellNode* up = node->parentNode(); up; up = up->parentNode())
+        if (!up->isExpanded())
+            return false;
+    return true;
 }
 
 void TShellTree::resolveVisibleHasChildren() {

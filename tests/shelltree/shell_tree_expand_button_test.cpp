@@ -1,6 +1,6 @@
-// Expand buttons that a listing leaves to be worked out when first needed (folder monitors off,
-// no add events, folders only): they end as a listing that works them out at once would set
-// them, whether read by code, drawn, or expanded.
+// Expand buttons that a listing leaves to be worked out when first needed (no add events,
+// folders only; folder monitors on or off): they end as a listing that works them out at once
+// would set them, whether read by code, drawn, or expanded.
 #include "shell_tree_fixture.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ namespace {
 
 struct ButtonCase {
     const char* name;
-    bool monitors; // on: every button is worked out by the listing itself
+    bool monitors; // on: a childless node's monitor starts when its button is worked out
 };
 
 class ExpandButtons : public ShellTreeTest, public ::testing::WithParamInterface<ButtonCase> {};

@@ -69,6 +69,13 @@ class ShellTreeMonitorTest : public ShellTreeTest {
     bool watching(TShellNode* n, std::uint32_t filter = 6) {
         return waitUntil([&] { return n->Monitor && n->Monitor->openFilter() == filter; });
     }
+    // Shows the tree and draws it, as the user sees it: every row fits, so every row's expand
+    // button is worked out, and every childless node's own monitor starts.
+    void drawn() {
+        tree->resize(300, 400);
+        tree->show();
+        (void)tree->grab();
+    }
     // Nodes whose monitor thread exists.
     int monitored() const {
         int count = 0;
@@ -114,6 +121,7 @@ TEST_F(ShellTreeMonitorTest, CollapseEndsTheDescendantsMonitorsAndKeepsItsOwn) {
     TShellNode* a = node("a");
     a->setExpanded(true);
     node("a/b")->setExpanded(true);
+    drawn();
     ASSERT_NE(a->Monitor, nullptr);
     ASSERT_NE(node("a/b")->Monitor, nullptr);
     ASSERT_NE(node("a/b/c")->Monitor, nullptr);
@@ -130,6 +138,7 @@ TEST_F(ShellTreeMonitorTest, CollapseEndsTheDescendantsMonitorsAndKeepsItsOwn) {
 
     // Listed again: the childless child is watched again, the one with subfolders is not yet.
     a->setExpanded(true);
+    drawn();
     EXPECT_NE(node("a/d")->Monitor, nullptr);
     EXPECT_EQ(node("a/b")->Monitor, nullptr);
 }
@@ -137,6 +146,8 @@ TEST_F(ShellTreeMonitorTest, CollapseEndsTheDescendantsMonitorsAndKeepsItsOwn) {
 TEST_F(ShellTreeMonitorTest, WithoutUpdAutoThreadNoneStartsAndReportsRefreshNothing) {
     make({"a\\", "m\\"});
     rootedAt("E:\\", [](TShellTree& t) { t.setUpdAutoThread(false); });
+    drawn();
+    EXPECT_FALSE(node("m")->hasChildrenPending());
     EXPECT_EQ(monitored(), 0);
     EXPECT_FALSE(node("m")->MonitorStarted);
     EXPECT_EQ(TDiscMonitorThread::liveObjects(), 0);
@@ -178,6 +189,7 @@ TEST_F(ShellTreeMonitorTest, RefreshStillQueuedForADeletedNodeIsSkipped) {
     make({"a\\", "m\\"});
     rootedAt("E:\\");
     TShellNode* m = node("m");
+    drawn();
     ASSERT_TRUE(watching(m));
     const int skipped = TDiscMonitorThread::skippedRefreshes();
     const int enumerations = ns->calls.enumerations;
@@ -208,6 +220,7 @@ TEST_F(ShellTreeMonitorTest, WatchLimitEndsTheRestAsFailedAndNothingElseBreaks) 
         return inotify_add_watch(fd, path.c_str(), mask);
     });
     rootedAt("E:\\");
+    drawn();
     ASSERT_TRUE(waitUntil([&] {
         int settled = 0;
         for (QTreeWidgetItemIterator it(tree.get()); *it; ++it) {
@@ -240,6 +253,7 @@ TEST_F(ShellTreeMonitorTest, MonitorsStoppedBeforeTheirThreadStartedNeverWatch) 
     TDiscMonitorThread::holdStarts(true);
     rootedAt("E:\\");
     node("a")->setExpanded(true);
+    drawn();
     ASSERT_NE(node("a/x")->Monitor, nullptr);
     QApplication::processEvents(); // the listings' monitors go to the starter
     ASSERT_FALSE(node("a/x")->Monitor->Suspended());
@@ -252,6 +266,7 @@ TEST_F(ShellTreeMonitorTest, MonitorsStoppedBeforeTheirThreadStartedNeverWatch) 
 
     // Monitors start in order: once a later one watches, none of the stopped ones ever will.
     rootedAt("E:\\");
+    drawn();
     ASSERT_TRUE(watching(node("m")));
     EXPECT_TRUE(waitUntil([&] { return *adds == monitored(); })) << *adds;
 }
@@ -267,6 +282,7 @@ TEST_F(ShellTreeMonitorTest, ADeletedTreeLeavesNoWatchBehind) {
     ASSERT_TRUE(waitWithoutEvents(settled));
     const std::size_t before = platform::changeNotificationFigures().kernelWatches;
     rootedAt("E:\\");
+    drawn();
     for (const char* name : {"a", "b", "c"})
         ASSERT_TRUE(watching(node(name))) << name;
     ASSERT_TRUE(watching(tree->rootNode()));
@@ -276,4 +292,99 @@ TEST_F(ShellTreeMonitorTest, ADeletedTreeLeavesNoWatchBehind) {
     EXPECT_EQ(platform::changeNotificationFigures().watches, before);
     EXPECT_TRUE(waitWithoutEvents(settled));
     EXPECT_EQ(platform::changeNotificationFigures().kernelWatches, before);
+}
+
+// A listing leaves a childless-looking child's expand button to be worked out when the user
+// first sees it; its own monitor starts then, not before, and keeps the button right after.
+namespace {
+
+struct SightCase {
+    const char* name;
+    void (*see)(ShellTreeMonitorTest& test, TShellNode* node);
+};
+
+} // namespace
+
+class ChildlessMonitorOnSight : public ShellTreeMonitorTest,
+                                public ::testing::WithParamInterface<SightCase> {
+  public:
+    using ShellTreeMonitorTest::drawn;
+};
+
+TEST_P(ChildlessMonitorOnSight, StartsWhenTheButtonIsWorkedOutAndReportsTheFirstSubfolder) {
+    make({"m\\", "n\\"});
+    rootedAt("E:\\");
+    TShellNode* m = node("m");
+    ASSERT_TRUE(m->hasChildrenPending());
+    QApplication::processEvents();
+    EXPECT_FALSE(m->MonitorStarted);
+    EXPECT_EQ(m->Monitor, nullptr);
+
+    GetParam().see(*this, m);
+    EXPECT_FALSE(m->hasChildrenPending());
+    EXPECT_TRUE(m->MonitorStarted);
+    ASSERT_TRUE(watching(m)); // resumed without a listing that ends
+    EXPECT_EQ(m->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+
+    const int reports = tree->monitorReports();
+    make({"m\\new\\"});
+    ASSERT_TRUE(
+        waitUntil([&] { return m->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator; }));
+    EXPECT_GT(tree->monitorReports(), reports);
+    EXPECT_EQ(captions(m), Strings{"new"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShellTree, ChildlessMonitorOnSight,
+    ::testing::Values(
+        SightCase{"RowDrawn",
+                  [](ShellTreeMonitorTest& test, TShellNode*) {
+                      static_cast<ChildlessMonitorOnSight&>(test).drawn();
+                  }},
+        SightCase{"ButtonRead",
+                  [](ShellTreeMonitorTest&, TShellNode* n) { EXPECT_FALSE(n->hasChildren()); }},
+        SightCase{"Expanded", [](ShellTreeMonitorTest&, TShellNode* n) { n->setExpanded(true); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The button of a row nobody has seen is read from the disk when the row is drawn: a first
+// subfolder made before then shows without a monitor having watched for it.
+TEST_F(ShellTreeMonitorTest, SubfolderMadeBeforeTheRowIsDrawnShowsWhenDrawn) {
+    make({"m\\", "n\\"});
+    rootedAt("E:\\");
+    ASSERT_TRUE(node("m")->hasChildrenPending());
+    make({"m\\early\\"});
+    drawn();
+    TShellNode* m = node("m");
+    EXPECT_FALSE(m->hasChildrenPending());
+    EXPECT_EQ(m->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_FALSE(m->MonitorStarted); // it has a subfolder: watched once listed
+    EXPECT_TRUE(node("n")->MonitorStarted);
+}
+
+// Rows that were never shown start nothing: not when their parent is refreshed, nor when it
+// collapses, nor when their button is read below the collapsed parent afterwards.
+TEST_F(ShellTreeMonitorTest, ChildrenOfAParentCollapsedBeforeTheyWereDrawnStartNothing) {
+    make({"a\\", "a\\x\\", "a\\y\\"});
+    rootedAt("E:\\");
+    TShellNode* a = node("a");
+    a->setExpanded(true);
+    tree->RefreshNode(a, false);
+    for (const char* below : {"a/x", "a/y"}) {
+        EXPECT_TRUE(node(below)->hasChildrenPending()) << below;
+        EXPECT_FALSE(node(below)->MonitorStarted) << below;
+    }
+    a->setExpanded(false);
+    drawn();
+    EXPECT_FALSE(node("a/x")->hasChildren());
+    QApplication::processEvents();
+    for (const char* below : {"a/x", "a/y"})
+        EXPECT_FALSE(node(below)->MonitorStarted) << below;
+    EXPECT_EQ(monitored(), 2); // the root and a, both listed
+    EXPECT_EQ(TDiscMonitorThread::liveObjects(), 2);
+
+    // Expanded and drawn again: now they are watched.
+    a->setExpanded(true);
+    drawn();
+    for (const char* below : {"a/x", "a/y"})
+        EXPECT_TRUE(watching(node(below))) << below;
 }
