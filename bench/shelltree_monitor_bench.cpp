@@ -1,8 +1,11 @@
 // The cost of the shell tree's folder monitors: expanding a folder of N childless subfolders
-// (every one gets a monitor) with monitoring on and off, deleting that tree, and the peak
-// memory of the process. The tree runs offscreen over the tests' in-memory namespace, whose
-// items name real folders of a temporary drive, so that each monitor watches a real folder.
-// usage: shelltree_monitor_bench [--folders N] [--repeat R]
+// with monitoring on and off, deleting that tree, and the peak memory of the process. A
+// childless node's monitor starts when its expand button is worked out (its row drawn, the
+// node expanded or its button read): the expansion starts those of the rows in view; a third
+// run reads every node's button, so that every subfolder has its monitor, and shows that cost,
+// the deletion of all those monitors and the memory they take. The tree runs offscreen over the
+// tests' in-memory namespace, whose items name real folders of a temporary drive, so that each
+// monitor watches a real folder. usage: shelltree_monitor_bench [--folders N] [--repeat R]
 #include "fake_namespace.h"
 #include "platform/change_notification.h"
 #include "platform/drive_map.h"
@@ -52,6 +55,7 @@ double statusMiB(const char* field) {
 
 struct Figures {
     double expand = 0;
+    double readAll = 0; // reading every child's button after the expansion
     double destroy = 0;
     double rss = 0;
     double rssBefore = 0;
@@ -62,7 +66,8 @@ struct Figures {
 };
 
 // One tree rooted at B:\ with "big" collapsed; big expanded, then the tree deleted.
-Figures runOnce(const std::shared_ptr<fakeshell::FakeNamespace>& ns, bool monitoring, int count) {
+Figures runOnce(const std::shared_ptr<fakeshell::FakeNamespace>& ns, bool monitoring, int count,
+                bool readAll = false) {
     Figures f;
     auto tree = std::make_unique<TShellTree>(ns);
     tree->setUpdAutoThread(monitoring);
@@ -80,6 +85,12 @@ Figures runOnce(const std::shared_ptr<fakeshell::FakeNamespace>& ns, bool monito
     });
     if (big->childCount() != count)
         std::fprintf(stderr, "listed %d of %d folders\n", big->childCount(), count);
+    if (readAll)
+        f.readAll = millisecondsOf([&] {
+            for (int i = 0; i < big->childCount(); ++i)
+                (void)big->childNode(i)->hasChildren();
+            QApplication::processEvents(); // the monitors started go to the starter
+        });
     // Every monitor has opened its watch or failed.
     const auto settle = Clock::now() + std::chrono::seconds(30);
     for (;;) {
@@ -139,9 +150,10 @@ int main(int argc, char** argv) {
     map.map('B', base.string());
     platform::installDriveMap(map);
 
-    std::vector<double> offExpand, onExpand, offDestroy, onDestroy;
+    std::vector<double> offExpand, onExpand, offDestroy, onDestroy, allExpand, allRead, allDestroy;
     Figures last;
     Figures first;
+    Figures all;
     for (int r = 0; r < repeat; ++r) {
         const Figures off = runOnce(ns, false, count);
         const Figures on = runOnce(ns, true, count);
@@ -152,6 +164,13 @@ int main(int argc, char** argv) {
         last = on;
         if (r == 0)
             first = on;
+    }
+    const double peakBeforeAll = statusMiB("VmHWM:");
+    for (int r = 0; r < repeat; ++r) {
+        all = runOnce(ns, true, count, true);
+        allExpand.push_back(all.expand);
+        allRead.push_back(all.readAll);
+        allDestroy.push_back(all.destroy);
     }
     const double off = median(offExpand);
     const double on = median(onExpand);
@@ -173,6 +192,17 @@ int main(int argc, char** argv) {
                 last.watchesGone);
     std::printf("RSS before expanding:   %8.1f MiB\n", last.rssBefore);
     std::printf("RSS with the monitors:  %8.1f MiB\n", last.rss);
+    std::printf("peak RSS (VmHWM):       %8.1f MiB\n", peakBeforeAll);
+    std::printf("every button read (every childless subfolder watched):\n");
+    std::printf("expand, monitoring on:  %8.1f ms, then reading every button %.1f ms  "
+                "(monitors: %d, failed: %d)\n",
+                median(allExpand), median(allRead), all.monitors, all.failed);
+    std::printf("delete tree, on:        %8.1f ms  (one monitor pause: %u ms)\n",
+                median(allDestroy), TDiscMonitorThread::StopPause);
+    std::printf("watches left after the deletion: %zu, %.1f ms after it\n", all.watchesLeft,
+                all.watchesGone);
+    std::printf("RSS with the monitors:  %8.1f MiB (before expanding %.1f)\n", all.rss,
+                all.rssBefore);
     std::printf("peak RSS (VmHWM):       %8.1f MiB\n", statusMiB("VmHWM:"));
     std::filesystem::remove_all(base);
     return 0;
