@@ -28,6 +28,7 @@ std::string RunEngine::logPath() {
 
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
+    const RunLog::HeldForRun logHeld(m_log);
     m_unreadable = 0;
     m_emergencyStop = false;
     if (!checkSources(sources))
@@ -268,7 +269,8 @@ std::string firstLinkOnTheWay(const std::string& path) {
         if (end == std::string::npos)
             end = path.size();
         if (end > pos) {
-            prefix += "\\" + path.substr(pos, end - pos);
+            prefix += '\\';
+            prefix.append(path, pos, end - pos);
             const platform::AttrResult a = platform::getFileAttributes(prefix);
             if (a.link)
                 return prefix; // a link whose target cannot be told is a link all the same
@@ -352,7 +354,7 @@ void RunEngine::report(const std::string& rawText, int level) {
 void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
     // The append creates a missing file; only when it fails is it worth telling a file that
     // could not be created from one that could not be written.
-    if (platform::succeeded(platform::appendToFile(logPath, text + "\r\n")))
+    if (platform::succeeded(m_log.addLine(logPath, text)))
         return;
     if (!platform::fileExists(logPath)) {
         if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to create log-file " + logPath +

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/file_system.h"
 #include "run_host.h"
+#include "run_log.h"
 
 namespace platform {
 class FolderHandle;
@@ -112,6 +113,7 @@ class RunEngine {
                           const std::string& consequence);
 
     RunHost& m_host;
+    RunLog m_log;
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
