@@ -18,6 +18,8 @@ class FolderHandle;
 // run-wide state (runwide) and TSettings and shows itself only through its host.
 namespace run {
 
+class CleaningSource;
+
 enum class RunOutcome {
     SourceMissing,     // a source item is missing; nothing started, Run stays enabled
     ProjectUnreadable, // the project file could not be read again; nothing started
@@ -87,11 +89,10 @@ class RunEngine {
                                           const std::string& name,
                                           const std::string& subDestination);
     void reportDestinationLink(const std::string& subDestination);
-    void cleanFolder(const std::string& source, const std::string& destination,
-                     const platform::FolderHandle& src, const platform::FolderHandle& dst);
-    void cleanChild(const platform::FolderHandle& src, const platform::FolderHandle& dst,
-                    const std::string& name, const std::string& subSource,
-                    const std::string& subDestination);
+    void cleanFolder(const std::string& source, const std::string& destination, CleaningSource& src,
+                     const platform::FolderHandle& dst);
+    void cleanChild(CleaningSource& src, const platform::FolderHandle& dst, const std::string& name,
+                    const std::string& subSource, const std::string& subDestination);
     // A source item or folder that is not there: the box, the report line, the run stops.
     void sourceGone(const std::string& source);
     void endSummary();
