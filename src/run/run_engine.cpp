@@ -333,6 +333,11 @@ RunOutcome RunEngine::endEarly() {
 void RunEngine::report(const std::string& rawText, int level) {
     if (runwide.editoropen)
         return;
+    const Volume volume = m_host.volume();
+    if (volume == Volume::None)
+        return;
+    if (level == 0 && volume != Volume::Extended)
+        return;
     // A line break inside a line (from a name) would write a second, false line to the log.
     std::string text;
     for (const char c : rawText) {
@@ -341,11 +346,6 @@ void RunEngine::report(const std::string& rawText, int level) {
         else
             text += c;
     }
-    const Volume volume = m_host.volume();
-    if (volume == Volume::None)
-        return;
-    if (level == 0 && volume != Volume::Extended)
-        return;
     if (m_host.logTicked())
         addlnlog(text, logPath());
     m_host.addReportLine(text);
