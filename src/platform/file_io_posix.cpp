@@ -34,8 +34,7 @@ WinError writeAll(int fd, const char* data, std::size_t count) {
 
 // Windows opens no folder as a file, and opens no read-only file for writing, root or not.
 // A pipe or a socket would make every later read or write wait on someone else: refused.
-WinError checkOpened(int fd, bool forWriting) {
-    struct stat st {};
+WinError checkOpened(int fd, bool forWriting, struct stat& st) {
     if (fstat(fd, &st) != 0)
         return winErrorFromErrno(errno);
     if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
@@ -59,20 +58,37 @@ WinError File::open(const std::string& winPath, Mode mode) {
     if (auto e = resolve(winPath, h); e != WinError::Success)
         return e;
     const bool writing = mode != Mode::Read;
-    if (mode == Mode::CreateAlways)
+    const bool creating = mode == Mode::CreateAlways || mode == Mode::Append;
+    if (creating)
         if (auto e = checkNewName(winPath); e != WinError::Success)
             return e;
     if (auto e = fault(writing ? FsOp::OpenWrite : FsOp::OpenRead, h.path); e != WinError::Success)
         return e;
-    // O_NONBLOCK: opening a pipe must not wait for its other end; it is refused below.
-    int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_RDWR : O_RDONLY);
-    if (mode == Mode::CreateAlways)
-        flags |= O_CREAT;
+    // O_NONBLOCK: opening a pipe must not wait for its other end; it is refused below (for
+    // appending, one without a reader fails the open itself with ENXIO).
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    switch (mode) {
+    case Mode::Read:
+        flags |= O_RDONLY;
+        break;
+    case Mode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case Mode::CreateAlways:
+        flags |= O_RDWR | O_CREAT;
+        break;
+    case Mode::Append:
+        flags |= O_WRONLY | O_APPEND | O_CREAT;
+        break;
+    }
     const int fd = ::open(h.path.c_str(), flags, 0666);
-    if (fd < 0)
-        return mode == Mode::CreateAlways && errno == ENOENT ? WinError::PathNotFound
-                                                             : errnoError(errno, h.path);
-    if (auto e = checkOpened(fd, writing); e != WinError::Success) {
+    if (fd < 0) {
+        if (mode == Mode::Append && errno == ENXIO)
+            return WinError::AccessDenied;
+        return creating && errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
+    }
+    struct stat st {};
+    if (auto e = checkOpened(fd, writing, st); e != WinError::Success) {
         ::close(fd);
         return e;
     }
@@ -84,6 +100,8 @@ WinError File::open(const std::string& winPath, Mode mode) {
     }
     m_fd = fd;
     m_host = h.path;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
     return WinError::Success;
 }
 
@@ -135,6 +153,12 @@ std::int64_t File::size() const {
     return st.st_size;
 }
 
+bool File::stillAtItsPath() const {
+    struct stat st {};
+    return m_fd >= 0 && stat(m_host.c_str(), &st) == 0 && st.st_dev == m_device &&
+           st.st_ino == m_inode;
+}
+
 WinError File::close() {
     if (m_fd < 0)
         return WinError::InvalidHandle;
@@ -176,7 +200,8 @@ WinError appendToFile(const std::string& winPath, const std::string& bytes) {
             return WinError::AccessDenied;
         return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
     }
-    WinError e = checkOpened(fd, true);
+    struct stat st {};
+    WinError e = checkOpened(fd, true, st);
     if (e == WinError::Success)
         e = fault(FsOp::Write, h.path);
     if (e == WinError::Success)

@@ -138,11 +138,12 @@ struct DosDateTime {
 bool fileExists(const std::string& winPath);   // exists and is not a folder
 bool folderExists(const std::string& winPath); // exists and is a folder
 
-// An open file, for the block I/O of the piecewise copy. A pipe or a socket is refused
-// (AccessDenied) without blocking on it.
+// An open file, for the block I/O of the piecewise copy and for a log held open while it
+// grows. A pipe or a socket is refused (AccessDenied) without blocking on it.
 class File {
   public:
-    enum class Mode { Read, ReadWrite, CreateAlways };
+    // Append: every write goes to the end of the file, which is created when it is missing.
+    enum class Mode { Read, ReadWrite, CreateAlways, Append };
     File() = default;
     ~File();
     File(const File&) = delete;
@@ -155,11 +156,16 @@ class File {
     [[nodiscard]] WinError seek(std::int64_t offset);
     [[nodiscard]] WinError seekEnd();
     [[nodiscard]] std::int64_t size() const;
+    // Whether the path it was opened by still names this very file: false once the file was
+    // removed, renamed away or replaced by another one (or the path cannot be looked at).
+    [[nodiscard]] bool stillAtItsPath() const;
     [[nodiscard]] WinError close();
 
   private:
     int m_fd = -1;
     std::string m_host;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };
 
 // Whole-file helpers for small text files.

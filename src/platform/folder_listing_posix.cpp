@@ -51,7 +51,7 @@ FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail, bool
     }
     if ((m_error = detail::fault(FsOp::List, folder.hostPath())) != WinError::Success)
         return;
-    m_buffer = std::make_unique<char[]>(BufferSize);
+    m_buffer = std::make_unique_for_overwrite<char[]>(BufferSize); // filled by the kernel
     if (!folder.m_pathOnly) {
         // The handle's own descriptor, read from its first entry: no second descriptor.
         m_fd = folder.dirFd();

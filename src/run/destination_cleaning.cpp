@@ -41,6 +41,31 @@ void openCounterpart(const FolderHandle& src, const std::string& name, const std
 
 } // namespace
 
+// The source folder a destination folder is cleaned against, opened the first time the
+// cleaning looks into it: a destination folder that holds no folder (most of them) never
+// needs it. Unopened, it makes the cleaning look at the source by paths.
+class CleaningSource {
+  public:
+    explicit CleaningSource(FolderHandle opened) : m_handle(std::move(opened)) {}
+    // The child name of parent, at subSource; parent outlives it (it is the caller's).
+    CleaningSource(CleaningSource& parent, const std::string& name, const std::string& subSource)
+        : m_parent(&parent), m_name(name), m_path(subSource) {}
+
+    const FolderHandle& handle() {
+        if (m_parent != nullptr) {
+            openCounterpart(m_parent->handle(), m_name, m_path, m_handle);
+            m_parent = nullptr;
+        }
+        return m_handle;
+    }
+
+  private:
+    FolderHandle m_handle;
+    CleaningSource* m_parent = nullptr; // set until the folder was opened
+    std::string m_name;
+    std::string m_path;
+};
+
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
     if (m_freshItemDestination)
         return; // a dry run's destination that would be made just now: empty
@@ -70,8 +95,9 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
         reportUnreadable(destination, opened, "Nothing removed from it.");
         return;
     }
-    FolderHandle src;
-    (void)FolderHandle::open(diskPath(source), src, platform::LinkRule::Follow);
+    FolderHandle top;
+    (void)FolderHandle::open(diskPath(source), top, platform::LinkRule::Follow);
+    CleaningSource src(std::move(top));
     cleanFolder(source, destination, src, dst);
 }
 
@@ -79,7 +105,7 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
 // could be opened). A superfluous folder is removed inside the folder whose listing showed it:
 // one that has turned into a link since goes as the link, nothing behind it touched.
 void RunEngine::cleanFolder(const std::string& source, const std::string& destination,
-                            const FolderHandle& src, const FolderHandle& dst) {
+                            CleaningSource& src, const FolderHandle& dst) {
     using platform::MsgKind;
     // Kinds come with the listing; attributes are looked up for folders only, so the files a
     // user keeps in the mirror cost nothing.
@@ -100,7 +126,7 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;
 
-        const auto counterpart = counterpartOf(src, name, subSource);
+        const auto counterpart = counterpartOf(src.handle(), name, subSource);
         if (counterpart.isDirectory()) {
             report("getting into dir " + name + " from " + destination, 0);
             cleanChild(src, dst, name, subSource, subDestination);
@@ -162,9 +188,8 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
 
 // Goes down into a destination folder the source has too: opened inside the folder held,
 // never through a link.
-void RunEngine::cleanChild(const FolderHandle& src, const FolderHandle& dst,
-                           const std::string& name, const std::string& subSource,
-                           const std::string& subDestination) {
+void RunEngine::cleanChild(CleaningSource& src, const FolderHandle& dst, const std::string& name,
+                           const std::string& subSource, const std::string& subDestination) {
     const platform::AttrResult subAttr = dst.childAttributes(name);
     if (!subAttr.exists()) {
         fatal("Fatal error: Item " + subDestination + " does not exist!",
@@ -187,8 +212,7 @@ void RunEngine::cleanChild(const FolderHandle& src, const FolderHandle& dst,
         reportUnreadable(subDestination, opened, "Nothing removed from it.");
         return;
     }
-    FolderHandle subSrc;
-    openCounterpart(src, name, subSource, subSrc);
+    CleaningSource subSrc(src, name, subSource);
     cleanFolder(subSource, subDestination, subSrc, subDst);
 }
 

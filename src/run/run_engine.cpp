@@ -24,6 +24,7 @@ std::string RunEngine::logPath() {
 
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
+    const RunLog::HeldForRun logHeld(m_log);
     m_unreadable = 0;
     m_logGivenUp = false;
     m_emergencyStop = false;
@@ -259,7 +260,8 @@ std::string firstLinkOnTheWay(const std::string& path) {
         if (end == std::string::npos)
             end = path.size();
         if (end > pos) {
-            prefix += "\\" + path.substr(pos, end - pos);
+            prefix += '\\';
+            prefix.append(path, pos, end - pos);
             const platform::AttrResult a = platform::getFileAttributes(prefix);
             if (a.link)
                 return prefix; // a link whose target cannot be told is a link all the same
@@ -320,6 +322,11 @@ RunOutcome RunEngine::endEarly() {
 void RunEngine::report(const std::string& rawText, int level) {
     if (runwide.editoropen)
         return;
+    const Volume volume = m_options.volume;
+    if (volume == Volume::None)
+        return;
+    if (level == 0 && volume != Volume::Extended)
+        return;
     // A line break inside a line (from a name) would write a second, false line to the log.
     std::string text;
     for (const char c : rawText) {
@@ -328,11 +335,6 @@ void RunEngine::report(const std::string& rawText, int level) {
         else
             text += c;
     }
-    const Volume volume = m_options.volume;
-    if (volume == Volume::None)
-        return;
-    if (level == 0 && volume != Volume::Extended)
-        return;
     if (m_options.log)
         addlnlog(text, logPath());
     m_host.addReportLine(text);
@@ -341,7 +343,7 @@ void RunEngine::report(const std::string& rawText, int level) {
 void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
     // The append creates a missing file; only when it fails is it worth telling a file that
     // could not be created from one that could not be written.
-    if (platform::succeeded(platform::appendToFile(logPath, text + "\r\n")))
+    if (platform::succeeded(m_log.addLine(logPath, text)))
         return;
     if (!platform::fileExists(logPath)) {
         if (m_host.dialogs().askYesNo(MsgKind::Error, "Unable to create log-file " + logPath +

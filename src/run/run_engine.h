@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/file_system.h"
 #include "run_host.h"
+#include "run_log.h"
 
 namespace platform {
 class FolderHandle;
@@ -16,6 +17,8 @@ class FolderHandle;
 // (deletesupr) and the tree copy (copyltor), the report and the run log. It works on the
 // run-wide state (runwide) and TSettings and shows itself only through its host.
 namespace run {
+
+class CleaningSource;
 
 // The report volume chosen by the user.
 enum class Volume { None, Normal, Extended };
@@ -103,11 +106,10 @@ class RunEngine {
                                           const std::string& name,
                                           const std::string& subDestination);
     void reportDestinationLink(const std::string& subDestination);
-    void cleanFolder(const std::string& source, const std::string& destination,
-                     const platform::FolderHandle& src, const platform::FolderHandle& dst);
-    void cleanChild(const platform::FolderHandle& src, const platform::FolderHandle& dst,
-                    const std::string& name, const std::string& subSource,
-                    const std::string& subDestination);
+    void cleanFolder(const std::string& source, const std::string& destination, CleaningSource& src,
+                     const platform::FolderHandle& dst);
+    void cleanChild(CleaningSource& src, const platform::FolderHandle& dst, const std::string& name,
+                    const std::string& subSource, const std::string& subDestination);
     // A source item or folder that is not there: the box, the report line, the run stops.
     void sourceGone(const std::string& source);
     void endSummary();
@@ -131,6 +133,7 @@ class RunEngine {
                           const std::string& consequence);
 
     RunHost& m_host;
+    RunLog m_log;
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;

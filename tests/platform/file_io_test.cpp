@@ -9,6 +9,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -80,6 +82,62 @@ TEST_F(FileIo, WholeFileHelpers) {
     EXPECT_EQ(platform::appendToFile("D:\\nodir\\log.txt", "x"), WinError::PathNotFound);
     EXPECT_EQ(platform::readWholeFile("D:\\none", text), WinError::FileNotFound);
 }
+
+TEST_F(FileIo, AppendCreatesAndAddsAtTheEnd) {
+    File f;
+    EXPECT_EQ(f.open("D:\\nodir\\log.txt", File::Mode::Append), WinError::PathNotFound);
+    EXPECT_EQ(f.open("D:\\bad?.txt", File::Mode::Append), WinError::InvalidName);
+    ASSERT_EQ(platform::appendToFile("D:\\log.txt", "one\r\n"), WinError::Success);
+    ASSERT_EQ(f.open("D:\\log.txt", File::Mode::Append), WinError::Success);
+    ASSERT_EQ(f.write("two\r\n", 5), WinError::Success);
+    ASSERT_EQ(platform::appendToFile("D:\\log.txt", "three\r\n"), WinError::Success);
+    ASSERT_EQ(f.write("four\r\n", 6), WinError::Success);
+    std::string text;
+    ASSERT_EQ(platform::readWholeFile("D:\\log.txt", text), WinError::Success);
+    EXPECT_EQ(text, "one\r\ntwo\r\nthree\r\nfour\r\n") << "every write lands at the end";
+    ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0666), 0);
+    File pipe;
+    EXPECT_EQ(pipe.open("D:\\pipe", File::Mode::Append), WinError::AccessDenied);
+}
+
+// What happens to the file at the path after it was opened, and whether the open file is
+// still the one the path names.
+struct StillAtCase {
+    const char* name;
+    std::function<void(const std::string& host)> change;
+    bool stillAt;
+};
+
+class FileStillAtItsPath : public FileIo, public ::testing::WithParamInterface<StillAtCase> {};
+
+TEST_P(FileStillAtItsPath, TellsAFileThatIsNoLongerThere) {
+    File f;
+    ASSERT_EQ(f.open("D:\\log.txt", File::Mode::Append), WinError::Success);
+    GetParam().change(root + "/log.txt");
+    EXPECT_EQ(f.stillAtItsPath(), GetParam().stillAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileStillAtItsPath,
+    ::testing::Values(
+        StillAtCase{"untouched", [](const std::string&) {}, true},
+        StillAtCase{"grown", [](const std::string& h) { std::ofstream(h, std::ios::app) << "x"; },
+                    true},
+        StillAtCase{"removed", [](const std::string& h) { fs::remove(h); }, false},
+        StillAtCase{"renamedAway", [](const std::string& h) { fs::rename(h, h + ".old"); }, false},
+        StillAtCase{"replaced",
+                    [](const std::string& h) {
+                        std::ofstream(h + ".new") << "other";
+                        fs::rename(h + ".new", h);
+                    },
+                    false},
+        StillAtCase{"renamedAwayAndMadeAgain",
+                    [](const std::string& h) {
+                        fs::rename(h, h + ".old");
+                        std::ofstream(h) << "new";
+                    },
+                    false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(FileIo, FullDiskIsReportedAsDiskFull) {
     mapDevAsE();

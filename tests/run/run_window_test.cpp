@@ -301,7 +301,7 @@ TEST_F(RunWindow, EmergencyStopShowsCancelBeforeTheEndLines) {
             pressed = true;
             pressEscape(*win);
         }
-        if (op == platform::FsOp::OpenWrite && path == logHost && boxes.count() > 0)
+        if (op == platform::FsOp::Write && path == logHost && boxes.count() > 0)
             cancelShown.push_back(win->cancelB->isVisible());
         return platform::WinError::Success;
     });
