@@ -18,6 +18,8 @@ extern "C" void onInterrupt(int) {
 }
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// How long report lines may wait in the buffer when they do not go to a terminal.
+constexpr auto FlushInterval = std::chrono::milliseconds(100);
 
 const char* kindText(platform::MsgKind kind) {
     switch (kind) {
@@ -79,10 +81,13 @@ void ConsoleHost::addReportLine(const std::string& text) {
 }
 
 void ConsoleHost::handleWaitingInput() {
-    if (m_pending)
+    // A pipe or a file gets its lines in batches: one write per line would cost as much as
+    // the walk itself on a run that reports many folders.
+    if (m_pending && std::chrono::steady_clock::now() - m_lastFlush >= FlushInterval)
         flush();
     if (m_pause) {
         m_pause = false;
+        flush();
         waitForStopSignal();
     }
 }
@@ -95,6 +100,7 @@ bool ConsoleHost::stopAsked(const std::string&) {
 
 void ConsoleHost::flush() {
     m_pending = false;
+    m_lastFlush = std::chrono::steady_clock::now();
     if (m_outClosed)
         return;
     std::fflush(m_out);

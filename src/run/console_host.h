@@ -2,6 +2,7 @@
 #include "platform/dialog_service.h"
 #include "run_host.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -29,8 +30,9 @@ class ConsoleDialogs : public platform::DialogService {
 
 // The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT,
 // SIGTERM or SIGHUP (taken at once, without a question). Lines reach a terminal one by one and
-// anything else at least once per folder. An output that fails (a reader that went away) is
-// written no more; the run and its log go on. The volume and the log are the engine's options.
+// anything else within a tenth of a second, and before every box or question. An output that fails
+// (a reader that went away) is written no more; the run and its log go on. The volume and the log
+// are the engine's options.
 class ConsoleHost : public RunHost {
   public:
     ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out);
@@ -60,6 +62,7 @@ class ConsoleHost : public RunHost {
     std::FILE* m_out;
     bool m_lineByLine;      // the output is a terminal
     bool m_pending = false; // lines written since the last flush
+    std::chrono::steady_clock::time_point m_lastFlush{};
     bool m_outClosed = false;
     bool m_pause = false;
 };

@@ -107,8 +107,10 @@ bool removeChildTree(const platform::FolderHandle& parent, const std::string& na
     }
     // A folder that cannot be opened is not emptied; its removal below then fails.
     const bool ok = platform::succeeded(opened) ? removeBelow(folder) : true;
-    traceline("About to remove empty" + item);
-    traceline("Current dir is " + platform::currentFolder());
+    if (traceOn()) {
+        traceline("About to remove empty" + item);
+        traceline("Current dir is " + platform::currentFolder());
+    }
     if (!platform::succeeded(parent.removeChild(name))) {
         traceline("Error: empty " + item + " not deleted with removedir");
         return false;
@@ -179,8 +181,10 @@ bool removetree(std::string path) {
     if (opened == platform::ChildIsLink) // swapped for a link since the look above
         return removeLink(path, platform::deleteFile(path));
     const bool ok = platform::succeeded(opened) ? removeBelow(folder) : true;
-    traceline("About to remove empty" + path);
-    traceline("Current dir is " + platform::currentFolder());
+    if (traceOn()) {
+        traceline("About to remove empty" + path);
+        traceline("Current dir is " + platform::currentFolder());
+    }
     if (!platform::succeeded(platform::removeFolder(path))) {
         traceline("Error: empty " + path + " not deleted with removedir");
         return false;

@@ -7,6 +7,9 @@ namespace toolkit {
 
 inline constexpr const char* TraceLogPath = "d:\\hulp\\tracer.log";
 
+// Whether a trace write would land: callers whose text costs work to build ask first.
+[[nodiscard]] bool traceOn();
+
 void tracewrite(const std::string& text);
 void traceline(const std::string& text);
 void traceint(long long n);
