@@ -19,6 +19,7 @@ class FolderHandle;
 namespace run {
 
 class CleaningSource;
+class CopyDestination;
 
 // The report volume chosen by the user.
 enum class Volume { None, Normal, Extended };
@@ -96,8 +97,7 @@ class RunEngine {
 
     void copyItem(std::string source, const std::string& destination);
     bool copyFolder(const std::string& source, const std::string& destination,
-                    const platform::FolderHandle& src, const platform::FolderHandle& dst,
-                    bool freshDestination);
+                    const platform::FolderHandle& src, CopyDestination& dst, bool freshDestination);
     void copyChild(const platform::FolderHandle& src, const platform::FolderHandle& dst,
                    const std::string& name, const std::string& subSource,
                    const std::string& subDestination, const platform::AttrResult& subAttr,

@@ -17,6 +17,34 @@ bool isNotThere(platform::WinError e) {
 }
 } // namespace
 
+// The destination folder of one level of the copy, opened inside its parent (never through a
+// link) when the first source folder needs it: most folders hold no folders, and their mirror
+// then need not be opened at all.
+class CopyDestination {
+  public:
+    // Opened already, or (unopened) a folder a dry run would make: nothing there to open.
+    explicit CopyDestination(FolderHandle opened) : m_handle(std::move(opened)) {}
+    // The child name of parent (which outlives it).
+    CopyDestination(const FolderHandle& parent, std::string name)
+        : m_parent(&parent), m_name(std::move(name)) {}
+
+    // Opens the folder the first time; the open's outcome (Success once open).
+    platform::WinError open() {
+        if (m_parent != nullptr) {
+            m_opened = m_parent->openChild(m_name, m_handle);
+            m_parent = nullptr;
+        }
+        return m_opened;
+    }
+    const FolderHandle& handle() const { return m_handle; }
+
+  private:
+    FolderHandle m_handle;
+    const FolderHandle* m_parent = nullptr; // set until the folder was opened
+    std::string m_name;
+    platform::WinError m_opened = platform::WinError::Success;
+};
+
 void RunEngine::copyltor(std::string source, const std::string& destination) {
     std::vector<platform::FolderId> chain;
     bool exact = false;
@@ -77,7 +105,8 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
             return;
         }
     }
-    if (copyFolder(source, destination, src, dst, m_freshItemDestination)) {
+    CopyDestination top(std::move(dst));
+    if (copyFolder(source, destination, src, top, m_freshItemDestination)) {
         // A folder removed once its listing had opened yields nothing: that is no empty folder.
         const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
         if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
@@ -92,7 +121,7 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
 // freshDestination: this walk has just made the destination folder, so it is empty (in a dry
 // run: would have made it, and dst is not open).
 bool RunEngine::copyFolder(const std::string& source, const std::string& destination,
-                           const FolderHandle& src, const FolderHandle& dst,
+                           const FolderHandle& src, CopyDestination& dstSide,
                            bool freshDestination) {
     // Entries a Windows path cannot name are listed too, only to be reported as left out.
     platform::FolderListing listing(src, platform::ListDetail::NamesAndKinds, true);
@@ -139,6 +168,17 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
                 continue;
             }
         }
+        // The first folder to mirror here: the destination folder is opened now.
+        const platform::WinError dstOpened = dstSide.open();
+        if (dstOpened == platform::ChildIsLink) {
+            reportDestinationLink(destination);
+            return false;
+        }
+        if (!platform::succeeded(dstOpened)) {
+            reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
+            return false;
+        }
+        const FolderHandle& dst = dstSide.handle();
         const std::string subDestination = destination + "\\" + name;
 
         // In a folder this walk has just made, nothing can be in the way: no need to look.
@@ -235,19 +275,9 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& dst, cons
         return;
     }
     // A folder a dry run would make is not there to open: its tree is walked as a fresh one,
-    // with no handle on the destination side.
-    FolderHandle subDst;
-    if (!(created && m_options.dryRun)) {
-        const platform::WinError dstOpened = dst.openChild(name, subDst);
-        if (dstOpened == platform::ChildIsLink) {
-            reportDestinationLink(subDestination);
-            return;
-        }
-        if (!platform::succeeded(dstOpened)) {
-            reportUnreadable(subDestination, dstOpened, "Its folders are not mirrored.");
-            return;
-        }
-    }
+    // with no handle on the destination side. Any other is opened when it is first needed.
+    CopyDestination subDst =
+        created && m_options.dryRun ? CopyDestination(FolderHandle()) : CopyDestination(dst, name);
     if (!copyFolder(subSource, subDestination, subSrc, subDst, created))
         return;
     // An empty listing: the folder may have gone since it was opened.

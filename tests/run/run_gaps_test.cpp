@@ -63,6 +63,47 @@ INSTANTIATE_TEST_SUITE_P(
                         "locked\\superfluous\\mine.txt", "open\\", "open\\x\\"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// A mirror folder that cannot be opened: the cleaning tells it; the copy tells it only when it
+// has folders to make in it, since a source folder without folders needs nothing there.
+struct UnopenableMirrorCase {
+    const char* name;
+    std::vector<std::string> source;
+    bool copyTells;
+    std::int32_t unreadable;
+};
+
+class UnopenableMirror : public DataSafety,
+                         public ::testing::WithParamInterface<UnopenableMirrorCase> {};
+
+TEST_P(UnopenableMirror, IsToldWhereSomethingWasToBeMadeInIt) {
+    const UnopenableMirrorCase& c = GetParam();
+    plantSentinels();
+    drives.makeTree("S:\\", c.source);
+    drives.makeTree(Dest, {"locked\\"});
+    takeBefore();
+    const std::string lockedHost = drives.host(Dest + "\\locked");
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        return op == platform::FsOp::OpenFolder && path == lockedHost
+                   ? platform::WinError::AccessDenied
+                   : platform::WinError::Success;
+    });
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    platform::setFaultHook({});
+    expectSafe();
+    const std::string prefix =
+        "ERROR: Unable to read folder " + Dest + "\\locked (Access is denied.)! ";
+    EXPECT_TRUE(host.hasLine(prefix + "Nothing removed from it."));
+    EXPECT_EQ(host.hasLine(prefix + "Its folders are not mirrored."), c.copyTells);
+    EXPECT_EQ(engine.unreadableFolders(), c.unreadable);
+    EXPECT_EQ(drives.listTree(Dest), std::vector<std::string>{"locked\\"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, UnopenableMirror,
+    ::testing::Values(UnopenableMirrorCase{"withAFolder", {"data\\locked\\inner\\"}, true, 2},
+                      UnopenableMirrorCase{"withFilesOnly", {"data\\locked\\f.txt=x"}, false, 1}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 TEST_F(RunGaps, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\real\\"});
