@@ -76,4 +76,24 @@ inline std::string withControlsShown(const std::string& text, bool backslashToo 
     return out;
 }
 
+// A field of the kernel's mount tables: blanks, tabs, newlines and backslashes are written
+// "\ooo" (three octal digits, a byte).
+inline std::string unescapeMountField(std::string_view field) {
+    std::string out;
+    const auto octal = [&](std::size_t k, char highest) {
+        return field[k] >= '0' && field[k] <= highest;
+    };
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1, '3') && octal(i + 2, '7') &&
+            octal(i + 3, '7')) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "mount_table.h"
 
+#include "ascii_text.h"
 #include "drive_map.h"
 
 #include <cerrno>
@@ -18,23 +19,6 @@
 namespace platform {
 
 namespace {
-
-// A mountinfo field: blanks, tabs, newlines and backslashes are written as "\ooo".
-std::string unescapeField(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) &&
-            octal(i + 3)) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
 
 std::string canonical(const std::string& path) {
     char buffer[PATH_MAX];
@@ -107,13 +91,13 @@ std::vector<MountEntry> parseMountInfo(const std::string& text) {
         e.id = std::atoi(f[0].c_str());
         e.parentId = std::atoi(f[1].c_str());
         e.deviceNumber = f[2];
-        e.root = unescapeField(f[3]);
-        const std::string point = unescapeField(f[4]);
+        e.root = unescapeMountField(f[3]);
+        const std::string point = unescapeMountField(f[4]);
         if (point.empty() || point.front() != '/')
             continue;
         e.mountPoint = normalHostPath(point);
-        e.fsType = unescapeField(f[dash + 1]);
-        e.source = unescapeField(f[dash + 2]);
+        e.fsType = unescapeMountField(f[dash + 1]);
+        e.source = unescapeMountField(f[dash + 2]);
         entries.push_back(std::move(e));
     }
     return entries;

@@ -11,24 +11,6 @@ namespace platform {
 
 namespace {
 
-// A field of the mounts table: blanks, tabs, newlines and backslashes are written "\ooo".
-std::string unescapeOctal(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const bool octal = field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-                           field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-                           field[i + 3] >= '0' && field[i + 3] <= '7';
-        if (octal) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 // A by-label link name: udev writes unsafe bytes, the blank among them, as "\xHH".
 std::string unescapeHex(const std::string& name) {
     std::string out;
@@ -98,8 +80,8 @@ DriveVolume driveVolume(char letter, const std::string& mountsFile,
         std::string dev, point;
         if (!(fields >> dev >> point))
             continue;
-        if (unescapeOctal(point) == *root) {
-            device = unescapeOctal(dev); // the last mount on a point is the one seen
+        if (unescapeMountField(point) == *root) {
+            device = unescapeMountField(dev); // the last mount on a point is the one seen
             mounted = true;
         }
     }
