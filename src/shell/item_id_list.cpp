@@ -64,28 +64,28 @@ Pidl idlCopy(Malloc& malloc, CPidl list) {
     return copy;
 }
 
-Pidl idlAppendFirst(Malloc& malloc, CPidl parent, CPidl item) {
-    const std::uint32_t head = idlSize(parent);
-    const std::uint16_t first = item ? itemSize(item) : 0;
-    Pidl list = allocate(malloc, head + first + 2u);
-    if (head)
-        std::memcpy(list, parent, head);
-    if (first)
-        std::memcpy(list + head, item, first);
-    list[head + first] = list[head + first + 1] = 0;
+namespace {
+
+// A new list of the first headSize bytes of head and the first tailSize bytes of tail, ended.
+Pidl joined(Malloc& malloc, CPidl head, std::uint32_t headSize, CPidl tail,
+            std::uint32_t tailSize) {
+    Pidl list = allocate(malloc, headSize + tailSize + 2u);
+    if (headSize)
+        std::memcpy(list, head, headSize);
+    if (tailSize)
+        std::memcpy(list + headSize, tail, tailSize);
+    list[headSize + tailSize] = list[headSize + tailSize + 1] = 0;
     return list;
 }
 
+} // namespace
+
+Pidl idlAppendFirst(Malloc& malloc, CPidl parent, CPidl item) {
+    return joined(malloc, parent, idlSize(parent), item, item ? itemSize(item) : 0);
+}
+
 Pidl idlConcat(Malloc& malloc, CPidl a, CPidl b) {
-    const std::uint32_t head = idlSize(a);
-    const std::uint32_t tail = idlSize(b);
-    Pidl list = allocate(malloc, head + tail + 2u);
-    if (head)
-        std::memcpy(list, a, head);
-    if (tail)
-        std::memcpy(list + head, b, tail);
-    list[head + tail] = list[head + tail + 1] = 0;
-    return list;
+    return joined(malloc, a, idlSize(a), b, idlSize(b));
 }
 
 void idlDropLast(Pidl list) {
