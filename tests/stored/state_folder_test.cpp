@@ -96,7 +96,7 @@ TEST_F(StateFolder, StateStaysBesideOnlyAPortableCopyAndABuildTree) {
 
 TEST_F(StateFolder, TheDefaultTestFollowsTheReadOnlyRule) {
     drives.makeTree("E:\\", {"ro\\Vekador.ini", "file"});
-    EXPECT_TRUE(folderTakesNewFiles(drives.host("E:\\bin")));
+    EXPECT_TRUE(folderTakesNewFiles(drives.host("E:\\portable")));
     ASSERT_EQ(platform::setReadOnly("E:\\ro", true), platform::WinError::Success);
     EXPECT_FALSE(folderTakesNewFiles(drives.host("E:\\ro"))); // even for root
     EXPECT_FALSE(folderTakesNewFiles(drives.host("E:\\missing")));
