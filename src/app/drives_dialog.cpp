@@ -59,8 +59,11 @@ TdrivesF::TdrivesF(app::DrivesDeps deps, platform::DialogService& dialogs, QWidg
     drivesLV->setHeaderLabels({"Drive", "Folder", "Kind", "Label"});
     drivesLV->setRootIsDecorated(false);
     drivesLV->setSelectionMode(QAbstractItemView::SingleSelection);
+    drivesLV->header()->setStretchLastSection(false);
+    for (int column : {0, 2, 3})
+        drivesLV->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     drivesLV->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    drivesLV->setMinimumSize(520, 180);
+    drivesLV->setMinimumSize(640, 180);
     listLabel->setBuddy(drivesLV);
     layout->addWidget(drivesLV);
 
