@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
                 return;
             }
-            const std::string firstLine = text.section(QLatin1Char('\n'), 0, 0).toStdString();
-            std::fputs(app::noDesktopText(firstLine).c_str(), stderr);
+            std::fputs(app::noDesktopText().c_str(), stderr);
             std::_Exit(1);
         });
     QApplication application(argc, argv);
