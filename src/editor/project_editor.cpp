@@ -11,6 +11,7 @@
 #include "widgets/qt_text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -45,13 +46,18 @@ void colourHeading(QLabel* heading, QColor colour) {
     heading->setPalette(palette);
 }
 
-// The destination box's edit takes one typed character; a chosen entry may be longer.
+// The destination box's edit takes one typed character; a chosen entry may be longer, and
+// stays whole or becomes one character again.
 class OneTypedCharacter : public QValidator {
   public:
-    using QValidator::QValidator;
+    OneTypedCharacter(const QComboBox* box) : QValidator(const_cast<QComboBox*>(box)), m_box(box) {}
     State validate(QString& input, int&) const override {
-        return input.size() <= 1 ? Acceptable : Invalid;
+        return input.size() <= 1 || m_box->findText(input, Qt::MatchFixedString) >= 0 ? Acceptable
+                                                                                    : Invalid;
     }
+
+  private:
+    const QComboBox* m_box;
 };
 
 // The user's desktop folder as a Windows path, else the home folder; empty when neither lies
@@ -236,6 +242,8 @@ QWidget* TprojecteditF::buildDestinationArea() {
     destdriveC->addItem(QString());
     destdriveC->setCurrentIndex(-1);
     destdriveC->setEditText(QString());
+    // No completion either: it would turn a typed t into t: and let more letters follow.
+    destdriveC->setCompleter(nullptr);
     destdriveC->lineEdit()->setValidator(new OneTypedCharacter(destdriveC));
     QLabel* label2 = label("Label2", "Kind of drive:", Panel2);
     destkindC = new QComboBox(Panel2);
@@ -260,6 +268,7 @@ QWidget* TprojecteditF::buildDestinationArea() {
     HelpB = new QToolButton(Panel2);
     HelpB->setObjectName("HelpB");
     HelpB->setAccessibleName("Help");
+    HelpB->setToolTip("Help");
     HelpB->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     HelpB->setAutoRaise(true);
 
@@ -293,6 +302,7 @@ QWidget* TprojecteditF::buildDestinationArea() {
         grid->addWidget(label(row.labelName, row.caption, Panel2), line, 4);
         *row.result = label(row.resultName, "not checked", Panel2);
         (*row.result)->setAccessibleName(row.resultAccessible);
+        (*row.result)->setAccessibleDescription((*row.result)->text());
         grid->addWidget(*row.result, line, 5);
         *row.check = button(row.buttonName, "Check", row.buttonAccessible, Panel2);
         grid->addWidget(*row.check, line, 6);
@@ -352,7 +362,8 @@ void TprojecteditF::connectHandlers() {
 bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc closes an open menu or drop-down list first; only then the editor.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !popupOpen()) {
             m_logic->FormKeyPress(27);
             return true;
         }
@@ -375,8 +386,12 @@ bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool TprojecteditF::popupOpen() {
+    return QApplication::activePopupWidget() != nullptr;
+}
+
 void TprojecteditF::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape && !popupOpen()) {
         m_logic->FormKeyPress(27);
         return;
     }
@@ -478,6 +493,10 @@ void TprojecteditF::appendItem(const std::string& text) {
 
 void TprojecteditF::deleteItem(int index) {
     delete fdlistLB->takeItem(index);
+    // As in a list box of the system: after a deletion no entry is chosen, so that a second
+    // click deletes nothing the user did not choose.
+    fdlistLB->setCurrentItem(nullptr);
+    fdlistLB->clearSelection();
 }
 
 int TprojecteditF::selectedItem() const {
@@ -502,14 +521,21 @@ std::string TprojecteditF::checkText(CheckLabel which) const {
 }
 
 void TprojecteditF::setCheckText(CheckLabel which, const std::string& text) {
-    checkLabel(which)->setText(q(text));
+    QLabel* result = checkLabel(which);
+    result->setText(q(text));
+    // The label's name says which result it is; screen readers read the result here.
+    result->setAccessibleDescription(q(text));
 }
 
 void TprojecteditF::setStatus(const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         StatusBar1->clearMessage();
-    else
-        StatusBar1->showMessage(q(text));
+        return;
+    }
+    StatusBar1->showMessage(q(text));
+    // A check walks on this thread: its "please wait" text is painted before the walk begins.
+    if (StatusBar1->isVisible())
+        StatusBar1->repaint();
 }
 
 void TprojecteditF::setCaption(const std::string& text) {

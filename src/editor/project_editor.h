@@ -70,6 +70,8 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     void changeEvent(QEvent* event) override;
 
   private:
+    // A menu or a drop-down list is open (it gets Esc before the window does).
+    [[nodiscard]] static bool popupOpen();
     QWidget* buildSourceArea();
     QWidget* buildDestinationArea();
     void connectHandlers();

@@ -105,7 +105,7 @@ void TDiscMonitorThread::Execute() {
             watch = findFirstChangeNotification(WatchPath, false, WatchFilter.load());
         } else if (result == WaitObject0 + 2) {
             const std::shared_ptr<TNodeToken> node = m_node;
-            MonitorSync::instance().synchronize([node] { refreshNode(node); });
+            MonitorSync::instance().synchronize(this, [node] { refreshNode(node); });
             (void)findNextChangeNotification(watch);
         } else {
             // A failed wait waits again; a short rest keeps a wait that keeps failing from
@@ -177,9 +177,11 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
         // them end during the one pause; one that has no thread yet never gets one.
         const std::lock_guard<std::mutex> lock(sync.lock());
         std::vector<Handle> stops;
+        std::vector<const void*> owners;
         for (TDiscMonitorThread* monitor : monitors) {
             if (monitor->cancelStart() || monitor->m_state == State::Suspended)
                 continue;
+            owners.push_back(monitor);
             monitor->m_waitGroup = &remaining;
             ++remaining;
             if (monitor->m_end.fetch_or(Awaited) & Ended)
@@ -189,6 +191,10 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
         }
         if (!stops.empty())
             Starter::instance().signal(std::move(stops));
+        // A monitor may wait in a hand-over that the GUI thread runs further up its stack
+        // (a refresh that retires nodes): it is let go, or the wait below would never end.
+        // Calls it has queued are served by that wait.
+        sync.releaseWorkers(owners);
     }
     --remaining;
     sleepMilliseconds(StopPause);

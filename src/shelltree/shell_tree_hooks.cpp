@@ -264,6 +264,7 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
                                TShellNode* drives) {
     const std::uint32_t mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header)->dbcv_unitmask;
     if (drives) {
+        std::uint32_t withNode = 0;
         for (int i = 0; i < drives->childCount(); ++i) {
             TShellNode* child = drives->childNode(i);
             if (!(child->Info.Attributes & SFGAO_FILESYSTEM))
@@ -274,14 +275,21 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
             const int bit = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
             if (bit < 0 || bit > 31 || !(mask & (1u << bit)))
                 continue;
+            withNode |= 1u << bit;
             if (event == DBT_DEVICEREMOVECOMPLETE) {
                 deleteChildren(child);
-                child->setHasChildren(true);
-            } else if (event == DBT_DEVICEARRIVAL) {
-                child->setHasChildren(true);
+                // Closed, so that the next expansion lists the volume that comes back.
+                setExpandedQuietly(child, false);
             }
             ReloadNode(child);
+            // Set after the reload, which would take it from the volume that is not there.
+            child->setHasChildren(true);
+            if (event == DBT_DEVICEARRIVAL && child->isExpanded())
+                RefreshNode(child, false);
         }
+        // A volume that got a letter without a node yet shows under My Computer at once.
+        if (event == DBT_DEVICEARRIVAL && (mask & ~withNode) && drives->isExpanded())
+            RefreshNode(drives, false);
         return;
     }
     // The root is a drive: asking the shell about it shows nothing.

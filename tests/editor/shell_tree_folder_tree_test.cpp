@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <optional>
@@ -192,6 +193,52 @@ TEST_F(EditorTest, TheShellTreeOpensOnTheDesktopFolderAndTheListFollowsIt) {
     EXPECT_EQ(w->dlb1().Directory(), "D:\\home\\Desktop");
 }
 
+// A keyboard user reaches the folder commands: the Menu key and Shift+F10 on the tree open
+// the window's popup menu, as a right-click does.
+TEST_F(EditorTest, TheMenuKeyAndShiftF10OnTheTreeOpenThePopupMenu) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"Data\\a\\"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    auto* st1 = w->findChild<TShellTree*>("ST1");
+    ASSERT_NE(st1, nullptr);
+    st1->setPath("D:\\Data");
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier},
+                                         std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        QTest::keyClick(st1, key, modifiers);
+        EXPECT_TRUE(w->PM1().isVisible()) << key;
+        w->PM1().hide();
+    }
+    QTest::keyClick(st1, Qt::Key_F10);
+    EXPECT_FALSE(w->PM1().isVisible());
+    EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\Data");
+}
+
+// A caption cut short in a narrow tree shows whole as the row's tooltip; one that fits shows
+// none.
+TEST_F(ShellTreeST1, ALongFolderNameShowsWholeAsATooltip) {
+    const std::string longName = "A folder name much longer than the narrow tree is wide " +
+                                 std::string(60, 'x');
+    drives.makeTree("D:\\", {"Data\\" + longName + "\\", "Data\\b\\"});
+    port->setPath("D:\\Data");
+    tree->Selected()->setExpanded(true);
+    port->widget()->resize(200, 600);
+    QApplication::processEvents();
+    auto tipAt = [&](const QString& caption) {
+        QTreeWidgetItem* row = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        if (!row)
+            return QString("(no row)");
+        QToolTip::hideText();
+        const QPoint at = tree->visualItemRect(row).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(QString::fromStdString(longName)).toStdString(), longName);
+    EXPECT_EQ(tipAt("b").toStdString(), "");
+}
+
 // The mount watcher handed to the factory reaches the tree: a volume that goes leaves its
 // drive node under My Computer without children but with an expand button (the drive may come
 // back with a medium), as the tree's device handling does.
@@ -233,6 +280,74 @@ TEST(ShellTreeST1Devices, TheTreeHearsTheMountWatcher) {
     EXPECT_TRUE(drive->hasChildren());
     EXPECT_EQ(drive->childCount(), 0);
     EXPECT_EQ(port->Path(), "D:\\");
+}
+
+// A volume that goes and comes back: its node keeps its expand button while it is away, and
+// lists the folders of the volume when next expanded; a volume that gets a letter with no node
+// yet shows under My Computer at once.
+TEST(ShellTreeST1Devices, VolumesThatComeAndGoShowAsTheyAre) {
+    testsupport::TempDrives drives;
+    HomeFolder home((drives.addDrive('D'), drives.hostRoot('D') + "/home"));
+    drives.makeTree("D:\\", {"stick\\photos\\", "stick\\music\\", "card\\docs\\"});
+    auto volume = [&](const char* folder, const char* uuid) {
+        platform::MountEntry entry;
+        entry.mountPoint = drives.hostRoot('D') + "/" + folder;
+        entry.root = "/";
+        entry.uuid = uuid;
+        return entry;
+    };
+    auto table = std::make_shared<platform::ScriptedMountTable>(
+        std::vector<platform::MountEntry>{volume("stick", "5710")});
+    platform::DrivesSection section;
+    section.letters = {{'D', drives.hostRoot('D')}};
+    platform::MountWatcher watcher(table, section,
+                                   platform::DriveLetterStore(drives.base() + "/letters.txt"));
+    (void)watcher.installProgramMap();
+    ASSERT_EQ(watcher.volumes().size(), 1u);
+    const char stickLetter = watcher.volumes().begin()->first;
+
+    QWidget holder;
+    auto port = editor::shellTreeFolderTree(&watcher)(&holder);
+    TShellTree* tree = dynamic_cast<editor::ShellTreeFolderTree&>(*port).control();
+    port->setPath("D:\\");
+    TShellNode* computer = tree->Selected()->parentNode();
+    ASSERT_NE(computer, nullptr);
+    auto driveNode = [&](char letter) -> TShellNode* {
+        const std::string tail = std::string("(") + letter + ":)";
+        for (int i = 0; i < computer->childCount(); ++i)
+            if (computer->childNode(i)->text(0).toStdString().ends_with(tail))
+                return computer->childNode(i);
+        return nullptr;
+    };
+    TShellNode* stick = driveNode(stickLetter);
+    ASSERT_NE(stick, nullptr);
+    stick->setExpanded(true);
+    ASSERT_EQ(stick->childCount(), 2);
+
+    table->set({});
+    ASSERT_TRUE(watcher.rescan());
+    QApplication::processEvents();
+    EXPECT_EQ(stick->childCount(), 0);
+    EXPECT_TRUE(stick->hasChildren());
+
+    table->set({volume("stick", "5710")});
+    ASSERT_TRUE(watcher.rescan());
+    QApplication::processEvents();
+    stick->setExpanded(true);
+    EXPECT_EQ(stick->childCount(), 2);
+
+    table->set({volume("stick", "5710"), volume("card", "CA4D")});
+    ASSERT_TRUE(watcher.rescan());
+    QApplication::processEvents();
+    ASSERT_EQ(watcher.volumes().size(), 2u);
+    char cardLetter = 0;
+    for (const auto& [letter, mountPoint] : watcher.volumes())
+        if (letter != stickLetter)
+            cardLetter = letter;
+    TShellNode* card = driveNode(cardLetter);
+    ASSERT_NE(card, nullptr);
+    card->setExpanded(true);
+    EXPECT_EQ(card->childCount(), 1);
 }
 
 } // namespace
