@@ -88,8 +88,8 @@ void EditorLogic::showDirectoryError(const std::string& folder, platform::WinErr
     // The folder and the reason in words; the number as the form library gave it ("I/O error
     // 21": no medium), which the drive box's hint names.
     toolkit::errormsg(m_dialogs, "Cannot open " + folder + ": " + platform::winErrorText(error) +
-                                     " (I/O error " +
-                                     std::to_string(static_cast<unsigned>(error)) + ")");
+                                     " (I/O error " + std::to_string(static_cast<unsigned>(error)) +
+                                     ")");
 }
 
 void EditorLogic::dlb1Change() {

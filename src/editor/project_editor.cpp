@@ -50,10 +50,10 @@ void colourHeading(QLabel* heading, QColor colour) {
 // stays whole or becomes one character again.
 class OneTypedCharacter : public QValidator {
   public:
-    OneTypedCharacter(const QComboBox* box) : QValidator(const_cast<QComboBox*>(box)), m_box(box) {}
+    explicit OneTypedCharacter(QComboBox* box) : QValidator(box), m_box(box) {}
     State validate(QString& input, int&) const override {
         return input.size() <= 1 || m_box->findText(input, Qt::MatchFixedString) >= 0 ? Acceptable
-                                                                                    : Invalid;
+                                                                                      : Invalid;
     }
 
   private:

@@ -14,7 +14,7 @@ struct DirListing::Impl {
     DIR* dir = nullptr;
     ListDetail detail = ListDetail::NamesAndKinds;
     bool yieldUnnameable = false;
-    int dotsLeft = 0; // "." and ".." still to yield
+    int dotsLeft = 0;                       // "." and ".." still to yield
     WinError readFault = WinError::Success; // what the fault hook answered for reading
     struct stat self {};
 

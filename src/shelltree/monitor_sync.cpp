@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <chrono>
 
 namespace shelltree {
 
@@ -54,7 +55,10 @@ void MonitorSync::synchronize(const void* owner, std::function<void()> call) {
 }
 
 void MonitorSync::runPending() {
-    // Only the calls queued on entry: calls that keep coming do not keep the event loop out.
+    // Only the calls queued on entry, and only for a short while: calls that keep coming, or
+    // refreshes that each wait for monitors to end, do not keep the event loop out.
+    constexpr auto Slice = std::chrono::milliseconds(20);
+    const auto start = std::chrono::steady_clock::now();
     std::size_t budget = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -82,6 +86,8 @@ void MonitorSync::runPending() {
             m_running.pop_back();
         }
         request->finish();
+        if (std::chrono::steady_clock::now() - start > Slice)
+            break;
     }
     bool more = false;
     {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace shell;
 
@@ -217,10 +218,29 @@ void TShellTree::runDeferredRefreshes() {
     m_flushPosted = false;
     if (refreshHeld())
         return; // the end of the hold posts the flush again
-    const auto tokens = std::move(m_deferredRefreshes);
+    auto tokens = std::move(m_deferredRefreshes);
     m_deferredRefreshes.clear();
-    for (const auto& token : tokens)
-        monitorRefresh(token);
+    // A short while at a time, as the hand-over runs them: a refresh may wait for monitors.
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t done = 0;
+    while (done < tokens.size()) {
+        monitorRefresh(tokens[done++]);
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20))
+            break;
+    }
+    if (done == tokens.size())
+        return;
+    // The rest go first next time, each once.
+    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(done));
+    for (auto& token : m_deferredRefreshes)
+        if (std::find(tokens.begin(), tokens.end(), token) == tokens.end())
+            tokens.push_back(std::move(token));
+    m_deferredRefreshes = std::move(tokens);
+    if (!m_flushPosted) {
+        m_flushPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { runDeferredRefreshes(); }, Qt::QueuedConnection);
+    }
 }
 
 // ---- device changes

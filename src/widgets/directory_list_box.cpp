@@ -77,6 +77,8 @@ using widgets::EntryKind;
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new IndentDelegate(this));
+    // One line each, one picture size: the view need not measure thousands of entries.
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { openEntry(row(item)); });
 }
@@ -155,8 +157,10 @@ void TDirectoryListBox::endEntries(int selected) {
         const QIcon& picture = entry.kind == EntryKind::Opened    ? opened
                                : entry.kind == EntryKind::Current ? current
                                                                   : closed;
-        auto* item = new QListWidgetItem(picture, text, this);
+        // Filled before it joins the list: no change to report for each of thousands.
+        auto* item = new QListWidgetItem(picture, text);
         item->setData(LevelRole, entry.level);
+        addItem(item);
     }
     setUpdatesEnabled(true);
     if (selected >= 0 && selected < count())

@@ -39,8 +39,7 @@ TEST_F(Keyboard, EscClosesAnOpenPopUpFirstAndThenTheEditor) {
         return [box](TprojecteditF& w) { w.findChild<QComboBox*>(box)->showPopup(); };
     };
     const Case cases[] = {
-        {"PM1",
-         [](TprojecteditF& w) { w.PM1().popup(w.mapToGlobal(QPoint(50, 50))); }},
+        {"PM1", [](TprojecteditF& w) { w.PM1().popup(w.mapToGlobal(QPoint(50, 50))); }},
         {"DriveComboBox1", dropDown("DriveComboBox1")},
         {"destdriveC", dropDown("destdriveC")},
         {"destkindC", dropDown("destkindC")},

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -150,11 +150,10 @@ TEST_F(Checks, PleaseWaitIsPaintedAndResultsReachScreenReaders) {
     painted.bar->installEventFilter(&painted);
     child<QPushButton>(*w, "CheckAllB")->click();
     painted.bar->removeEventFilter(&painted);
-    for (const char* text : {"Checking selected size... please wait!",
-                             "Counting folders... please wait!",
-                             "Checking free size... please wait!"})
-        EXPECT_NE(std::find(painted.texts.begin(), painted.texts.end(), text),
-                  painted.texts.end())
+    for (const char* text :
+         {"Checking selected size... please wait!", "Counting folders... please wait!",
+          "Checking free size... please wait!"})
+        EXPECT_NE(std::find(painted.texts.begin(), painted.texts.end(), text), painted.texts.end())
             << text;
     auto described = [&](const char* name) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child<QLabel>(*w, name));

@@ -204,8 +204,8 @@ TEST_F(EditorTest, TheMenuKeyAndShiftF10OnTheTreeOpenThePopupMenu) {
     auto* st1 = w->findChild<TShellTree*>("ST1");
     ASSERT_NE(st1, nullptr);
     st1->setPath("D:\\Data");
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier},
-                                         std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
         QTest::keyClick(st1, key, modifiers);
         EXPECT_TRUE(w->PM1().isVisible()) << key;
         w->PM1().hide();
@@ -218,15 +218,16 @@ TEST_F(EditorTest, TheMenuKeyAndShiftF10OnTheTreeOpenThePopupMenu) {
 // A caption cut short in a narrow tree shows whole as the row's tooltip; one that fits shows
 // none.
 TEST_F(ShellTreeST1, ALongFolderNameShowsWholeAsATooltip) {
-    const std::string longName = "A folder name much longer than the narrow tree is wide " +
-                                 std::string(60, 'x');
+    const std::string longName =
+        "A folder name much longer than the narrow tree is wide " + std::string(60, 'x');
     drives.makeTree("D:\\", {"Data\\" + longName + "\\", "Data\\b\\"});
     port->setPath("D:\\Data");
     tree->Selected()->setExpanded(true);
     port->widget()->resize(200, 600);
     QApplication::processEvents();
     auto tipAt = [&](const QString& caption) {
-        QTreeWidgetItem* row = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QTreeWidgetItem* row =
+            tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
         if (!row)
             return QString("(no row)");
         QToolTip::hideText();

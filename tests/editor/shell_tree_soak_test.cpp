@@ -151,8 +151,8 @@ TEST(ShellTreeSoak, TheGuiThreadAlwaysComesBackAndTheTreeEndsAsTheDiskIs) {
     testsupport::TempDrives drives;
     drives.addDrive('D');
     setenv("HOME", (drives.hostRoot('D') + "/home").c_str(), 1);
-    drives.makeTree("D:\\", {"home\\", "soak\\a\\", "soak\\a\\b\\", "soak\\a\\b\\c\\",
-                             "soak\\d\\", "soak\\d\\e\\", "soak\\g\\"});
+    drives.makeTree("D:\\", {"home\\", "soak\\a\\", "soak\\a\\b\\", "soak\\a\\b\\c\\", "soak\\d\\",
+                             "soak\\d\\e\\", "soak\\g\\"});
     const fs::path root = drives.hostRoot('D') + "/soak";
 
     QWidget holder;
