@@ -109,9 +109,10 @@ TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
     m_logic = std::make_unique<editor::EditorLogic>(m_deps, *this, *m_tree);
     m_checks = std::make_unique<editor::SelectionChecks>(*this, *m_deps.dialogs);
     connectHandlers();
-    // The form sees Esc before its controls do.
+    // The form sees Esc before its controls do (and before any pop-up, to know it was open).
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    qApp->installEventFilter(this);
     // FormCreate
     m_logic->FormCreate();
     colourHeading(sourceL, QColor(0, 170, 100));
@@ -362,10 +363,20 @@ void TprojecteditF::connectHandlers() {
 bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
-        // Esc closes an open menu or drop-down list first; only then the editor.
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !popupOpen()) {
-            m_logic->FormKeyPress(27);
-            return true;
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Esc closes an open menu or drop-down list first; only then the editor. Whether
+            // one was open is noted when the press is first seen (this filter sees every event
+            // of the application first): the pop-up may have closed by the time the press
+            // reaches one of the editor's own controls.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key != m_escape.event || key->timestamp() != m_escape.time)
+                m_escape = {key, key->timestamp(), popupOpen()};
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!m_escape.forPopup && widget && widget->window() == this) {
+                m_logic->FormKeyPress(27);
+                return true;
+            }
+            return false;
         }
         break;
     case QEvent::FocusIn:
@@ -391,7 +402,7 @@ bool TprojecteditF::popupOpen() {
 }
 
 void TprojecteditF::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && !popupOpen()) {
+    if (event->key() == Qt::Key_Escape && !popupOpen() && !m_escape.forPopup) {
         m_logic->FormKeyPress(27);
         return;
     }

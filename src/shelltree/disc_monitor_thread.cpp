@@ -171,6 +171,7 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
         return;
     // Monitors still running, plus one held here until all are counted.
     std::atomic<int> remaining{1};
+    bool told = false; // some monitor was told to stop
     MonitorSync& sync = MonitorSync::instance();
     {
         // Every running monitor is told first (the starter sets the events), so that all of
@@ -189,7 +190,8 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
             else
                 stops.push_back(monitor->StopEvent);
         }
-        if (!stops.empty())
+        told = !stops.empty();
+        if (told)
             Starter::instance().signal(std::move(stops));
         // A monitor may wait in a hand-over that the GUI thread runs further up its stack
         // (a refresh that retires nodes): it is let go, or the wait below would never end.
@@ -197,7 +199,9 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
         sync.releaseWorkers(owners);
     }
     --remaining;
-    sleepMilliseconds(StopPause);
+    if (told)
+        sleepMilliseconds(StopPause); // monitors that had ended need no time to end
+
     sync.waitUntil([&] { return remaining.load() == 0; });
     for (TDiscMonitorThread* monitor : monitors)
         delete monitor;

@@ -1,5 +1,6 @@
 // The editor at the keyboard: Esc closes an open menu or drop-down list before the editor,
-// the destination box takes one typed letter, and Delete from list leaves nothing chosen.
+// the destination box takes one typed letter (or an entry of its list), and Delete from list leaves
+// nothing chosen.
 #include "editor_fixture.h"
 #include "widgets/drive_combo_box.h"
 
@@ -72,7 +73,8 @@ TEST_F(Keyboard, TheDestinationBoxTakesOneTypedLetter) {
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {{"t", "t"}, {"tx", "t"}, {"S:omething", "S"}, {"::", ":"}};
+    // One typed letter, or what an entry of the list holds.
+    const Case cases[] = {{"t", "t"}, {"tx", "t"}, {"S:omething", "S:"}, {"::", ":"}};
     for (const Case& c : cases) {
         auto w = makeWindow();
         auto* box = child<QComboBox>(*w, "destdriveC");

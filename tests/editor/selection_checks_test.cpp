@@ -145,6 +145,7 @@ TEST_F(Checks, PleaseWaitIsPaintedAndResultsReachScreenReaders) {
     w->show();
     QApplication::processEvents();
     setItems(*w, {"D:\\Small"});
+    w->setText(Field::destdriveC, "d:");
     PaintedTexts painted;
     painted.bar = child<QStatusBar>(*w, "StatusBar1");
     painted.bar->installEventFilter(&painted);

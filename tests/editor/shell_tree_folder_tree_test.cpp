@@ -7,6 +7,7 @@
 #include "shell/shell_namespace.h"
 #include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
+#include "shelltree/shell_tree_dbt.h"
 #include "widgets/directory_list_box_hv.h"
 
 #include <QAccessible>
@@ -236,8 +237,8 @@ TEST_F(ShellTreeST1, ALongFolderNameShowsWholeAsATooltip) {
         QCoreApplication::sendEvent(tree->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    EXPECT_EQ(tipAt(QString::fromStdString(longName)).toStdString(), longName);
     EXPECT_EQ(tipAt("b").toStdString(), "");
+    EXPECT_EQ(tipAt(QString::fromStdString(longName)).toStdString(), longName);
 }
 
 // The mount watcher handed to the factory reaches the tree: a volume that goes leaves its
@@ -286,32 +287,12 @@ TEST(ShellTreeST1Devices, TheTreeHearsTheMountWatcher) {
 // A volume that goes and comes back: its node keeps its expand button while it is away, and
 // lists the folders of the volume when next expanded; a volume that gets a letter with no node
 // yet shows under My Computer at once.
-TEST(ShellTreeST1Devices, VolumesThatComeAndGoShowAsTheyAre) {
-    testsupport::TempDrives drives;
-    HomeFolder home((drives.addDrive('D'), drives.hostRoot('D') + "/home"));
-    drives.makeTree("D:\\", {"stick\\photos\\", "stick\\music\\", "card\\docs\\"});
-    auto volume = [&](const char* folder, const char* uuid) {
-        platform::MountEntry entry;
-        entry.mountPoint = drives.hostRoot('D') + "/" + folder;
-        entry.root = "/";
-        entry.uuid = uuid;
-        return entry;
-    };
-    auto table = std::make_shared<platform::ScriptedMountTable>(
-        std::vector<platform::MountEntry>{volume("stick", "5710")});
-    platform::DrivesSection section;
-    section.letters = {{'D', drives.hostRoot('D')}};
-    platform::MountWatcher watcher(table, section,
-                                   platform::DriveLetterStore(drives.base() + "/letters.txt"));
-    (void)watcher.installProgramMap();
-    ASSERT_EQ(watcher.volumes().size(), 1u);
-    const char stickLetter = watcher.volumes().begin()->first;
-
-    QWidget holder;
-    auto port = editor::shellTreeFolderTree(&watcher)(&holder);
-    TShellTree* tree = dynamic_cast<editor::ShellTreeFolderTree&>(*port).control();
-    port->setPath("D:\\");
-    TShellNode* computer = tree->Selected()->parentNode();
+TEST_F(ShellTreeST1, VolumesThatComeAndGoShowAsTheyAre) {
+    const std::string stickRoot = drives.addDrive('E');
+    drives.makeTree("E:\\", {"photos\\", "music\\"});
+    port->setPath("E:\\");
+    TShellNode* stick = tree->Selected();
+    TShellNode* computer = stick->parentNode();
     ASSERT_NE(computer, nullptr);
     auto driveNode = [&](char letter) -> TShellNode* {
         const std::string tail = std::string("(") + letter + ":)";
@@ -320,32 +301,31 @@ TEST(ShellTreeST1Devices, VolumesThatComeAndGoShowAsTheyAre) {
                 return computer->childNode(i);
         return nullptr;
     };
-    TShellNode* stick = driveNode(stickLetter);
-    ASSERT_NE(stick, nullptr);
+    auto broadcast = [&](std::uint32_t event, char letter) {
+        DEV_BROADCAST_VOLUME record{};
+        record.dbcv_size = sizeof record;
+        record.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+        record.dbcv_unitmask = 1u << (letter - 'A');
+        tree->DeviceChanged(event, reinterpret_cast<const DEV_BROADCAST_HDR*>(&record));
+    };
     stick->setExpanded(true);
     ASSERT_EQ(stick->childCount(), 2);
 
-    table->set({});
-    ASSERT_TRUE(watcher.rescan());
-    QApplication::processEvents();
+    platform::updateDriveMap([](platform::DriveMap& map) { map.unmap('E'); });
+    broadcast(DBT_DEVICEREMOVECOMPLETE, 'E');
     EXPECT_EQ(stick->childCount(), 0);
     EXPECT_TRUE(stick->hasChildren());
 
-    table->set({volume("stick", "5710")});
-    ASSERT_TRUE(watcher.rescan());
-    QApplication::processEvents();
+    platform::updateDriveMap([&](platform::DriveMap& map) { map.map('E', stickRoot); });
+    broadcast(DBT_DEVICEARRIVAL, 'E');
     stick->setExpanded(true);
     EXPECT_EQ(stick->childCount(), 2);
 
-    table->set({volume("stick", "5710"), volume("card", "CA4D")});
-    ASSERT_TRUE(watcher.rescan());
-    QApplication::processEvents();
-    ASSERT_EQ(watcher.volumes().size(), 2u);
-    char cardLetter = 0;
-    for (const auto& [letter, mountPoint] : watcher.volumes())
-        if (letter != stickLetter)
-            cardLetter = letter;
-    TShellNode* card = driveNode(cardLetter);
+    ASSERT_EQ(driveNode('F'), nullptr);
+    drives.addDrive('F');
+    drives.makeTree("F:\\", {"docs\\"});
+    broadcast(DBT_DEVICEARRIVAL, 'F');
+    TShellNode* card = driveNode('F');
     ASSERT_NE(card, nullptr);
     card->setExpanded(true);
     EXPECT_EQ(card->childCount(), 1);

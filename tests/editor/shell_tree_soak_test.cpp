@@ -172,15 +172,22 @@ TEST(ShellTreeSoak, TheGuiThreadAlwaysComesBackAndTheTreeEndsAsTheDiskIs) {
     // The GUI thread beats every 10 ms; the watchdog thread measures the longest silence.
     std::atomic<long long> lastBeat{Clock::now().time_since_epoch().count()};
     std::atomic<long long> longestSilence{0};
+    std::atomic<int> longSilences{0}; // silences beyond the limit
     std::atomic<bool> over{false};
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout,
                      [&] { lastBeat = Clock::now().time_since_epoch().count(); });
     beat.start(10);
     std::thread watchdog([&] {
+        long long countedBeat = 0;
         while (!over) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const auto silence = Clock::now().time_since_epoch().count() - lastBeat.load();
+            const long long beat = lastBeat.load();
+            const auto silence = Clock::now().time_since_epoch().count() - beat;
+            if (std::chrono::nanoseconds(silence) > WatchdogLimit && beat != countedBeat) {
+                countedBeat = beat;
+                ++longSilences;
+            }
             longestSilence = std::max(longestSilence.load(), silence);
             if (silence > std::chrono::nanoseconds(std::chrono::seconds(30)).count()) {
                 std::fprintf(stderr, "The GUI thread hangs: the soak ends here.\n");
@@ -226,8 +233,9 @@ TEST(ShellTreeSoak, TheGuiThreadAlwaysComesBackAndTheTreeEndsAsTheDiskIs) {
     watchdog.join();
 
     const auto silenceMs = longestSilence.load() / 1000000;
-    std::printf("%d changes; longest time the GUI thread stayed away: %lld ms\n", ops,
-                static_cast<long long>(silenceMs));
+    std::printf("%d changes; longest time the GUI thread stayed away: %lld ms; away longer than "
+                "the limit: %d times\n",
+                ops, static_cast<long long>(silenceMs), longSilences.load());
     EXPECT_LE(std::chrono::nanoseconds(longestSilence.load()), WatchdogLimit);
     EXPECT_EQ(difference, "");
     EXPECT_TRUE(soak->isExpanded());
