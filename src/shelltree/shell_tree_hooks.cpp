@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace shell;
 
@@ -24,6 +25,14 @@ std::string trimmed(const std::string& text) {
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
+
+// The monitors of the nodes a monitor refresh drops, ended together once the refresh is over:
+// one pause for the refresh, however many child lists it dropped. GUI thread only.
+struct RetiredInRefresh {
+    int depth = 0; // monitor refreshes under way
+    std::vector<TDiscMonitorThread*> monitors;
+};
+RetiredInRefresh g_retired;
 
 } // namespace
 
@@ -171,6 +180,11 @@ void TShellTree::retireNodes(const QList<QTreeWidgetItem*>& nodes) {
         for (int i = 0; i < node->childCount(); ++i)
             pending.push_back(node->child(i));
     }
+    if (g_retired.depth > 0) {
+        // Their tokens are cleared: what they hand over meanwhile touches nothing.
+        g_retired.monitors.insert(g_retired.monitors.end(), monitors.begin(), monitors.end());
+        return;
+    }
     holdRefreshes();
     TDiscMonitorThread::destroyAll(monitors);
     releaseRefreshes();
@@ -201,7 +215,20 @@ void TShellTree::runMonitorRefresh(TShellNode* node) {
         ~KeepOwner() { tree.OwnerWindow = saved; }
     } keep{*this, OwnerWindow};
     OwnerWindow = 0;
-    RefreshNode(node, false);
+    {
+        struct Depth {
+            Depth() { ++g_retired.depth; }
+            ~Depth() { --g_retired.depth; }
+        } depth;
+        RefreshNode(node, false);
+    }
+    if (g_retired.depth > 0 || g_retired.monitors.empty())
+        return;
+    const std::vector<TDiscMonitorThread*> monitors = std::move(g_retired.monitors);
+    g_retired.monitors.clear();
+    holdRefreshes();
+    TDiscMonitorThread::destroyAll(monitors);
+    releaseRefreshes();
 }
 
 void TShellTree::releaseRefreshes() {
