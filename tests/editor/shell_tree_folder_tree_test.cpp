@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "platform/mount_watcher.h"
 #include "shell/shell_namespace.h"
+#include "shelltree/disc_monitor_thread.h"
 #include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
 #include "shelltree/shell_tree_dbt.h"
@@ -18,6 +19,8 @@
 #include <QToolTip>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace editortest {
@@ -192,6 +195,36 @@ TEST_F(EditorTest, TheShellTreeOpensOnTheDesktopFolderAndTheListFollowsIt) {
     EXPECT_EQ(w->ST1().Path(), "D:\\home\\Desktop");
     EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\home\\Desktop");
     EXPECT_EQ(w->dlb1().Directory(), "D:\\home\\Desktop");
+}
+
+// The selected folder removed by another program: the tree selects another node and the item
+// to add follows it, never keeping the folder that is gone.
+TEST_F(EditorTest, TheItemToAddFollowsTheTreeWhenTheSelectedFolderGoes) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"Data\\a\\", "Data\\b\\"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    auto* st1 = w->findChild<TShellTree*>("ST1");
+    ASSERT_NE(st1, nullptr);
+    st1->setPath("D:\\Data\\a");
+    ASSERT_EQ(w->text(editor::Field::AddfnE), "D:\\Data\\a");
+    // Its parent is watched once its monitor has its watch open.
+    const auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
+        }
+        return done();
+    };
+    TShellNode* data = st1->Selected()->parentNode();
+    ASSERT_TRUE(until([&] { return data->Monitor && data->Monitor->openFilter() != 0; }));
+    std::filesystem::remove_all(drives.host("D:\\Data\\a"));
+    ASSERT_TRUE(until([&] { return st1->Path() != "D:\\Data\\a"; }));
+    QApplication::processEvents();
+    const std::string expected = st1->Path();
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(w->text(editor::Field::AddfnE), expected);
 }
 
 // A keyboard user reaches the folder commands: the Menu key and Shift+F10 on the tree open
