@@ -166,6 +166,10 @@ void EditorLogic::Saveproj() {
     if (m_view.text(Field::destdriveC).empty() || m_view.itemCount() == 0 ||
         m_view.text(Field::projnameE).empty()) {
         toolkit::warnmsg(m_dialogs, "Form not completed, ... not saved");
+        // The box names no field: the first one left empty gets the focus.
+        m_view.focusField(m_view.text(Field::destdriveC).empty() ? Field::destdriveC
+                          : m_view.itemCount() == 0              ? Field::AddfnE
+                                                                 : Field::projnameE);
         projectsaved = false;
         return;
     }

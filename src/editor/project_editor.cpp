@@ -238,9 +238,17 @@ QWidget* TprojecteditF::buildDestinationArea() {
     destdriveC->setEditable(true);
     destdriveC->setInsertPolicy(QComboBox::NoInsert);
     destdriveC->addItem("<default>");
-    for (char c = 'a'; c <= 'z'; ++c)
+    for (char c = 'a'; c <= 'z'; ++c) {
         destdriveC->addItem(QString("%1:").arg(QChar(c)));
+        // A mapped letter's folder shows as its tooltip, in the list and on the box.
+        destdriveC->setItemData(destdriveC->count() - 1, driveToolTip(c), Qt::ToolTipRole);
+    }
     destdriveC->addItem(QString());
+    connect(destdriveC, &QComboBox::currentTextChanged, destdriveC, [this](const QString& text) {
+        const bool drive = text.size() >= 1 && text.size() <= 2 && text.at(0).isLetter() &&
+                           (text.size() == 1 || text.at(1) == QChar(':'));
+        destdriveC->setToolTip(drive ? driveToolTip(text.at(0).toLatin1()) : QString());
+    });
     destdriveC->setCurrentIndex(-1);
     destdriveC->setEditText(QString());
     // No completion either: it would turn a typed t into t: and let more letters follow.
@@ -485,6 +493,26 @@ void TprojecteditF::setText(Field field, const std::string& text) {
         break;
     case Field::filterCB:
         filterCB->setEditText(q(text));
+        break;
+    }
+}
+
+void TprojecteditF::focusField(Field field) {
+    switch (field) {
+    case Field::AddfnE:
+        AddfnE->setFocus();
+        break;
+    case Field::destdriveC:
+        destdriveC->setFocus();
+        break;
+    case Field::destkindC:
+        destkindC->setFocus();
+        break;
+    case Field::projnameE:
+        projnameE->setFocus();
+        break;
+    case Field::filterCB:
+        filterCB->setFocus();
         break;
     }
 }

@@ -44,6 +44,7 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     // EditorView
     [[nodiscard]] std::string text(editor::Field field) const override;
     void setText(editor::Field field, const std::string& text) override;
+    void focusField(editor::Field field) override;
     [[nodiscard]] int itemCount() const override;
     [[nodiscard]] std::string itemAt(int index) const override;
     void appendItem(const std::string& text) override;

@@ -184,6 +184,15 @@ std::optional<std::string> QtDialogService::openFile(const std::string& title,
     return platform::toWindowsPath(s8(chosen));
 }
 
+std::optional<std::string> QtDialogService::chooseFolder(const std::string& title,
+                                                         const std::string& initialFolder) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), q(title), q(initialFolder));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return s8(chosen);
+}
+
 std::string qtFileFilter(const std::string& windowsFilter) {
     if (windowsFilter.empty())
         return {};

@@ -21,6 +21,8 @@ class QtDialogService : public platform::DialogService {
                                         const std::string& initial) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                         const std::string& initialFolder) override;
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& initialFolder) override;
 };
 
 // The box that message (OK) and askYesNo (Yes and No) show, made but not yet shown: the kind's

@@ -285,6 +285,18 @@ TEST_F(EditorTest, ControlsCarryTheirCaptionsNamesAndColours) {
     EXPECT_EQ(dest->itemText(1), "a:");
     EXPECT_EQ(dest->itemText(26), "z:");
     EXPECT_EQ(dest->itemText(27), "");
+    // A mapped letter's folder is its tooltip, in the list and on the box; the entries stay.
+    EXPECT_EQ(dest->itemData(4, Qt::ToolTipRole).toString().toStdString(), drives.hostRoot('D'));
+    EXPECT_TRUE(dest->itemData(17, Qt::ToolTipRole).toString().isEmpty()) << "q: is not mapped";
+    dest->setEditText("d:");
+    EXPECT_EQ(dest->toolTip().toStdString(), drives.hostRoot('D'));
+    dest->setEditText("<default>");
+    EXPECT_TRUE(dest->toolTip().isEmpty());
+    auto* driveBox = child<QComboBox>(*w, "DriveComboBox1");
+    const int d = driveBox->findData(QChar('d'));
+    ASSERT_GE(d, 0);
+    EXPECT_EQ(driveBox->itemData(d, Qt::ToolTipRole).toString().toStdString(),
+              drives.hostRoot('D'));
     EXPECT_EQ(child<QComboBox>(*w, "filterCB")->currentText(), "*.*");
     EXPECT_FALSE(child<QWidget>(*w, "FilterComboBox1")->isVisibleTo(w.get()));
     EXPECT_EQ(child<QWidget>(*w, "dlb1")->focusPolicy(), Qt::NoFocus);
