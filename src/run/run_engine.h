@@ -5,7 +5,8 @@
 
 namespace platform {
 class FolderHandle;
-}
+class ReadAhead;
+} // namespace platform
 
 #include <QDateTime>
 
@@ -146,6 +147,8 @@ class RunEngine {
     // The item's destination folder as the host knows it, while its tree is copied: a source
     // folder that is this very folder (a bind mount below the source) is never entered.
     std::optional<platform::FolderId> m_destinationId;
+    // The read-ahead of the walk in progress (cleaning or copy), told each folder it enters.
+    platform::ReadAhead* m_readAhead = nullptr;
 };
 
 } // namespace run
