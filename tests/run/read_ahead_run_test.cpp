@@ -106,9 +106,14 @@ class RunWithReadAhead : public ::testing::TestWithParam<ChangeCase> {
         seen.removed = runwide.foldersremoved;
         Snapshot all = snapshot(drives.base());
         const std::string log = fs::relative(drives.hostRoot('L'), drives.base()).string();
-        for (const auto& [rel, what] : all)
-            if (!below(rel, log))
-                seen.drives[rel] = what;
+        for (auto [rel, what] : all) {
+            if (below(rel, log))
+                continue;
+            // A link's target named the drives' own (temporary) folder.
+            if (const auto base = what.find(drives.base()); base != std::string::npos)
+                what.replace(base, drives.base().size(), "<drives>");
+            seen.drives[rel] = what;
+        }
         EXPECT_TRUE(changed) << "the walk never listed " << c.at;
         return seen;
     }
@@ -146,41 +151,48 @@ std::vector<std::string> withTree(std::vector<std::string> more) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, RunWithReadAhead,
-    ::testing::Values(
-        ChangeCase{"sourceFolderGainsAFolder", Tree, {}, "S:\\data\\b\\b3",
-                   [](const auto& d) { makeFolder(d, "S:\\data\\b\\b3\\new\\deeper"); }},
-        ChangeCase{"sourceFolderLosesItsFolders", Tree, {}, "S:\\data\\b",
-                   [](const auto& d) {
-                       removeAll(d, "S:\\data\\b\\b1");
-                       removeAll(d, "S:\\data\\b\\b3");
-                   }},
-        ChangeCase{"sourceFolderTurnsIntoAFile", Tree, Tree, "S:\\data\\c",
-                   [](const auto& d) {
-                       removeAll(d, "S:\\data\\c\\c1");
-                       d.writeFile("S:\\data\\c\\c1", "now a file");
-                   }},
-        ChangeCase{"mirrorFolderGainsASuperfluousTree", Tree, Tree, Dest + "\\b\\b1",
-                   [](const auto& d) {
-                       makeFolder(d, Dest + "\\b\\b1\\old\\deep");
-                       d.writeFile(Dest + "\\b\\b1\\old\\deep\\f.txt", "12345");
-                   }},
-        ChangeCase{"mirrorFolderLosesAFolderTheSourceHas", Tree, Tree, Dest + "\\a",
-                   [](const auto& d) { removeAll(d, Dest + "\\a\\a1"); }},
-        ChangeCase{"sourceCounterpartGoesBeforeTheCleaningLooks", Tree,
-                   withTree({"b\\b2\\mine.txt=user"}), Dest + "\\b",
-                   [](const auto& d) { removeAll(d, "S:\\data\\b\\b2"); }},
-        ChangeCase{"mirrorFolderTurnsReadOnly", Tree, Tree, Dest + "\\c",
-                   [](const auto& d) {
-                       ASSERT_TRUE(platform::succeeded(
-                           platform::setReadOnly(Dest + "\\c\\c1", true)));
-                   },
-                   true},
-        ChangeCase{"mirrorFolderSwappedForALinkOutside", Tree, Tree, Dest + "\\b",
-                   [](const auto& d) {
-                       removeAll(d, Dest + "\\b\\b3");
-                       fs::create_directory_symlink(d.host("X:\\outside"),
-                                                    d.host(Dest + "\\b\\b3"));
-                   }}),
+    ::testing::Values(ChangeCase{"sourceFolderGainsAFolder",
+                                 Tree,
+                                 {},
+                                 "S:\\data\\b\\b3",
+                                 [](const auto& d) {
+                                     makeFolder(d, "S:\\data\\b\\b3\\new\\deeper");
+                                 }},
+                      ChangeCase{"sourceFolderLosesItsFolders",
+                                 Tree,
+                                 {},
+                                 "S:\\data\\b",
+                                 [](const auto& d) {
+                                     removeAll(d, "S:\\data\\b\\b1");
+                                     removeAll(d, "S:\\data\\b\\b3");
+                                 }},
+                      ChangeCase{"sourceFolderTurnsIntoAFile", Tree, Tree, "S:\\data\\c",
+                                 [](const auto& d) {
+                                     removeAll(d, "S:\\data\\c\\c1");
+                                     d.writeFile("S:\\data\\c\\c1", "now a file");
+                                 }},
+                      ChangeCase{"mirrorFolderGainsASuperfluousTree", Tree, Tree, Dest + "\\b\\b1",
+                                 [](const auto& d) {
+                                     makeFolder(d, Dest + "\\b\\b1\\old\\deep");
+                                     d.writeFile(Dest + "\\b\\b1\\old\\deep\\f.txt", "12345");
+                                 }},
+                      ChangeCase{"mirrorFolderLosesAFolderTheSourceHas", Tree, Tree, Dest + "\\a",
+                                 [](const auto& d) { removeAll(d, Dest + "\\a\\a1"); }},
+                      ChangeCase{"sourceCounterpartGoesBeforeTheCleaningLooks", Tree,
+                                 withTree({"b\\b2\\mine.txt=user"}), Dest + "\\b",
+                                 [](const auto& d) { removeAll(d, "S:\\data\\b\\b2"); }},
+                      ChangeCase{"mirrorFolderTurnsReadOnly", Tree, Tree, Dest + "\\c",
+                                 [](const auto&) {
+                                     ASSERT_TRUE(platform::succeeded(
+                                         platform::setReadOnly(Dest + "\\c\\c1", true)));
+                                 },
+                                 true},
+                      ChangeCase{"mirrorFolderSwappedForALinkOutside", Tree, Tree, Dest + "\\b",
+                                 [](const auto& d) {
+                                     removeAll(d, Dest + "\\b\\b3");
+                                     fs::create_directory_symlink(d.host("X:\\outside"),
+                                                                  d.host(Dest + "\\b\\b3"));
+                                 }}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 } // namespace
