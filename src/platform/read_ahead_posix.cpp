@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <dirent.h>
@@ -36,16 +35,17 @@ struct LinuxDirent64 {
 };
 
 constexpr std::size_t BufferSize = 32768;
-// A listing (with its companions) faster than this came from the cache.
-constexpr auto CachedListing = std::chrono::microseconds(40);
-// Cached listings in a row (roughly) after which the read-ahead pauses.
+// Listings found whole in the cache, in a row (roughly), after which the read-ahead pauses.
 constexpr int CachedRun = 64;
-// The walk's mean time per folder, over its last few folders, above which a paused read-ahead
-// takes up again: the walk is waiting for the disk.
-constexpr auto WaitingWalkStep = std::chrono::microseconds(200);
-constexpr int StepsMeasured = 8;
+// A paused read-ahead looks every so many folders whether the walk has read from the disk.
+constexpr int StepsBetweenLooks = 8;
 
-using Clock = std::chrono::steady_clock;
+// The blocks the calling thread has read from the disk so far: a listing during which this
+// does not move came from the cache, however long the thread waited for a processor.
+long blocksRead() {
+    struct rusage usage {};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
 
 // The place of a folder in the walk's order: its parent's key and its index among the
 // parent's folders, four bytes big-endian, so that keys compare as the walk visits them.
@@ -98,10 +98,11 @@ struct ReadAhead::Impl {
     std::map<std::string, std::string> found;          // key -> folder (relative), not listed yet
     std::map<std::string, std::string> ahead;          // key -> folder, listed (or being listed)
     std::unordered_map<std::string, std::string> keys; // folder -> key, for both maps
+    std::string resume; // after a start anew: the child of its folder that the walk is in
     int cachedRun = 0;
-    Clock::time_point lastStep{};
-    Clock::duration stepSum{};
-    int steps = 0;
+    int steps = 0;        // folders the walk entered since the last look (paused)
+    long walkBlocks = -1; // the walk's blocks read at the last look; -1 none yet
+    int idle = 0;         // threads waiting for work
     Counts counts;
     std::vector<std::thread> threads;
 
@@ -109,7 +110,8 @@ struct ReadAhead::Impl {
     // Lists one folder below fd's folder; the folders in it go to children when asked for.
     void listOne(int fd, const std::string& relative, bool stats,
                  std::vector<std::string>* children, char* buffer);
-    void startAt(const std::string& relative);
+    // Starts anew at the folder relative, whose child resume (when not empty) the walk is in.
+    void startAt(const std::string& relative, const std::string& resume);
     void forget(std::map<std::string, std::string>::iterator first,
                 std::map<std::string, std::string>::iterator last,
                 std::map<std::string, std::string>& from) {
@@ -117,15 +119,23 @@ struct ReadAhead::Impl {
             keys.erase(it->second);
         from.erase(first, last);
     }
+    // Wakes as many waiting threads as there are folders to list (this thread takes one).
+    void wakeFor(std::size_t jobs) {
+        const std::size_t room = ahead.size() < window ? window - ahead.size() : 0;
+        std::size_t n = std::min({jobs, room, static_cast<std::size_t>(idle)});
+        while (n-- > 0)
+            wake.notify_one();
+    }
     void noteHeld() { counts.mostHeld = std::max(counts.mostHeld, found.size() + ahead.size()); }
 };
 
-void ReadAhead::Impl::startAt(const std::string& relative) {
+void ReadAhead::Impl::startAt(const std::string& relative, const std::string& resumeAt) {
     ++epoch;
     found.clear();
     ahead.clear();
     keys.clear();
     walkKey.clear();
+    resume = resumeAt;
     found.emplace(std::string(), relative);
     keys.emplace(relative, std::string());
 }
@@ -167,10 +177,12 @@ void ReadAhead::Impl::worker() {
     std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     std::unique_lock lock(mutex);
     for (;;) {
+        ++idle;
         wake.wait(lock, [&] {
             return stopping ||
                    (!paused && !outOfDescriptors && !found.empty() && ahead.size() < window);
         });
+        --idle;
         if (stopping)
             return;
         auto next = found.begin();
@@ -183,12 +195,12 @@ void ReadAhead::Impl::worker() {
         const std::uint64_t myEpoch = epoch;
         lock.unlock();
 
-        const auto began = Clock::now();
+        const long blocksBefore = blocksRead();
         std::vector<std::string> children;
         listOne(rootFd, relative, depth == ReadAheadDepth::Attributes, &children, buffer.get());
         for (const int fd : companionFds)
             listOne(fd, relative, false, nullptr, buffer.get());
-        const bool cached = Clock::now() - began < CachedListing;
+        const bool cached = blocksRead() == blocksBefore;
         // The tests' moment to change a folder between its read-ahead and the walk.
         (void)detail::fault(FsOp::ReadAhead, relative.empty() ? root : root + "/" + relative);
 
@@ -207,14 +219,24 @@ void ReadAhead::Impl::worker() {
                 ahead.clear();
                 keys.clear();
                 steps = 0;
-                stepSum = {};
-                lastStep = Clock::now();
+                walkBlocks = -1;
                 continue;
             }
         }
+        // Started anew at this folder: the walk is in one of its children already, which is
+        // read ahead with what follows it.
+        bool resumed = false;
+        if (key.empty() && !resume.empty()) {
+            const auto at = std::find(children.begin(), children.end(), resume);
+            if (at != children.end()) {
+                walkKey = childKey(key, static_cast<std::uint32_t>(at - children.begin()));
+                resumed = true;
+            }
+            resume.clear();
+        }
         for (std::uint32_t i = 0; i < children.size(); ++i) {
             std::string k = childKey(key, i);
-            if (k <= walkKey)
+            if (k < walkKey || (k == walkKey && !resumed))
                 continue; // the walk is past it already
             std::string child = relative.empty() ? children[i] : relative + "/" + children[i];
             keys[child] = k;
@@ -226,7 +248,7 @@ void ReadAhead::Impl::worker() {
             found.erase(last);
         }
         noteHeld();
-        wake.notify_all();
+        wakeFor(found.size());
     }
 }
 
@@ -252,8 +274,7 @@ ReadAhead::ReadAhead(const std::string& root, const std::vector<std::string>& co
         if (fd >= 0)
             impl->companionFds.push_back(fd);
     }
-    impl->startAt(std::string());
-    impl->lastStep = Clock::now();
+    impl->startAt(std::string(), std::string());
     Impl* raw = impl.get();
     m_impl = std::move(impl);
     try {
@@ -298,34 +319,42 @@ void ReadAhead::entering(const std::string& hostPath) {
 
     std::lock_guard lock(d.mutex);
     if (d.paused) {
-        const auto now = Clock::now();
-        d.stepSum += now - d.lastStep;
-        d.lastStep = now;
-        if (++d.steps < StepsMeasured)
+        // Paused while the walk ran from the cache: once it reads from the disk again, the
+        // read-ahead takes up from where it is.
+        if (++d.steps < StepsBetweenLooks && d.walkBlocks >= 0)
             return;
-        const bool waiting = d.stepSum / d.steps > WaitingWalkStep;
         d.steps = 0;
-        d.stepSum = {};
-        if (!waiting)
+        const long blocks = blocksRead();
+        const bool waited = d.walkBlocks >= 0 && blocks != d.walkBlocks;
+        d.walkBlocks = blocks;
+        if (!waited)
             return;
         d.paused = false;
         d.cachedRun = 0;
-        d.startAt(relative);
-        d.wake.notify_all();
+        d.startAt(relative, std::string());
+        d.wakeFor(1);
         return;
     }
     const auto known = d.keys.find(relative);
     if (known == d.keys.end()) {
-        // Not where the read-ahead expected the walk: it starts again from here.
+        // Not where the read-ahead expected the walk (it came first, or to a folder made since
+        // its parent was read ahead): the read-ahead starts again from its parent, whose
+        // listing is in the cache now, with the walk's folder and the ones after it.
         ++d.counts.restarts;
-        d.startAt(relative);
-        d.wake.notify_all();
+        const std::size_t slash = relative.rfind('/');
+        if (relative.empty())
+            d.startAt(relative, std::string());
+        else if (slash == std::string::npos)
+            d.startAt(std::string(), relative);
+        else
+            d.startAt(relative.substr(0, slash), relative.substr(slash + 1));
+        d.wakeFor(1);
         return;
     }
     d.walkKey = known->second;
     d.forget(d.ahead.begin(), d.ahead.upper_bound(d.walkKey), d.ahead);
     d.forget(d.found.begin(), d.found.lower_bound(d.walkKey), d.found);
-    d.wake.notify_all();
+    d.wakeFor(d.found.size());
 }
 
 ReadAhead::Counts ReadAhead::counts() const {

@@ -148,10 +148,15 @@ TEST_F(ReadAheadTest, StartsAgainWhereTheWalkTurnsUpUnexpectedly) {
         std::lock_guard lock(mutex);
         listed.clear();
     }
-    // A folder made after its parent was read ahead: the read-ahead goes on from there.
+    // A folder made after its parent was read ahead: the read-ahead goes on from there, its
+    // parent listed again to find what follows it.
     fs::create_directories(root + "/t1/new/a");
     readAhead.entering(host("t1/new"));
-    EXPECT_EQ(listedAfter(2), (std::vector<std::string>{"t1/new", "t1/new/a"}));
+    const auto seen = listedAfter(3);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 3),
+              (std::vector<std::string>{"t1", "t1/new", "t1/new/a"}));
+    EXPECT_LE(seen.size(), 2u + 3u); // the window: three ahead of the walk's folder
     EXPECT_EQ(readAhead.counts().restarts, 1u);
 }
 
