@@ -135,7 +135,8 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
 
         const auto counterpart = counterpartOf(src.handle(), name, subSource);
         if (counterpart.isDirectory()) {
-            report("getting into dir " + name + " from " + destination, 0);
+            if (reportsDetail())
+                report("getting into dir " + name + " from " + destination, 0);
             cleanChild(src, dst, name, subSource, subDestination);
             continue;
         }

@@ -57,6 +57,9 @@ class RunEngine {
                    const std::vector<std::string>& destinations);
 
     void report(const std::string& text, int level);
+    // Whether a detail line (level 0) would be shown now: the walks build the ones they write
+    // for every folder only then.
+    [[nodiscard]] bool reportsDetail() const;
     void addlnlog(const std::string& text, const std::string& logPath);
     void processnoodstop();
     void copyltor(std::string source, const std::string& destination);

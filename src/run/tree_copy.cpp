@@ -223,7 +223,8 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
             reportDestinationLink(subDestination);
             continue;
         }
-        report("getting into dir " + name + " from " + destination, 0);
+        if (reportsDetail())
+            report("getting into dir " + name + " from " + destination, 0);
         if (created)
             subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
         copyChild(src, dst, name, subSource, subDestination, subAttr, created);
