@@ -9,8 +9,8 @@
 # editor's checks (Directory count and Selected size) cold, with and without the read-ahead.
 # Prints medians, ratios to the bare walker and peak memory.
 #
-#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-big] [--million]
-#                      [--no-window] [--settle SECONDS] [--work DIR] [--build DIR]
+#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-small] [--no-big]
+#                      [--million] [--no-window] [--settle SECONDS] [--work DIR] [--build DIR]
 #
 # --top 20 gives 20,220 folders (10 files each); --big-top 100 gives 101,100 folders (the
 # memory check: every case warm, peak memory); --million adds 1,011,000 folders without files,
@@ -26,6 +26,7 @@ TOP=20
 BIG_TOP=100
 BIG=1
 MILLION=0
+SMALL=1
 WINDOW_COLUMN=1
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -34,6 +35,7 @@ while [ $# -gt 0 ]; do
         --big-top) BIG_TOP="$2"; shift 2 ;;
         --no-big) BIG=0; shift ;;
         --million) MILLION=1; shift ;;
+        --no-small) SMALL=0; shift ;;
         --no-window) WINDOW_COLUMN=0; shift ;;
         --settle) SETTLE="$2"; shift 2 ;;
         --work) WORK="$2"; shift 2 ;;
@@ -131,7 +133,7 @@ run_tool() {
     if [ "$timed" = timed ]; then
         measure "${cmd[@]}"
     else
-        "${cmd[@]}" >/dev/null
+        "${cmd[@]}" >/dev/null 2>&1
     fi
 }
 
@@ -205,9 +207,9 @@ bench_checks() {
     local off=() on=() line
     for _ in $(seq "$REPEAT"); do
         drop_caches
-        line=$("$CHECKS" "$A/src" 0); off+=("$(echo "$line" | awk '{print $2 + $6}')")
+        line=$("$CHECKS" "$A/src" 0); off+=("$(echo "$line" | awk '{print $2 + $7}')")
         drop_caches
-        line=$("$CHECKS" "$A/src"); on+=("$(echo "$line" | awk '{print $2 + $6}')")
+        line=$("$CHECKS" "$A/src"); on+=("$(echo "$line" | awk '{print $2 + $7}')")
     done
     echo "checks cold (count + size), last: $line"
     local a b
@@ -217,15 +219,18 @@ bench_checks() {
 
 declare -A RESULT
 echo "repeats per case: $REPEAT (medians shown, ratios to the bare walker; peak memory is the largest seen)"
-bench_size "$TOP" small
-bench_checks
-rm -rf "$A" "$B" "$WORK"/d_*
+if [ "$SMALL" = 1 ]; then
+    bench_size "$TOP" small
+    bench_checks
+    rm -rf "$A" "$B" "$WORK"/d_*
+fi
 if [ "$BIG" = 1 ]; then
     REPEAT_SAVED=$REPEAT; REPEAT=$(( REPEAT < 3 ? REPEAT : 3 ))
     WINDOW_SAVED=$WINDOW_COLUMN; WINDOW_COLUMN=0
     bench_size "$BIG_TOP" big
     REPEAT=$REPEAT_SAVED; WINDOW_COLUMN=$WINDOW_SAVED
-    echo "vekrun peak memory: $(mib "${RESULT[small.first.mem]}") / $(mib "${RESULT[small.same.mem]}") / $(mib "${RESULT[small.change.mem]}") MiB at $TOP top folders, $(mib "${RESULT[big.first.mem]}") / $(mib "${RESULT[big.same.mem]}") / $(mib "${RESULT[big.change.mem]}") MiB at $BIG_TOP (first mirror / no change / 5% changed)"
+    [ "$SMALL" = 0 ] || echo "vekrun peak memory at $TOP top folders: $(mib "${RESULT[small.first.mem]}") / $(mib "${RESULT[small.same.mem]}") / $(mib "${RESULT[small.change.mem]}") MiB (first mirror / no change / 5% changed)"
+    echo "vekrun peak memory at $BIG_TOP top folders: $(mib "${RESULT[big.first.mem]}") / $(mib "${RESULT[big.same.mem]}") / $(mib "${RESULT[big.change.mem]}") MiB (first mirror / no change / 5% changed)"
     rm -rf "$A" "$B" "$WORK"/d_*
 fi
 if [ "$MILLION" = 1 ]; then

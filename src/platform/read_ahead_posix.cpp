@@ -264,14 +264,21 @@ ReadAhead::ReadAhead(const std::string& root, const std::vector<std::string>& co
     impl->mostFound = static_cast<std::size_t>(std::max(settings.mostFound, 1));
     impl->adaptive = settings.adaptive;
     impl->fdLimit = descriptorLimit();
+    // Where descriptors are scarce the walk needs every one: no read-ahead then.
     impl->rootFd = ::open(impl->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (impl->rootFd < 0)
         return;
+    if (impl->rootFd >= impl->fdLimit) {
+        ::close(impl->rootFd);
+        return;
+    }
     for (const auto& c : companions) {
         if (c.empty())
             continue;
         const int fd = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0)
+        if (fd >= impl->fdLimit)
+            ::close(fd);
+        else if (fd >= 0)
             impl->companionFds.push_back(fd);
     }
     impl->startAt(std::string(), std::string());
