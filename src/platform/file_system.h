@@ -200,6 +200,7 @@ enum class FsOp {
     SetAttributes,
     SetTime,
     OpenFolder,
+    ListRead, // reading the entries of a listing that opened (asked once, as it opens)
     ReadAhead
 };
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
