@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
+#include "platform/folder_handle.h"
 #include "platform/mount_watcher.h"
 #include "program_icon.h"
 #include "run/run_loader.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    platform::raiseDescriptorLimit();
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     platform::setBeepHandler([] { QApplication::beep(); });

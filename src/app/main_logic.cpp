@@ -60,7 +60,15 @@ void MainLogic::FormCreate() {
     m_ccTXT.Loc.clear();
     m_ccTXT.init(TSettings.programdir);
     m_port.setExitShortcutEsc();
-    stored::readSettings(TSettings, m_deps.stateFolder, m_iniPath);
+    if (const auto read = stored::readSettings(TSettings, m_deps.stateFolder, m_iniPath);
+        !read.ok()) {
+        // Going on with defaults would drop the allowed drive, and the close would write the
+        // defaults over the file: the program refuses and leaves the file as it is.
+        toolkit::errormsg(dialogs(), stored::settingsReadErrorText(m_iniPath, read.error) +
+                                         " The program ends without changing it.");
+        endAtOnce(2);
+        return;
+    }
     applySettings();
     if (TSettings.explorerenabled)
         ensureFileManagerActions(m_deps.places, m_deps.programHostPath, dialogs());

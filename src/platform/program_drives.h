@@ -20,6 +20,8 @@ struct DrivesSection {
     std::vector<std::string> warnings;                 // one per line that maps nothing
 };
 [[nodiscard]] DrivesSection readDrivesSection(const std::string& settingsHostPath);
+// The same from the settings file's text, read once by the caller.
+[[nodiscard]] DrivesSection drivesSectionOf(const std::string& settingsText);
 
 // The letters of the mounted volumes, with reservations made for new ones.
 struct VolumeLetters {
@@ -41,5 +43,9 @@ struct ProgramDrives {
 // The same with the process's mount table and the store in driveLettersHostFile.
 [[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath,
                                             const std::string& driveLettersHostFile);
+// The same from a section read already; readOnlyStore: the letter store is not written.
+[[nodiscard]] ProgramDrives programDriveMap(const DrivesSection& section,
+                                            const std::string& driveLettersHostFile,
+                                            bool readOnlyStore);
 
 } // namespace platform

@@ -38,12 +38,15 @@ struct FolderPlace {
     bool known = false; // chain was read
     bool exact = false; // chain[0] is the folder itself
     std::vector<platform::FolderId> chain;
+    // The folders mounted below it: whatever lies at or below one of them lies below it.
+    std::vector<platform::FolderId> mounted;
 };
 FolderPlace placeOf(const std::string& winPath);
 
 // Whether the folder inner is outer or lies below it, judged on the host folders the two
 // Windows paths name by device and inode, so that two drive letters over one host tree, links
-// and bind mounts all count. Paths on no drive are compared as texts.
+// and bind mounts (above inner, or mounted anywhere below outer) all count. Paths on no drive are
+// compared as texts.
 bool liesAtOrBelow(const FolderPlace& inner, const FolderPlace& outer);
 bool liesAtOrBelow(const std::string& inner, const std::string& outer);
 

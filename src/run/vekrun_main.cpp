@@ -3,6 +3,8 @@
 #include "platform/desktop.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
+#include "platform/host_files.h"
 #include "platform/program_drives.h"
 #include "run_engine.h"
 #include "run_project.h"
@@ -26,9 +28,11 @@ namespace {
 constexpr int ExitCompleted = 0;
 constexpr int ExitRefused = 1; // refused before anything was made
 constexpr int ExitBadInput = 2;
-constexpr int ExitCompletedWithGaps = 3; // completed, but some folders could not be read
-constexpr int ExitEndedEarly = 4;        // a fatal error or a "No" answer
-constexpr int ExitStopped = 5;           // the user or a signal stopped it
+// Completed, but some folders could not be read, a mount point was left uncleaned, or a
+// superfluous folder could not be removed.
+constexpr int ExitCompletedWithGaps = 3;
+constexpr int ExitEndedEarly = 4; // a fatal error or a "No" answer
+constexpr int ExitStopped = 5;    // the user or a signal stopped it
 
 struct Options {
     std::string ini;
@@ -85,8 +89,9 @@ Parsed parse(int argc, char** argv, Options& options) {
                    stdout);
         std::fputs(
             "\nExit status: 0 completed; 1 refused before anything was made; 2 bad arguments or\n"
-            "an unreadable project; 3 completed, but some folders could not be read; 4 ended\n"
-            "early by a fatal error or a No answer; 5 stopped by the user or a signal.\n",
+            "an unreadable project or settings file; 3 completed, but some folders could not be\n"
+            "read, a mount point was not cleaned or a superfluous folder could not be removed;\n"
+            "4 ended early by a fatal error or a No answer; 5 stopped by the user or a signal.\n",
             stdout);
         return Parsed::Printed;
     }
@@ -134,6 +139,7 @@ bool isWindowsForm(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::raiseDescriptorLimit();
     Options options;
     switch (parse(argc, argv, options)) {
     case Parsed::Printed:
@@ -160,7 +166,21 @@ int main(int argc, char** argv) {
         return ExitBadInput;
     }
 
-    const auto programDrives = platform::programDriveMap(iniHost, stored::driveLettersHostFile());
+    // The settings file is read once, whole: its drives and its settings come from that one
+    // reading, and a reading that fails is a refusal, never a default in place of a limit.
+    std::string iniText;
+    const platform::HostResult iniRead = platform::readHostFile(iniHost, iniText);
+    if (const auto e = stored::settingsReadError(iniRead.error, iniRead.injected);
+        !platform::succeeded(e)) {
+        dialogs.message(platform::MsgKind::Error,
+                        stored::settingsReadErrorText(iniHost, e) + " Nothing is run.");
+        return ExitBadInput;
+    }
+    if (!iniRead.ok())
+        iniText.clear();
+    // A dry run writes nothing anywhere: the letters of new volumes are not kept.
+    const auto programDrives = platform::programDriveMap(
+        platform::drivesSectionOf(iniText), stored::driveLettersHostFile(), options.run.dryRun);
     platform::installDriveMap(programDrives.map);
     for (const auto& warning : programDrives.warnings)
         std::fprintf(stderr, "Warning: %s\n", warning.c_str());
@@ -169,9 +189,9 @@ int main(int argc, char** argv) {
     // allowed drive, default destination and log location.
     const auto iniWin = platform::toWindowsPath(iniHost);
     const auto programWin = platform::toWindowsPath(programHost);
-    stored::readSettingsHost(
+    stored::settingsFromText(
         TSettings, stored::programDirOf(iniWin ? *iniWin : programWin.value_or("C:\\vekrun")),
-        iniHost);
+        iniText);
 
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {
@@ -206,7 +226,9 @@ int main(int argc, char** argv) {
     host.flush();
     switch (outcome) {
     case run::RunOutcome::Completed:
-        return engine.unreadableFolders() > 0 ? ExitCompletedWithGaps : ExitCompleted;
+        return engine.unreadableFolders() > 0 || engine.notRemovedFolders() > 0
+                   ? ExitCompletedWithGaps
+                   : ExitCompleted;
     case run::RunOutcome::SourceMissing:
     case run::RunOutcome::Forbidden:
     case run::RunOutcome::Refused:
