@@ -69,6 +69,7 @@ void MainLogic::FormCreate() {
         endAtOnce(2);
         return;
     }
+    m_settingsRead = true;
     applySettings();
     if (TSettings.explorerenabled)
         ensureFileManagerActions(m_deps.places, m_deps.programHostPath, dialogs());
@@ -139,7 +140,8 @@ void MainLogic::FormClose() {
     if (m_closeSequenceRan)
         return;
     m_closeSequenceRan = true;
-    if (!platform::succeeded(stored::writeSettings(TSettings, m_iniPath)))
+    // Settings that could not be read are never written back as defaults.
+    if (m_settingsRead && !platform::succeeded(stored::writeSettings(TSettings, m_iniPath)))
         toolkit::errormsg(dialogs(), "Unable to write to " + m_iniPath);
     if (!TSettings.remembersource && m_args.arg2 != "copy")
         m_ccTXT.emptyfile();

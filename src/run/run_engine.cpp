@@ -85,7 +85,7 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
         stored::ProjectFile project;
         const auto error = stored::ProjectFile::read(path, project);
         if (!platform::succeeded(error)) {
-            toolkit::errormsg(m_host.dialogs(), platform::winErrorText(error));
+            toolkit::errormsg(m_host.dialogs(), projectReadErrorText(path, error));
             return RunOutcome::ProjectUnreadable;
         }
         const std::string d = effectiveDestdrive(project.destdrive(), TSettings.defaultdest);

@@ -70,6 +70,11 @@ std::string diskPath(const std::string& path) {
     return path;
 }
 
+std::string projectReadErrorText(const std::string& path, platform::WinError error) {
+    return "Unable to read the project file " + path + " (" + platform::winErrorText(error) +
+           ")! Unable to run project.";
+}
+
 std::string shownName(const std::string& name) {
     return platform::withControlsShown(name, true);
 }

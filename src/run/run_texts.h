@@ -26,6 +26,9 @@ std::string effectiveDestdrive(const std::string& destdrive, const std::string& 
 // folder on that drive. Every other path is given back unchanged.
 std::string diskPath(const std::string& path);
 
+// The box of a project file that is there but cannot be read: which file, and why.
+std::string projectReadErrorText(const std::string& path, platform::WinError error);
+
 // A name shown in a report line: "\\" and control characters (a line feed above all) as <HH>,
 // so that no name can break a line of the report or the log.
 std::string shownName(const std::string& name);
