@@ -165,11 +165,18 @@ int main(int argc, char** argv) {
                         iniHost + ": " + platform::winErrorText(platform::WinError::AccessDenied));
         return ExitBadInput;
     }
-
     // The settings file is read once, whole: its drives and its settings come from that one
     // reading, and a reading that fails is a refusal, never a default in place of a limit.
     std::string iniText;
     const platform::HostResult iniRead = platform::readHostFile(iniHost, iniText);
+    // A settings file named on the command line must be there: without it the run would go on
+    // with the defaults and fail later for another reason.
+    if (!options.ini.empty() && !iniRead.ok()) {
+        dialogs.message(platform::MsgKind::Error,
+                        "The settings file " + iniHost +
+                            " cannot be read: " + std::strerror(iniRead.error) + ".");
+        return ExitBadInput;
+    }
     if (const auto e = stored::settingsReadError(iniRead.error, iniRead.injected);
         !platform::succeeded(e)) {
         dialogs.message(platform::MsgKind::Error,
