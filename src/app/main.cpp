@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
+#include "platform/folder_handle.h"
 #include "platform/mount_watcher.h"
 #include "platform/shell_items.h"
 #include "program_icon.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    platform::raiseDescriptorLimit();
     // Without a display Qt ends the program with an abort; the user gets a plain word instead.
     const QtMessageHandler qtHandler =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {

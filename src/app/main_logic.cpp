@@ -60,7 +60,16 @@ void MainLogic::FormCreate() {
     m_ccTXT.Loc.clear();
     m_ccTXT.init(TSettings.programdir);
     m_port.setExitShortcutEsc();
-    stored::readSettings(TSettings, m_deps.stateFolder, m_iniPath);
+    if (const auto read = stored::readSettings(TSettings, m_deps.stateFolder, m_iniPath);
+        !read.ok()) {
+        // Going on with defaults would drop the allowed drive, and the close would write the
+        // defaults over the file: the program refuses and leaves the file as it is.
+        toolkit::errormsg(dialogs(), stored::settingsReadErrorText(m_iniPath, read.error) +
+                                         " The program ends without changing it.");
+        endAtOnce(2);
+        return;
+    }
+    m_settingsRead = true;
     applySettings();
     if (TSettings.explorerenabled)
         m_port.setVerbsMissing(
@@ -133,7 +142,8 @@ void MainLogic::FormClose() {
     if (m_closeSequenceRan)
         return;
     m_closeSequenceRan = true;
-    if (!platform::succeeded(stored::writeSettings(TSettings, m_iniPath)))
+    // Settings that could not be read are never written back as defaults.
+    if (m_settingsRead && !platform::succeeded(stored::writeSettings(TSettings, m_iniPath)))
         toolkit::errormsg(dialogs(), "Unable to write to " + m_iniPath);
     if (!TSettings.remembersource && m_args.arg2 != "copy")
         m_ccTXT.emptyfile();

@@ -140,6 +140,7 @@ class MainLogic {
     std::string m_openDialogFolder;
     bool m_closeSequenceRan = false;
     bool m_ended = false;
+    bool m_settingsRead = false; // the settings file was read: the close may write it
     int m_exitCode = 0;
 };
 

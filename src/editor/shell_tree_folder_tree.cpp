@@ -18,17 +18,20 @@ namespace editor {
 // right-click leaves the selection where it is. And the form library offers a right-click to
 // the control's parents when the control has no popup menu of its own, which is how the
 // window's popup menu (PM1) answers a right-click on the tree.
+// The filter belongs to the viewport it watches and knows it by its own pointer: while the tree
+// is being destroyed its viewport still sends events, and the tree must not be asked then.
 class ShellTreeFolderTree::RightButton : public QObject {
   public:
-    explicit RightButton(TShellTree* tree) : QObject(tree), m_tree(tree) {
-        tree->viewport()->installEventFilter(this);
+    explicit RightButton(TShellTree* tree)
+        : QObject(tree->viewport()), m_tree(tree), m_viewport(tree->viewport()) {
+        m_viewport->installEventFilter(this);
     }
 
     bool RightClickSelect = false;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_tree->viewport())
+        if (watched != m_viewport)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -64,6 +67,7 @@ class ShellTreeFolderTree::RightButton : public QObject {
     }
 
     TShellTree* m_tree;
+    QObject* m_viewport;
 };
 
 // What a keyboard and a pointer resting on a row ask of the tree beyond the view's own: the

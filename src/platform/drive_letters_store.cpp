@@ -102,7 +102,8 @@ std::string volumeKey(const MountEntry& entry) {
     return "uuid:" + entry.uuid + ":" + entry.root;
 }
 
-DriveLetterStore::DriveLetterStore(std::string hostFile) : m_file(std::move(hostFile)) {}
+DriveLetterStore::DriveLetterStore(std::string hostFile, bool readOnly)
+    : m_file(std::move(hostFile)), m_readOnly(readOnly) {}
 
 WinError DriveLetterStore::load(LetterReservations& letters, std::string& problem) const {
     letters.clear();
@@ -161,6 +162,13 @@ DriveLetterStore::update(const std::function<bool(LetterReservations&)>& change,
     if (m_file.empty()) { // no home folder: no letters are kept, none are taken
         result.error = WinError::PathNotFound;
         result.problem = "The drive letters cannot be kept: there is no home folder.";
+        return result;
+    }
+    if (m_readOnly) {
+        result.error = load(letters, result.problem);
+        result.loaded = succeeded(result.error);
+        if (result.loaded)
+            (void)change(letters);
         return result;
     }
     (void)makeFolders(m_file);

@@ -24,7 +24,9 @@ class DriveLetterStore {
   public:
     // hostFile: the store's host path (programs hand in stored::driveLettersHostFile()); an
     // empty one holds no reservations and takes none.
-    explicit DriveLetterStore(std::string hostFile);
+    // readOnly: the store is read but never written, locked or made (a dry run writes
+    // nothing); update then gives the letters a save would have kept, and saves none.
+    explicit DriveLetterStore(std::string hostFile, bool readOnly = false);
 
     [[nodiscard]] const std::string& hostFile() const { return m_file; }
 
@@ -46,6 +48,7 @@ class DriveLetterStore {
     [[nodiscard]] WinError save(const LetterReservations& letters) const;
 
     std::string m_file;
+    bool m_readOnly = false;
 };
 
 } // namespace platform

@@ -115,6 +115,11 @@ struct FolderId {
 [[nodiscard]] WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain,
                                       bool& exact);
 
+// The identities of the folders mounted below a Windows path (its nearest existing folder, links
+// resolved by the host), at any depth, as the process's mount table shows them: a folder that
+// another path reaches only through such a mount lies below the path all the same.
+[[nodiscard]] WinError mountsBelow(const std::string& winPath, std::vector<FolderId>& mounted);
+
 // Free bytes for the caller on the drive of a path ("E:", "E:\x"); -1 when the drive is not
 // mapped or cannot be read.
 std::int64_t freeBytes(const std::string& drive);

@@ -20,12 +20,14 @@ enum class LinkRule { Refuse, Follow };
 // An open folder, or (past the descriptor limit) a folder held by its path only.
 //
 // A handle holds one host descriptor while open. A walk keeps DescriptorReserve descriptors
-// free for everything else (log files, the listings of path-held levels): a folder that would
-// take one of them, or that finds no descriptor left at all (EMFILE, ENFILE), is held by its
-// path instead (isPathOnly()). A path-held folder answers every operation by its path from the
-// nearest held folder above it (by full host path when there is none), and its
-// children are path-held too; its listing reads the folder whole and closes it at once, so
-// that it holds no descriptor while the walk goes deeper.
+// free for everything else (log files, the listings of path-held levels): a child folder that
+// would take one of them, or that finds no descriptor left at all (EMFILE, ENFILE), is held by
+// its path instead (isPathOnly()). A path-held folder answers every operation by its path from
+// the nearest held folder above it, resolved anew for each operation without following any
+// link on the way (a level swapped for a link since is not gone through); its children are
+// path-held too; its listing reads the folder whole and closes it at once, so that it holds no
+// descriptor while the walk goes deeper. A folder opened by path (open, openFromRoot) is
+// always held: with no descriptor left it is TooManyOpenFiles.
 //
 // Errors of the child operations (name is one plain name):
 //   InvalidName        empty, ".", "..", or holding "\", "/" or NUL
@@ -54,6 +56,17 @@ class FolderHandle {
     // file DirectoryInvalid, a link under LinkRule::Refuse ChildIsLink.
     [[nodiscard]] static WinError open(const std::string& winPath, FolderHandle& out,
                                        LinkRule links = LinkRule::Refuse);
+    // Opens the folder a Windows path names from its drive's root down, one name at a time and
+    // never through a link (the root is the drive map's own): the look for links and the open
+    // are one step, so nothing swapped in meanwhile can lead elsewhere (hook: FsOp::OpenFolder).
+    // A link on the way is ChildIsLink, with the Windows path of the first one in linkAt; a
+    // missing folder is PathNotFound, a file on the way DirectoryInvalid.
+    [[nodiscard]] static WinError openFromRoot(const std::string& winPath, FolderHandle& out,
+                                               std::string* linkAt = nullptr);
+    // The same, making every folder that is missing on the way (hook: FsOp::CreateFolder for
+    // each); each level made is opened as it is made, never looked up again by path.
+    [[nodiscard]] static WinError makeFromRoot(const std::string& winPath, FolderHandle& out,
+                                               std::string* linkAt = nullptr);
 
     // Opens the child folder name, never through a link (hook: FsOp::OpenFolder).
     [[nodiscard]] WinError openChild(const std::string& name, FolderHandle& out) const;
@@ -69,6 +82,12 @@ class FolderHandle {
     [[nodiscard]] WinError deleteChild(const std::string& name) const;
     // The host identity of the child itself, a link not followed (no hook: nothing is read).
     [[nodiscard]] WinError childIdentity(const std::string& name, FolderId& out) const;
+    // The held folder's own identity, from the folder held (no hook).
+    [[nodiscard]] WinError identity(FolderId& out) const;
+    // Whether the child folder name is the root of another mount than the held folder: another
+    // device, another mount, or a mount root by the kernel's word (a bind mount of a folder of
+    // the same file system included). A link or a file is no mount point (no hook).
+    [[nodiscard]] WinError childIsMountPoint(const std::string& name, bool& mountPoint) const;
 
     [[nodiscard]] bool isOpen() const { return m_dir || m_pathOnly; }
     [[nodiscard]] bool isPathOnly() const { return m_pathOnly; }
@@ -82,12 +101,22 @@ class FolderHandle {
     friend class FolderListing;
     struct Descriptor;
     // The descriptor and name that fstatat, mkdirat and unlinkat take for a child.
+    // For a path-held folder, dirFd is a descriptor of the folder itself, opened for this one
+    // call without following links (error tells why it could not be).
     struct At {
-        int dirFd;
+        int dirFd = -1;
         std::string name;
+        WinError error = WinError::Success;
+        int owned = -1;
+        At() = default;
+        At(const At&) = delete;
+        At& operator=(const At&) = delete;
+        ~At();
     };
-    [[nodiscard]] At at(const std::string& name) const;
+    void at(const std::string& name, At& out) const;
     [[nodiscard]] int dirFd() const;
+    // Takes fd as the held folder's own descriptor (it is closed with the handle).
+    void holdDescriptor(int fd);
 
     // A held folder's own descriptor; for a path-held folder the nearest held folder above it,
     // shared so that it stays open while a folder below goes by it (none when the walk began
@@ -136,5 +165,9 @@ class FolderListing {
     std::vector<DirEntry> m_whole; // a path-held folder's entries, read at once
     std::size_t m_next = 0;
 };
+
+// Raises the soft limit on open descriptors to the hard one, as most file tools do at start:
+// the deeper a walk can hold its folders open, the rarer its path-held levels.
+void raiseDescriptorLimit();
 
 } // namespace platform

@@ -11,6 +11,7 @@
 
 namespace platform {
 
+using detail::descriptorCeiling;
 using detail::errnoError;
 using detail::fault;
 using detail::isReadOnlyMode;
@@ -28,8 +29,14 @@ std::string joinHost(const std::string& folder, const std::string& name) {
     return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
 }
 
+bool outOfDescriptors(int err) {
+    return err == EMFILE || err == ENFILE;
+}
+
+} // namespace
+
 // The first descriptor number a walk leaves to others, from the process's soft limit.
-int descriptorCeiling() {
+int detail::descriptorCeiling() {
     struct rlimit r {};
     if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY ||
         r.rlim_cur > static_cast<rlim_t>(INT_MAX))
@@ -39,9 +46,7 @@ int descriptorCeiling() {
                                                        : limit / 2;
 }
 
-bool outOfDescriptors(int err) {
-    return err == EMFILE || err == ENFILE;
-}
+namespace {
 
 // Why an open of a folder failed, told the Windows way. dirFd/name name the item as for
 // fstatat; hostPath is the same item for the parent test of a missing one.
@@ -115,14 +120,41 @@ std::string FolderHandle::childHostPath(const std::string& name) const {
     return joinHost(m_hostPath, name);
 }
 
+void FolderHandle::holdDescriptor(int fd) {
+    m_dir = std::make_shared<const Descriptor>(fd);
+    m_pathOnly = false;
+    m_relative.clear();
+}
+
 int FolderHandle::dirFd() const {
     return m_dir ? m_dir->fd : AT_FDCWD;
 }
 
-FolderHandle::At FolderHandle::at(const std::string& name) const {
-    if (!m_pathOnly)
-        return {m_dir->fd, name};
-    return {dirFd(), joinHost(m_relative, name)};
+FolderHandle::At::~At() {
+    if (owned >= 0)
+        ::close(owned);
+}
+
+void FolderHandle::at(const std::string& name, At& out) const {
+    out.name = name;
+    if (!m_pathOnly) {
+        out.dirFd = m_dir->fd;
+        return;
+    }
+    // Resolved anew from the nearest held folder, never through a link: a level swapped for a
+    // link since it was looked at is not gone through.
+    out.owned = detail::openBeneath(m_dir->fd, m_relative, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (out.owned < 0) {
+        const int err = errno;
+        if (outOfDescriptors(err))
+            out.error = WinError::TooManyOpenFiles;
+        else if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+            out.error = WinError::PathNotFound;
+        else
+            out.error = errnoError(err, m_hostPath);
+        return;
+    }
+    out.dirFd = out.owned;
 }
 
 WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkRule links) {
@@ -140,25 +172,11 @@ WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkR
     const int fd = ::open(h.path.c_str(), flags);
     if (fd < 0) {
         const int err = errno;
-        if (!outOfDescriptors(err))
-            return openFailure(err, AT_FDCWD, h.path, h.path);
-        struct stat st {};
-        const int statFlags = links == LinkRule::Refuse ? AT_SYMLINK_NOFOLLOW : 0;
-        if (fstatat(AT_FDCWD, h.path.c_str(), &st, statFlags) != 0)
-            return openFailure(errno, AT_FDCWD, h.path, h.path);
-        if (S_ISLNK(st.st_mode))
-            return ChildIsLink;
-        if (!S_ISDIR(st.st_mode))
-            return WinError::DirectoryInvalid;
-        folder.m_pathOnly = true;
-    } else if (fd >= folder.m_ceiling) {
-        ::close(fd);
-        folder.m_pathOnly = true;
-    } else {
-        folder.m_dir = std::make_shared<const Descriptor>(fd);
+        if (outOfDescriptors(err))
+            return WinError::TooManyOpenFiles;
+        return openFailure(err, AT_FDCWD, h.path, h.path);
     }
-    if (folder.m_pathOnly)
-        folder.m_relative = h.path;
+    folder.m_dir = std::make_shared<const Descriptor>(fd);
     out = std::move(folder);
     return WinError::Success;
 }
@@ -176,12 +194,11 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
     child.m_winPath = childWinPath(name);
     child.m_hostPath = host;
     child.m_ceiling = m_ceiling;
-    const At a = at(name);
     int fd = -1;
     if (!m_pathOnly) {
-        fd = openat(a.dirFd, a.name.c_str(), OpenFlags);
+        fd = openat(m_dir->fd, name.c_str(), OpenFlags);
         if (fd < 0 && !outOfDescriptors(errno))
-            return openFailure(errno, a.dirFd, a.name, host);
+            return openFailure(errno, m_dir->fd, name, host);
     }
     if (fd >= 0 && fd < m_ceiling) {
         child.m_dir = std::make_shared<const Descriptor>(fd);
@@ -190,6 +207,10 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
             ::close(fd); // the last descriptors are left to others: this level goes by path
         } else {
             // No descriptor left, or a path-held parent: the child is looked at by path.
+            At a;
+            at(name, a);
+            if (a.error != WinError::Success)
+                return a.error;
             struct stat st {};
             if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return openFailure(errno, a.dirFd, a.name, host);
@@ -200,7 +221,7 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
         }
         child.m_pathOnly = true;
         child.m_dir = m_dir; // the nearest held folder above, kept open for this one
-        child.m_relative = a.name;
+        child.m_relative = m_pathOnly ? joinHost(m_relative, name) : name;
     }
     out = std::move(child);
     return WinError::Success;
@@ -219,7 +240,10 @@ AttrResult FolderHandle::childAttributes(const std::string& name) const {
     const std::string host = childHostPath(name);
     if ((r.error = fault(FsOp::Attributes, host)) != WinError::Success)
         return r;
-    const At a = at(name);
+    At a;
+    at(name, a);
+    if ((r.error = a.error) != WinError::Success)
+        return r;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         r.error = errnoError(errno, host);
@@ -235,7 +259,10 @@ WinError FolderHandle::childIdentity(const std::string& name, FolderId& out) con
         return WinError::InvalidHandle;
     if (!isPlainName(name))
         return WinError::InvalidName;
-    const At a = at(name);
+    At a;
+    at(name, a);
+    if (a.error != WinError::Success)
+        return a.error;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errnoError(errno, childHostPath(name));
@@ -252,7 +279,10 @@ WinError FolderHandle::createChild(const std::string& name) const {
     const std::string host = childHostPath(name);
     if (auto e = fault(FsOp::CreateFolder, host); e != WinError::Success)
         return e;
-    const At a = at(name);
+    At a;
+    at(name, a);
+    if (a.error != WinError::Success)
+        return a.error;
     if (mkdirat(a.dirFd, a.name.c_str(), 0777) != 0)
         return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, host);
     return WinError::Success;
@@ -266,7 +296,10 @@ WinError FolderHandle::removeChild(const std::string& name) const {
     const std::string host = childHostPath(name);
     if (auto e = fault(FsOp::RemoveFolder, host); e != WinError::Success)
         return e;
-    const At a = at(name);
+    At a;
+    at(name, a);
+    if (a.error != WinError::Success)
+        return a.error;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errnoError(errno, host);
@@ -299,7 +332,10 @@ WinError FolderHandle::deleteChild(const std::string& name) const {
     const std::string host = childHostPath(name);
     if (auto e = fault(FsOp::DeleteFile, host); e != WinError::Success)
         return e;
-    const At a = at(name);
+    At a;
+    at(name, a);
+    if (a.error != WinError::Success)
+        return a.error;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errnoError(errno, host);

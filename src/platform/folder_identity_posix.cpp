@@ -3,6 +3,8 @@
 #include "drive_map.h"
 #include "file_system.h"
 #include "fs_internal.h"
+#include "host_files.h"
+#include "mount_table.h"
 
 #include <cerrno>
 #include <climits>
@@ -56,6 +58,34 @@ WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain
         if (walk == "/")
             break;
         walk = hostParentOf(walk);
+    }
+    return WinError::Success;
+}
+
+WinError mountsBelow(const std::string& winPath, std::vector<FolderId>& mounted) {
+    mounted.clear();
+    detail::HostPath h;
+    if (auto e = detail::resolve(winPath, h); e != WinError::Success)
+        return e;
+    std::string host = h.path;
+    struct stat st {};
+    while (host != "/" && !(stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        host = hostParentOf(host);
+    char real[PATH_MAX];
+    if (!realpath(host.c_str(), real))
+        return detail::errnoError(errno, host);
+    const std::string top = std::string(real) == "/" ? std::string() : std::string(real);
+    std::string text;
+    if (!readHostFile("/proc/self/mountinfo", text).ok())
+        return WinError::Success; // no mount table to tell of any
+    for (const auto& m : visibleMounts(parseMountInfo(text))) {
+        if (m.mountPoint.size() <= top.size() + 1 ||
+            m.mountPoint.compare(0, top.size(), top) != 0 || m.mountPoint[top.size()] != '/')
+            continue;
+        struct stat ms {};
+        if (stat(m.mountPoint.c_str(), &ms) == 0)
+            mounted.push_back(
+                {static_cast<std::uint64_t>(ms.st_dev), static_cast<std::uint64_t>(ms.st_ino)});
     }
     return WinError::Success;
 }

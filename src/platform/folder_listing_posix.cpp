@@ -65,11 +65,13 @@ FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail, bool
         return;
     }
     // Held by path: read the folder whole and close it before the walk goes deeper.
-    const int fd = openat(folder.dirFd(), folder.m_relative.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Resolved from the nearest held folder without following a link on the way.
+    const int fd =
+        detail::openBeneath(folder.dirFd(), folder.m_relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        m_error =
-            errno == ENOENT ? WinError::PathNotFound : detail::errnoError(errno, folder.hostPath());
+        m_error = errno == ENOENT || errno == ELOOP || errno == ENOTDIR
+                      ? WinError::PathNotFound
+                      : detail::errnoError(errno, folder.hostPath());
         m_buffer.reset();
         return;
     }

@@ -35,4 +35,16 @@ inline bool isReadOnlyMode(mode_t mode) {
 
 FileTime fileTimeOf(const struct timespec& ts);
 
+// Opens rel ("/"-joined plain names) below the folder dirFd without following a link anywhere
+// on the way, the last name included: with openat2 and RESOLVE_NO_SYMLINKS, or one name at a
+// time with O_NOFOLLOW where the host has no openat2. flags as for openat (O_NOFOLLOW is added).
+// A descriptor, or -1 with errno (ELOOP or ENOTDIR where a link stands).
+int openBeneath(int dirFd, const std::string& rel, int flags);
+
+// The first descriptor number a walk leaves to others, from the process's soft limit.
+int descriptorCeiling();
+
+// For tests: resolve one name at a time even where openat2 is there.
+void setOneNameAtATime(bool oneAtATime);
+
 } // namespace platform::detail

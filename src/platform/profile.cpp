@@ -143,6 +143,16 @@ std::string getPrivateProfileString(const std::string& section, const std::strin
     return lookUp(text, section, key, defaultValue);
 }
 
+std::string profileValue(const std::string& text, const std::string& section,
+                         const std::string& key, const std::string& defaultValue) {
+    return lookUp(text, section, key, defaultValue);
+}
+
+std::vector<std::pair<std::string, std::string>> profileSection(const std::string& text,
+                                                                const std::string& section) {
+    return sectionOf(splitLines(text), section, true);
+}
+
 std::string getPrivateProfileStringHost(const std::string& section, const std::string& key,
                                         const std::string& defaultValue,
                                         const std::string& hostPath) {

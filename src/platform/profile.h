@@ -37,6 +37,15 @@ struct ProfileEntry {
 [[nodiscard]] WinError writePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
                                                   const std::string& winPath);
 
+// getPrivateProfileString on the text of a profile file already read, for a reader that reads
+// the file once and takes every key from that one reading.
+std::string profileValue(const std::string& text, const std::string& section,
+                         const std::string& key, const std::string& defaultValue);
+
+// Every key=value of one section of a profile file's text, in file order.
+std::vector<std::pair<std::string, std::string>> profileSection(const std::string& text,
+                                                                const std::string& section);
+
 // getPrivateProfileString on a host path, for a settings file that lies on no drive.
 std::string getPrivateProfileStringHost(const std::string& section, const std::string& key,
                                         const std::string& defaultValue,

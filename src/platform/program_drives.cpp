@@ -1,5 +1,6 @@
 #include "program_drives.h"
 
+#include "host_files.h"
 #include "profile.h"
 
 #include <algorithm>
@@ -62,8 +63,15 @@ std::vector<MountEntry> volumeMounts(const DrivesSection& section,
 } // namespace
 
 DrivesSection readDrivesSection(const std::string& settingsHostPath) {
+    std::string text;
+    if (!readHostFile(settingsHostPath, text).ok())
+        text.clear();
+    return drivesSectionOf(text);
+}
+
+DrivesSection drivesSectionOf(const std::string& settingsText) {
     DrivesSection section;
-    for (const auto& [key, value] : readProfileSectionHost(settingsHostPath, "Drives")) {
+    for (const auto& [key, value] : profileSection(settingsText, "Drives")) {
         const bool letterKey = (key.size() == 1 || (key.size() == 2 && key[1] == ':')) &&
                                std::isalpha(static_cast<unsigned char>(key[0])) &&
                                static_cast<unsigned char>(key[0]) < 128;
@@ -177,6 +185,13 @@ ProgramDrives programDriveMap(const DrivesSection& section, const std::vector<Mo
     out.volumes = std::move(volumes.roots);
     out.warnings.insert(out.warnings.end(), volumes.warnings.begin(), volumes.warnings.end());
     return out;
+}
+
+ProgramDrives programDriveMap(const DrivesSection& section, const std::string& driveLettersHostFile,
+                              bool readOnlyStore) {
+    ProcMountTable table;
+    return programDriveMap(section, table.read().value_or(std::vector<MountEntry>{}),
+                           DriveLetterStore(driveLettersHostFile, readOnlyStore));
 }
 
 ProgramDrives programDriveMap(const std::string& settingsHostPath,

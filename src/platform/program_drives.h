@@ -23,6 +23,8 @@ struct DrivesSection {
     std::vector<std::string> warnings;                 // one per line that maps nothing
 };
 [[nodiscard]] DrivesSection readDrivesSection(const std::string& settingsHostPath);
+// The same from the settings file's text, read once by the caller.
+[[nodiscard]] DrivesSection drivesSectionOf(const std::string& settingsText);
 
 // Writes one letter's line of the [Drives] section of a settings file (a host path) in one
 // replacement of the file: the folder given, or no line at all. Every line of that letter ("E"
@@ -51,5 +53,9 @@ struct ProgramDrives {
 // The same with the process's mount table and the store in driveLettersHostFile.
 [[nodiscard]] ProgramDrives programDriveMap(const std::string& settingsHostPath,
                                             const std::string& driveLettersHostFile);
+// The same from a section read already; readOnlyStore: the letter store is not written.
+[[nodiscard]] ProgramDrives programDriveMap(const DrivesSection& section,
+                                            const std::string& driveLettersHostFile,
+                                            bool readOnlyStore);
 
 } // namespace platform

@@ -8,6 +8,9 @@
 #include "run_texts.h"
 #include "toolkit/myfiletools.h"
 
+#include <unordered_map>
+#include <utility>
+
 namespace run {
 
 using platform::FolderHandle;
@@ -47,7 +50,11 @@ void openCounterpart(const FolderHandle& src, const std::string& name, const std
 // needs it. Unopened, it makes the cleaning look at the source by paths.
 class CleaningSource {
   public:
-    explicit CleaningSource(FolderHandle opened) : m_handle(std::move(opened)) {}
+    // What the source folder's listing shows under a name.
+    enum class Listed { Folder, Other, Absent, Unknown };
+
+    CleaningSource(FolderHandle opened, std::string path)
+        : m_handle(std::move(opened)), m_path(std::move(path)) {}
     // The child name of parent, at subSource; parent outlives it (it is the caller's).
     CleaningSource(CleaningSource& parent, const std::string& name, const std::string& subSource)
         : m_parent(&parent), m_name(name), m_path(subSource) {}
@@ -60,11 +67,58 @@ class CleaningSource {
         return m_handle;
     }
 
+    // The evidence a removal needs: the source folder's listing, read in full once (Unknown,
+    // with why, when it could not be read to its end).
+    Listed listed(const std::string& name, platform::WinError& why) {
+        if (!m_read)
+            readListing();
+        why = m_error;
+        if (m_error != platform::WinError::Success)
+            return Listed::Unknown;
+        const auto found = m_names.find(name);
+        if (found == m_names.end())
+            return Listed::Absent;
+        return found->second ? Listed::Folder : Listed::Other;
+    }
+    // Whether the failed listing was reported already (it is reported once).
+    bool takeReport() { return !std::exchange(m_reported, true); }
+
   private:
+    template <typename Listing> void readFrom(Listing& listing) {
+        platform::DirEntry entry;
+        while (listing.next(entry))
+            m_names[entry.name] = entry.isDirectory;
+        m_error = listing.error();
+    }
+    void readListing() {
+        m_read = true;
+        const FolderHandle& folder = handle();
+        if (folder.isOpen()) {
+            platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds, true);
+            if (!listing.isOpen())
+                m_error = listing.error();
+            else
+                readFrom(listing);
+        } else {
+            platform::DirListing listing(diskPath(m_path), platform::ListDetail::NamesAndKinds,
+                                         true);
+            if (!listing.isOpen())
+                m_error = listing.error();
+            else
+                readFrom(listing);
+        }
+        if (m_error != platform::WinError::Success)
+            m_names.clear();
+    }
+
     FolderHandle m_handle;
     CleaningSource* m_parent = nullptr; // set until the folder was opened
     std::string m_name;
     std::string m_path;
+    bool m_read = false;
+    bool m_reported = false;
+    platform::WinError m_error = platform::WinError::Success;
+    std::unordered_map<std::string, bool> m_names; // name to "is a folder"
 };
 
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
@@ -89,18 +143,28 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
         return;
     }
     FolderHandle dst;
-    const platform::WinError opened =
-        FolderHandle::open(destination, dst, platform::LinkRule::Follow);
+    const platform::WinError opened = openItemFolder(destination, dst);
+    if (opened == platform::ChildIsLink)
+        return; // told, and the run stops
     if (!platform::succeeded(opened)) {
         // Nothing is removed on the strength of a listing that failed.
         reportUnreadable(destination, opened, "Nothing removed from it.");
         return;
     }
     FolderHandle top;
-    (void)FolderHandle::open(diskPath(source), top, platform::LinkRule::Follow);
+    const platform::WinError sourceOpened = openItemFolder(source, top);
+    if (sourceOpened == platform::ChildIsLink)
+        return;
+    if (!platform::succeeded(sourceOpened)) {
+        if (isNotThere(sourceOpened))
+            sourceGone(source);
+        else
+            reportUnreadable(source, sourceOpened, "Nothing removed from " + destination + ".");
+        return;
+    }
     // The destination is walked; each folder's source counterpart is read ahead with it.
-    platform::ReadAhead readAhead(dst.hostPath(), {top.isOpen() ? top.hostPath() : std::string()});
-    CleaningSource src(std::move(top));
+    platform::ReadAhead readAhead(dst.hostPath(), {top.hostPath()});
+    CleaningSource src(std::move(top), source);
     m_readAhead = &readAhead;
     cleanFolder(source, destination, src, dst);
     m_readAhead = nullptr;
@@ -133,6 +197,17 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
         const std::string subSource = source + "\\" + name;
         const std::string subDestination = destination + "\\" + name;
 
+        // Another mount is never entered nor removed: what lies there is not this item's.
+        bool mountPoint = false;
+        if (const auto e = dst.childIsMountPoint(name, mountPoint); !platform::succeeded(e)) {
+            reportUnreadable(subDestination, e, "Nothing removed from it.");
+            continue;
+        }
+        if (mountPoint) {
+            reportMountPoint(subDestination);
+            continue;
+        }
+
         const auto counterpart = counterpartOf(src.handle(), name, subSource);
         if (counterpart.isDirectory()) {
             if (reportsDetail())
@@ -140,23 +215,35 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
             cleanChild(src, dst, name, subSource, subDestination);
             continue;
         }
-        if (!counterpart.exists()) {
-            if (!isNotThere(counterpart.error)) {
-                // Whether the source still has this folder cannot be told (no access, an I/O
-                // error): the mirror keeps it rather than lose it to a flaky source.
-                ++m_unreadable;
-                report("ERROR: " + subSource + " cannot be read (" +
-                           platform::winErrorText(counterpart.error) + ") " + subDestination +
-                           " kept.",
-                       1);
-                continue;
-            }
-            // "Not there" only means superfluous while the source folder itself is still there;
-            // a source that vanished in the middle of the walk must not empty its mirror.
-            if (!platform::getFileAttributes(diskPath(source)).isDirectory()) {
-                sourceGone(source);
-                return;
-            }
+        if (!counterpart.exists() && !isNotThere(counterpart.error)) {
+            // Whether the source still has this folder cannot be told (no access, an I/O
+            // error): the mirror keeps it rather than lose it to a flaky source.
+            ++m_unreadable;
+            report("ERROR: " + subSource + " cannot be read (" +
+                       platform::winErrorText(counterpart.error) + ") " + subDestination + " kept.",
+                   1);
+            continue;
+        }
+        // Removed only on evidence: the source folder's listing, read in full, has no folder
+        // of that name. A look that says "not there" (or "a file") for a name the listing
+        // shows is a source that cannot be read right now, not a superfluous folder.
+        platform::WinError why = platform::WinError::Success;
+        const auto listed = src.listed(name, why);
+        if (listed == CleaningSource::Listed::Unknown) {
+            if (src.takeReport())
+                reportUnreadable(source, why, "Nothing removed from " + destination + ".");
+            continue;
+        }
+        if (listed == CleaningSource::Listed::Folder ||
+            (listed == CleaningSource::Listed::Other && !counterpart.exists())) {
+            ++m_unreadable;
+            report("ERROR: " + subSource + " cannot be read (" +
+                       platform::winErrorText(counterpart.exists()
+                                                  ? platform::WinError::DirectoryInvalid
+                                                  : counterpart.error) +
+                       ") " + subDestination + " kept.",
+                   1);
+            continue;
         }
 
         report("trying to delete directory " + subDestination + "...", 0);
@@ -171,6 +258,7 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
             runwide.foldersremoved += below + 1;
             continue;
         }
+        ++m_notRemoved;
         const std::int64_t size = toolkit::foldersizeIn(dst, name);
         if (size != 0) {
             report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);

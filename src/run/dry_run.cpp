@@ -20,6 +20,9 @@ void addContents(const platform::FolderHandle& folder, FolderContents& into) {
             continue;
         }
         ++into.folders;
+        bool mountPoint = false;
+        if (!platform::succeeded(folder.childIsMountPoint(entry.name, mountPoint)) || mountPoint)
+            continue; // another mount is never removed, so nothing in it would go
         platform::FolderHandle sub;
         if (platform::succeeded(folder.openChild(entry.name, sub)))
             addContents(sub, into);

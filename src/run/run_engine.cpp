@@ -26,6 +26,7 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& destinations) {
     const RunLog::HeldForRun logHeld(m_log);
     m_unreadable = 0;
+    m_notRemoved = 0;
     m_logGivenUp = false;
     m_emergencyStop = false;
     if (!checkSources(sources))
@@ -84,7 +85,7 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
         stored::ProjectFile project;
         const auto error = stored::ProjectFile::read(path, project);
         if (!platform::succeeded(error)) {
-            toolkit::errormsg(m_host.dialogs(), platform::winErrorText(error));
+            toolkit::errormsg(m_host.dialogs(), projectReadErrorText(path, error));
             return RunOutcome::ProjectUnreadable;
         }
         const std::string d = effectiveDestdrive(project.destdrive(), TSettings.defaultdest);
@@ -126,7 +127,7 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
         return RunOutcome::Refused;
     // The cleaning must never work through a link: a project whose destination goes through
     // one is refused before anything is made.
-    if (!runwide.pastemode && refuseLinksOnTheWay(destinations))
+    if (!runwide.pastemode && refuseLinksOnTheWay(sources, destinations))
         return RunOutcome::Refused;
     return std::nullopt;
 }
@@ -181,8 +182,18 @@ void RunEngine::reportTotals() {
 
 bool RunEngine::makeDestinationPath(const std::string& destination) {
     m_freshItemDestination = false;
-    if (!m_options.dryRun)
+    if (!m_options.dryRun && runwide.pastemode)
         return toolkit::makefolderpath(destination);
+    if (!m_options.dryRun) {
+        // Made from the drive's root down, each level opened as it is made: a link swapped in
+        // on the way is met, never gone through.
+        platform::FolderHandle made;
+        std::string link;
+        const auto e = platform::FolderHandle::makeFromRoot(diskPath(destination), made, &link);
+        if (e == platform::ChildIsLink)
+            report("FATAL ERROR: " + link + " on the way to " + destination + " is a link!", 1);
+        return platform::succeeded(e);
+    }
     if (toolkit::isfolder(destination))
         return true;
     if (!couldMakeFolderPath(destination))
@@ -209,7 +220,8 @@ bool RunEngine::removeFolderTree(const platform::FolderHandle& parent, const std
         report(wouldRemoveText(shownPath, contentsOf(parent, name)), 1);
         return true;
     }
-    if (!toolkit::removetreeIn(parent, name))
+    if (!toolkit::removetreeIn(parent, name,
+                               [this](const std::string& at) { reportMountPoint(at); }))
         return false;
     report(shownPath + " removed", 1);
     return true;
@@ -286,7 +298,15 @@ std::string firstLinkOnTheWay(const std::string& path) {
 
 } // namespace
 
-bool RunEngine::refuseLinksOnTheWay(const std::vector<std::string>& destinations) {
+bool RunEngine::refuseLinksOnTheWay(const std::vector<std::string>& sources,
+                                    const std::vector<std::string>& destinations) {
+    for (const auto& s : sources) {
+        const std::string link = firstLinkOnTheWay(s);
+        if (link.empty())
+            continue;
+        refuse("FATAL ERROR: " + link + " on the way to source " + s + " is a link! Nothing done.");
+        return true;
+    }
     for (const auto& t : destinations) {
         const std::string link = firstLinkOnTheWay(t);
         if (link.empty())
@@ -296,6 +316,24 @@ bool RunEngine::refuseLinksOnTheWay(const std::vector<std::string>& destinations
         return true;
     }
     return false;
+}
+
+platform::WinError RunEngine::openItemFolder(const std::string& path, platform::FolderHandle& out) {
+    if (runwide.pastemode)
+        return platform::FolderHandle::open(diskPath(path), out, platform::LinkRule::Follow);
+    std::string link;
+    const auto e = platform::FolderHandle::openFromRoot(diskPath(path), out, &link);
+    if (e == platform::ChildIsLink) {
+        const std::string text = "FATAL ERROR: " + link + " on the way to " + path +
+                                 " is a link! Nothing changed through it.";
+        fatal(text, text);
+    }
+    return e;
+}
+
+void RunEngine::reportMountPoint(const std::string& winPath) {
+    ++m_unreadable;
+    report("Not cleaned: " + winPath + " is a mount point", 1);
 }
 
 void RunEngine::refuse(const std::string& text) {
@@ -315,6 +353,8 @@ void RunEngine::reportUnreadable(const std::string& folder, platform::WinError e
 void RunEngine::endSummary() {
     if (m_unreadable > 0)
         report("Folders that could not be read: " + std::to_string(m_unreadable), 1);
+    if (m_notRemoved > 0)
+        report("Superfluous folders that could not be removed: " + std::to_string(m_notRemoved), 1);
     const QDateTime end = QDateTime::currentDateTime();
     report("End time: " + dateTimeText(end), 1);
     report(elapsedText(m_start.msecsTo(end)), 1);

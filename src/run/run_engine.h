@@ -73,7 +73,10 @@ class RunEngine {
 
     // Folders of the last run that could not be read (listed, or told apart from nothing):
     // each was reported, and the run went on without them.
+    // Mount points the cleaning left alone count here too.
     [[nodiscard]] std::int32_t unreadableFolders() const { return m_unreadable; }
+    // Superfluous folders of the last run whose removal failed (each was reported).
+    [[nodiscard]] std::int32_t notRemovedFolders() const { return m_notRemoved; }
     // Whether the last run gave up its log (the log failed and the user went on without it);
     // options().log is then false.
     [[nodiscard]] bool logGivenUp() const { return m_logGivenUp; }
@@ -102,7 +105,8 @@ class RunEngine {
     void copyItem(std::string source, const std::string& destination);
     bool copyFolder(const std::string& source, const std::string& destination,
                     const platform::FolderHandle& src, CopyDestination& dst, bool freshDestination);
-    void copyChild(const platform::FolderHandle& src, const platform::FolderHandle& dst,
+    void copyChild(const platform::FolderHandle& src, const platform::FolderHandle& subSrc,
+                   platform::WinError srcOpened, const platform::FolderHandle& dst,
                    const std::string& name, const std::string& subSource,
                    const std::string& subDestination, const platform::AttrResult& subAttr,
                    bool created);
@@ -122,7 +126,14 @@ class RunEngine {
     RunOutcome endEarly();
     bool refuseNesting(const std::vector<std::string>& sources,
                        const std::vector<std::string>& destinations);
-    bool refuseLinksOnTheWay(const std::vector<std::string>& destinations);
+    bool refuseLinksOnTheWay(const std::vector<std::string>& sources,
+                             const std::vector<std::string>& destinations);
+    // An item's own source or destination folder: a project run opens it from the drive's
+    // root down, never through a link (a link met there stops the run); a paste run follows
+    // links as the user's folders have them. Answers the open's outcome.
+    platform::WinError openItemFolder(const std::string& path, platform::FolderHandle& out);
+    // A mount point below a destination: reported, counted with the unreadable folders.
+    void reportMountPoint(const std::string& winPath);
     // The refusal of a run before anything is made: report line, box, window stopped.
     void refuse(const std::string& text);
     // The log failed and the user goes on without it: from now on no line goes to the log.
@@ -141,6 +152,7 @@ class RunEngine {
     QDateTime m_start;
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
+    std::int32_t m_notRemoved = 0;
     RunOptions m_options;
     bool m_logGivenUp = false;
     bool m_emergencyStop = false; // the user stopped this run

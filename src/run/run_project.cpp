@@ -22,7 +22,7 @@ std::optional<RunProject> loadRunProject(platform::DialogService& dialogs,
     stored::ProjectFile project;
     const auto error = stored::ProjectFile::read(path, project);
     if (!platform::succeeded(error)) {
-        toolkit::errormsg(dialogs, platform::winErrorText(error));
+        toolkit::errormsg(dialogs, projectReadErrorText(path, error));
         return std::nullopt;
     }
     if (!project.isProject()) {

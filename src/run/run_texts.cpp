@@ -70,6 +70,11 @@ std::string diskPath(const std::string& path) {
     return path;
 }
 
+std::string projectReadErrorText(const std::string& path, platform::WinError error) {
+    return "Unable to read the project file " + path + " (" + platform::winErrorText(error) +
+           ")! Unable to run project.";
+}
+
 std::string shownName(const std::string& name) {
     return platform::withControlsShown(name, true);
 }
@@ -80,6 +85,8 @@ FolderPlace placeOf(const std::string& winPath) {
     toolkit::stripbackslash(place.text);
     place.known = platform::succeeded(
         platform::folderAncestry(diskPath(place.text), place.chain, place.exact));
+    if (place.known && place.exact)
+        (void)platform::mountsBelow(diskPath(place.text), place.mounted);
     return place;
 }
 
@@ -90,8 +97,11 @@ bool liesAtOrBelow(const FolderPlace& inner, const FolderPlace& outer) {
     // existing folder would be made inside that folder.
     if (!outer.exact || outer.chain.empty())
         return false;
-    return std::find(inner.chain.begin(), inner.chain.end(), outer.chain.front()) !=
-           inner.chain.end();
+    auto inChain = [&](const platform::FolderId& id) {
+        return std::find(inner.chain.begin(), inner.chain.end(), id) != inner.chain.end();
+    };
+    return inChain(outer.chain.front()) ||
+           std::any_of(outer.mounted.begin(), outer.mounted.end(), inChain);
 }
 
 bool liesAtOrBelow(const std::string& inner, const std::string& outer) {

@@ -26,6 +26,9 @@ std::string effectiveDestdrive(const std::string& destdrive, const std::string& 
 // folder on that drive. Every other path is given back unchanged.
 std::string diskPath(const std::string& path);
 
+// The box of a project file that is there but cannot be read: which file, and why.
+std::string projectReadErrorText(const std::string& path, platform::WinError error);
+
 // A name shown in a report line: "\\" and control characters (a line feed above all) as <HH>,
 // so that no name can break a line of the report or the log.
 std::string shownName(const std::string& name);
@@ -38,12 +41,15 @@ struct FolderPlace {
     bool known = false; // chain was read
     bool exact = false; // chain[0] is the folder itself
     std::vector<platform::FolderId> chain;
+    // The folders mounted below it: whatever lies at or below one of them lies below it.
+    std::vector<platform::FolderId> mounted;
 };
 FolderPlace placeOf(const std::string& winPath);
 
 // Whether the folder inner is outer or lies below it, judged on the host folders the two
 // Windows paths name by device and inode, so that two drive letters over one host tree, links
-// and bind mounts all count. Paths on no drive are compared as texts.
+// and bind mounts (above inner, or mounted anywhere below outer) all count. Paths on no drive are
+// compared as texts.
 bool liesAtOrBelow(const FolderPlace& inner, const FolderPlace& outer);
 bool liesAtOrBelow(const std::string& inner, const std::string& outer);
 

@@ -47,11 +47,7 @@ class CopyDestination {
 };
 
 void RunEngine::copyltor(std::string source, const std::string& destination) {
-    std::vector<platform::FolderId> chain;
-    bool exact = false;
     m_destinationId.reset();
-    if (platform::succeeded(platform::folderAncestry(destination, chain, exact)) && exact)
-        m_destinationId = chain.front();
     copyItem(std::move(source), destination);
     m_destinationId.reset();
 }
@@ -88,8 +84,9 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
     }
     // A bare drive lists its root, never the current folder on that drive.
     FolderHandle src;
-    const platform::WinError srcOpened =
-        FolderHandle::open(diskPath(source), src, platform::LinkRule::Follow);
+    const platform::WinError srcOpened = openItemFolder(source, src);
+    if (srcOpened == platform::ChildIsLink)
+        return; // told, and the run stops
     if (!platform::succeeded(srcOpened)) {
         if (isNotThere(srcOpened))
             sourceGone(source);
@@ -99,12 +96,18 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
     }
     FolderHandle dst;
     if (!m_freshItemDestination) {
-        const platform::WinError dstOpened =
-            FolderHandle::open(destination, dst, platform::LinkRule::Follow);
+        const platform::WinError dstOpened = openItemFolder(destination, dst);
+        if (dstOpened == platform::ChildIsLink)
+            return;
         if (!platform::succeeded(dstOpened)) {
             reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
             return;
         }
+        // The destination as the host knows it: a source folder that is this very folder (a
+        // bind mount below the source) is never entered.
+        platform::FolderId id;
+        if (platform::succeeded(dst.identity(id)))
+            m_destinationId = id;
     }
     // The source is walked; each folder's mirror is read ahead with it.
     platform::ReadAhead readAhead(src.hostPath(), {dst.isOpen() ? dst.hostPath() : std::string()});
@@ -167,9 +170,13 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
             continue;
         const std::string& name = entry.name;
         const std::string subSource = source + "\\" + name;
-        if (m_destinationId && entry.inode == m_destinationId->inode) {
+        // The source child is opened first and judged by what was opened: a mount point's
+        // listing entry shows the folder it covers, never the one mounted there.
+        FolderHandle subSrc;
+        const platform::WinError srcOpened = src.openChild(name, subSrc);
+        if (m_destinationId && platform::succeeded(srcOpened)) {
             platform::FolderId id;
-            if (platform::succeeded(src.childIdentity(name, id)) && id == *m_destinationId) {
+            if (platform::succeeded(subSrc.identity(id)) && id == *m_destinationId) {
                 // The source reaches its own destination (a bind mount that no path shows):
                 // going in would copy the mirror into itself without end.
                 report("Not mirrored: " + subSource + " (it is this item's destination folder)", 1);
@@ -227,7 +234,7 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
             report("getting into dir " + name + " from " + destination, 0);
         if (created)
             subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
-        copyChild(src, dst, name, subSource, subDestination, subAttr, created);
+        copyChild(src, subSrc, srcOpened, dst, name, subSource, subDestination, subAttr, created);
     }
     if (runwide.stoprequested)
         return false;
@@ -259,9 +266,11 @@ void RunEngine::reportDestinationLink(const std::string& subDestination) {
 
 // Goes down into one child folder on both sides: each opened inside the folder held, never
 // through a link. subAttr: the destination child as just looked at (or made).
-void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& dst, const std::string& name,
-                          const std::string& subSource, const std::string& subDestination,
-                          const platform::AttrResult& subAttr, bool created) {
+void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& subSrc,
+                          platform::WinError srcOpened, const FolderHandle& dst,
+                          const std::string& name, const std::string& subSource,
+                          const std::string& subDestination, const platform::AttrResult& subAttr,
+                          bool created) {
     processnoodstop();
     if (runwide.stoprequested)
         return;
@@ -272,8 +281,6 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& dst, cons
                             " as it is READONLY!");
         return;
     }
-    FolderHandle subSrc;
-    const platform::WinError srcOpened = src.openChild(name, subSrc);
     if (!platform::succeeded(srcOpened)) {
         if (isNotThere(srcOpened))
             sourceGone(subSource);

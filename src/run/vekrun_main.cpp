@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
 #include "platform/host_files.h"
 #include "platform/program_drives.h"
 #include "platform/read_ahead.h"
@@ -28,9 +29,11 @@ namespace {
 constexpr int ExitCompleted = 0;
 constexpr int ExitRefused = 1; // refused before anything was made
 constexpr int ExitBadInput = 2;
-constexpr int ExitCompletedWithGaps = 3; // completed, but some folders could not be read
-constexpr int ExitEndedEarly = 4;        // a fatal error or a "No" answer
-constexpr int ExitStopped = 5;           // the user or a signal stopped it
+// Completed, but some folders could not be read, a mount point was left uncleaned, or a
+// superfluous folder could not be removed.
+constexpr int ExitCompletedWithGaps = 3;
+constexpr int ExitEndedEarly = 4; // a fatal error or a "No" answer
+constexpr int ExitStopped = 5;    // the user or a signal stopped it
 
 struct Options {
     std::string ini;
@@ -97,8 +100,9 @@ Parsed parse(int argc, char** argv, Options& options) {
                    stdout);
         std::fputs(
             "\nExit status: 0 completed; 1 refused before anything was made; 2 bad arguments or\n"
-            "an unreadable project; 3 completed, but some folders could not be read; 4 ended\n"
-            "early by a fatal error or a No answer; 5 stopped by the user or a signal.\n",
+            "an unreadable project or settings file; 3 completed, but some folders could not be\n"
+            "read, a mount point was not cleaned or a superfluous folder could not be removed;\n"
+            "4 ended early by a fatal error or a No answer; 5 stopped by the user or a signal.\n",
             stdout);
         return Parsed::Printed;
     }
@@ -156,6 +160,7 @@ bool isWindowsForm(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::raiseDescriptorLimit();
     Options options;
     switch (parse(argc, argv, options)) {
     case Parsed::Printed:
@@ -181,19 +186,29 @@ int main(int argc, char** argv) {
                         iniHost + ": " + platform::winErrorText(platform::WinError::AccessDenied));
         return ExitBadInput;
     }
+    // The settings file is read once, whole: its drives and its settings come from that one
+    // reading, and a reading that fails is a refusal, never a default in place of a limit.
+    std::string iniText;
+    const platform::HostResult iniRead = platform::readHostFile(iniHost, iniText);
     // A settings file named on the command line must be there: without it the run would go on
     // with the defaults and fail later for another reason.
-    if (!options.ini.empty()) {
-        std::string text;
-        if (const platform::HostResult r = platform::readHostFile(iniHost, text); !r.ok()) {
-            dialogs.message(platform::MsgKind::Error,
-                            "The settings file " + iniHost +
-                                " cannot be read: " + std::strerror(r.error) + ".");
-            return ExitBadInput;
-        }
+    if (!options.ini.empty() && !iniRead.ok()) {
+        dialogs.message(platform::MsgKind::Error,
+                        "The settings file " + iniHost +
+                            " cannot be read: " + std::strerror(iniRead.error) + ".");
+        return ExitBadInput;
     }
-
-    const auto programDrives = platform::programDriveMap(iniHost, stored::driveLettersHostFile());
+    if (const auto e = stored::settingsReadError(iniRead.error, iniRead.injected);
+        !platform::succeeded(e)) {
+        dialogs.message(platform::MsgKind::Error,
+                        stored::settingsReadErrorText(iniHost, e) + " Nothing is run.");
+        return ExitBadInput;
+    }
+    if (!iniRead.ok())
+        iniText.clear();
+    // A dry run writes nothing anywhere: the letters of new volumes are not kept.
+    const auto programDrives = platform::programDriveMap(
+        platform::drivesSectionOf(iniText), stored::driveLettersHostFile(), options.run.dryRun);
     platform::installDriveMap(programDrives.map);
     for (const auto& warning : programDrives.warnings)
         std::fprintf(stderr, "Warning: %s\n", warning.c_str());
@@ -202,9 +217,9 @@ int main(int argc, char** argv) {
     // allowed drive, default destination and log location.
     const auto iniWin = platform::toWindowsPath(iniHost);
     const auto programWin = platform::toWindowsPath(programHost);
-    stored::readSettingsHost(
+    stored::settingsFromText(
         TSettings, stored::programDirOf(iniWin ? *iniWin : programWin.value_or("C:\\vekrun")),
-        iniHost);
+        iniText);
     platform::ReadAheadSettings readAhead = stored::readAheadOf(TSettings);
     if (options.readAhead >= 0)
         readAhead.threads = options.readAhead;
@@ -243,7 +258,9 @@ int main(int argc, char** argv) {
     host.flush();
     switch (outcome) {
     case run::RunOutcome::Completed:
-        return engine.unreadableFolders() > 0 ? ExitCompletedWithGaps : ExitCompleted;
+        return engine.unreadableFolders() > 0 || engine.notRemovedFolders() > 0
+                   ? ExitCompletedWithGaps
+                   : ExitCompleted;
     case run::RunOutcome::SourceMissing:
     case run::RunOutcome::Forbidden:
     case run::RunOutcome::Refused:

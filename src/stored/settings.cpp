@@ -1,9 +1,13 @@
 #include "stored/settings.h"
 #include "platform/ascii_text.h"
 
+#include "platform/file_system.h"
+#include "platform/host_files.h"
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cerrno>
+
 #include <cstdint>
 #include <vector>
 
@@ -116,44 +120,70 @@ bool parseFlag(const std::string& text, bool fallback) {
 
 namespace {
 
-template <typename Lookup>
-void readSettingsWith(Settings& settings, const std::string& programdir, const Lookup& lookUp) {
+// Every field from one reading of the file (text; empty for a missing file).
+void fillSettings(Settings& settings, const std::string& programdir, const std::string& text) {
     settings.programdir = programdir;
     for (const TextKey& k : TextKeys) {
         std::string fallback;
         if (k.field != &Settings::backgroundpicture)
             fallback = k.field == &Settings::alloweddrive ? "All" : settings.programdir;
-        settings.*k.field = lookUp(k.section, k.keyRead, fallback);
+        settings.*k.field = platform::profileValue(text, k.section, k.keyRead, fallback);
     }
     for (const FlagKey& k : FlagKeys)
-        settings.*k.field = parseFlag(lookUp(k.section, k.key, ""), false);
-    settings.website = lookUp(HelpSection, WebsiteKey, Settings{}.website);
+        settings.*k.field = parseFlag(platform::profileValue(text, k.section, k.key, ""), false);
+    settings.website = platform::profileValue(text, HelpSection, WebsiteKey, Settings{}.website);
     if (settings.website == OldWebsitePlaceholder)
         settings.website.clear();
     std::int64_t threads = -1;
-    if (!parseInt32(lookUp(PerformanceSection, ReadAheadKey, ""), threads) || threads < 0)
+    if (!parseInt32(platform::profileValue(text, PerformanceSection, ReadAheadKey, ""), threads) || threads < 0)
         threads = -1;
     settings.readahead = static_cast<int>(std::min<std::int64_t>(threads, MostReadAheadThreads));
 }
 
-} // namespace
-
-void readSettings(Settings& settings, const std::string& programdir,
-                  const std::string& iniWinPath) {
-    readSettingsWith(settings, programdir,
-                     [&](const char* section, const char* key, const std::string& fallback) {
-                         return platform::getPrivateProfileString(section, key, fallback,
-                                                                  iniWinPath);
-                     });
+bool isMissing(platform::WinError e) {
+    return e == platform::WinError::FileNotFound || e == platform::WinError::PathNotFound;
 }
 
-void readSettingsHost(Settings& settings, const std::string& programdir,
-                      const std::string& iniHostPath) {
-    readSettingsWith(settings, programdir,
-                     [&](const char* section, const char* key, const std::string& fallback) {
-                         return platform::getPrivateProfileStringHost(section, key, fallback,
-                                                                      iniHostPath);
-                     });
+} // namespace
+
+SettingsRead readSettings(Settings& settings, const std::string& programdir,
+                          const std::string& iniWinPath) {
+    std::string text;
+    SettingsRead r;
+    const platform::WinError e = platform::readWholeFile(iniWinPath, text);
+    if (e != platform::WinError::Success && !isMissing(e))
+        r.error = e;
+    if (e != platform::WinError::Success)
+        text.clear();
+    fillSettings(settings, programdir, text);
+    return r;
+}
+
+SettingsRead readSettingsHost(Settings& settings, const std::string& programdir,
+                              const std::string& iniHostPath) {
+    std::string text;
+    SettingsRead r;
+    const platform::HostResult got = platform::readHostFile(iniHostPath, text);
+    if (!got.ok())
+        text.clear();
+    r.error = got.ok() ? platform::WinError::Success : settingsReadError(got.error, got.injected);
+    fillSettings(settings, programdir, text);
+    return r;
+}
+
+void settingsFromText(Settings& settings, const std::string& programdir, const std::string& text) {
+    fillSettings(settings, programdir, text);
+}
+
+platform::WinError settingsReadError(int error, platform::WinError injected) {
+    if (error == 0 || error == ENOENT)
+        return platform::WinError::Success;
+    return injected != platform::WinError::Success ? injected : platform::winErrorFromErrno(error);
+}
+
+std::string settingsReadErrorText(const std::string& shownPath, platform::WinError error) {
+    return "Unable to read the settings file " + shownPath + " (" + platform::winErrorText(error) +
+           ")!";
 }
 
 platform::ReadAheadSettings readAheadOf(const Settings& settings) {

@@ -36,13 +36,31 @@ inline constexpr const char* OldWebsitePlaceholder = "https://vekador.example.or
 // else decimal; non-zero is true; anything that is no number gives fallback.
 bool parseFlag(const std::string& text, bool fallback);
 
+// How a reading of the settings file went: error is Success when every field came from the
+// file or, for a missing file, section or key, from its default.
+struct SettingsRead {
+    platform::WinError error = platform::WinError::Success;
+    [[nodiscard]] bool ok() const { return error == platform::WinError::Success; }
+};
+
 // Fills every stored field from the file (defaults for what is missing) after setting
 // programdir: the folder that keeps the program's files (see state_folder.h), whose Windows
 // path is the default of the three locations. Applying it to a window is the window's business.
-void readSettings(Settings& settings, const std::string& programdir, const std::string& iniWinPath);
+// The file is read once, whole; a file that is there but cannot be read gives its error and
+// leaves every field as the defaults have it, so that a caller refuses rather than go on with
+// a limit (the allowed drive above all) silently dropped.
+SettingsRead readSettings(Settings& settings, const std::string& programdir,
+                          const std::string& iniWinPath);
 // The same from a settings file given by its host path, which need not lie on any drive.
-void readSettingsHost(Settings& settings, const std::string& programdir,
-                      const std::string& iniHostPath);
+SettingsRead readSettingsHost(Settings& settings, const std::string& programdir,
+                              const std::string& iniHostPath);
+// Every field from the text of a settings file read once by the caller (empty for a missing
+// file), for a program that takes other sections from the same reading.
+void settingsFromText(Settings& settings, const std::string& programdir, const std::string& text);
+// The error of a settings file's host reading (Success for a missing file).
+platform::WinError settingsReadError(int error, platform::WinError injected);
+// The text that tells the user a settings file could not be read.
+std::string settingsReadErrorText(const std::string& shownPath, platform::WinError error);
 
 // The read-ahead the settings ask for, over the default one.
 platform::ReadAheadSettings readAheadOf(const Settings& settings);

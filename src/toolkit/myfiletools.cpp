@@ -43,6 +43,14 @@ bool isfolder(const std::string& path) {
 
 namespace {
 
+using MountPointSeen = std::function<void(const std::string&)>;
+
+// Whether the child folder is another mount (or cannot be told apart from one): never entered.
+bool isOtherMount(const platform::FolderHandle& folder, const std::string& name) {
+    bool mountPoint = false;
+    return !platform::succeeded(folder.childIsMountPoint(name, mountPoint)) || mountPoint;
+}
+
 // readAhead: the read-ahead of the walk, told each folder it enters; none for the walks of a
 // single superfluous folder.
 std::int32_t countBelow(const platform::FolderHandle& folder, platform::ReadAhead* readAhead) {
@@ -55,6 +63,8 @@ std::int32_t countBelow(const platform::FolderHandle& folder, platform::ReadAhea
         if (!entry.isDirectory)
             continue;
         count += 1;
+        if (isOtherMount(folder, entry.name))
+            continue;
         platform::FolderHandle child;
         if (platform::succeeded(folder.openChild(entry.name, child)))
             count += countBelow(child, readAhead);
@@ -73,6 +83,8 @@ std::int64_t sizeBelow(const platform::FolderHandle& folder, platform::ReadAhead
             total += static_cast<std::int64_t>(entry.size32); // the listing's 32-bit field
             continue;
         }
+        if (isOtherMount(folder, entry.name))
+            continue;
         platform::FolderHandle child;
         if (platform::succeeded(folder.openChild(entry.name, child)))
             total += sizeBelow(child, readAhead);
@@ -96,11 +108,12 @@ bool removeLink(const std::string& path, platform::WinError deleted) {
     return platform::succeeded(deleted);
 }
 
-bool removeBelow(const platform::FolderHandle& folder);
+bool removeBelow(const platform::FolderHandle& folder, const MountPointSeen& mountPoint);
 
 // Removes the child folder name of parent with everything in it; item is its Windows path.
 // A child that turned into a link goes as the link; one that is gone is traced, not fatal.
-bool removeChildTree(const platform::FolderHandle& parent, const std::string& name) {
+bool removeChildTree(const platform::FolderHandle& parent, const std::string& name,
+                     const MountPointSeen& mountPoint) {
     const std::string item = parent.childWinPath(name);
     platform::FolderHandle folder;
     const platform::WinError opened = parent.openChild(name, folder);
@@ -113,7 +126,7 @@ bool removeChildTree(const platform::FolderHandle& parent, const std::string& na
         return false;
     }
     // A folder that cannot be opened is not emptied; its removal below then fails.
-    const bool ok = platform::succeeded(opened) ? removeBelow(folder) : true;
+    const bool ok = platform::succeeded(opened) ? removeBelow(folder, mountPoint) : true;
     if (traceOn()) {
         traceline("About to remove empty" + item);
         traceline("Current dir is " + platform::currentFolder());
@@ -125,13 +138,21 @@ bool removeChildTree(const platform::FolderHandle& parent, const std::string& na
     return ok;
 }
 
-bool removeBelow(const platform::FolderHandle& folder) {
+bool removeBelow(const platform::FolderHandle& folder, const MountPointSeen& mountPoint) {
     bool ok = true;
     platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds);
     platform::DirEntry entry;
     while (listing.next(entry)) {
+        if (entry.isDirectory && isOtherMount(folder, entry.name)) {
+            // Another file system's folders are never emptied through a mount point.
+            traceline("Error " + folder.childWinPath(entry.name) + " not deleted");
+            if (mountPoint)
+                mountPoint(folder.childWinPath(entry.name));
+            ok = false;
+            continue;
+        }
         if (entry.isDirectory) {
-            if (!removeChildTree(folder, entry.name)) {
+            if (!removeChildTree(folder, entry.name, mountPoint)) {
                 traceline("Error " + folder.childWinPath(entry.name) + " not deleted");
                 ok = false;
             }
@@ -171,8 +192,9 @@ std::int64_t foldersizeIn(const platform::FolderHandle& parent, const std::strin
     return platform::succeeded(parent.openChild(name, folder)) ? sizeBelow(folder, nullptr) : 0;
 }
 
-bool removetreeIn(const platform::FolderHandle& parent, const std::string& name) {
-    return removeChildTree(parent, name);
+bool removetreeIn(const platform::FolderHandle& parent, const std::string& name,
+                  const MountPointSeen& mountPoint) {
+    return removeChildTree(parent, name, mountPoint);
 }
 
 bool removetree(std::string path) {
@@ -193,7 +215,7 @@ bool removetree(std::string path) {
         platform::FolderHandle::open(listingFolder(path), folder, platform::LinkRule::Refuse);
     if (opened == platform::ChildIsLink) // swapped for a link since the look above
         return removeLink(path, platform::deleteFile(path));
-    const bool ok = platform::succeeded(opened) ? removeBelow(folder) : true;
+    const bool ok = platform::succeeded(opened) ? removeBelow(folder, {}) : true;
     if (traceOn()) {
         traceline("About to remove empty" + path);
         traceline("Current dir is " + platform::currentFolder());

@@ -2,6 +2,7 @@
 #include "platform/win_error.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -28,9 +29,13 @@ bool removetree(std::string path);
 // handles themselves: the child is opened inside parent, never through a link. Results and
 // trace lines are those of the path forms for parent.childWinPath(name), except that a child
 // that is a link is never followed: it counts and measures 0, and removetreeIn unlinks it.
+// No walk ever goes into another mount: a folder that is a mount point below the folder
+// walked is counted as a folder but not entered, measured 0, and neither emptied nor removed
+// (the removal then fails; mountPoint, when given, hears the Windows path of each one).
 std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name);
 std::int64_t foldersizeIn(const platform::FolderHandle& parent, const std::string& name);
-bool removetreeIn(const platform::FolderHandle& parent, const std::string& name);
+bool removetreeIn(const platform::FolderHandle& parent, const std::string& name,
+                  const std::function<void(const std::string&)>& mountPoint = {});
 // Creates the folder with its missing parents; true when it exists afterwards.
 bool makefolderpath(std::string path);
 // Removes one empty folder.

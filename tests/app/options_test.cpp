@@ -242,5 +242,27 @@ TEST_F(PictureTest, ProjectLocationMovesTheProjectDialog) {
     EXPECT_EQ(TSettings.projectlocation, "D:\\Projects");
 }
 
+// A settings file that is there but cannot be read: the window says which file and why, and the
+// program ends without writing the defaults over it.
+TEST_F(PictureTest, AnUnreadableSettingsFileEndsTheProgramUntouched) {
+    drives.writeFile("P:\\Vekador.ini", "[Destination]\r\nAllowed drive=f\r\n");
+    const std::string iniHost = drives.host("P:\\Vekador.ini");
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        return op == platform::FsOp::OpenRead && path == iniHost ? platform::WinError::IoDevice
+                                                                 : platform::WinError::Success;
+    });
+    startLogic();
+    platform::setFaultHook({});
+    EXPECT_TRUE(logic->ended());
+    EXPECT_EQ(port.quitCodes, std::vector<int>{2});
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_EQ(
+        dialogs.shown().front().text.rfind("Unable to read the settings file P:\\Vekador.ini (", 0),
+        0u)
+        << dialogs.shown().front().text;
+    logic->closeMain();
+    EXPECT_EQ(readP("Vekador.ini"), "[Destination]\r\nAllowed drive=f\r\n");
+}
+
 } // namespace
 } // namespace apptest

@@ -4,6 +4,7 @@
 #include "case_name.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
+#include "platform/fs_internal.h"
 #include "test_support/temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,19 @@ class HandleTree : public ::testing::Test {
     }
 
     // D:\t held by descriptor, or by path as past the descriptor limit.
+    // A folder opened by path is always held: the path-held one is a child of the held root.
     FolderHandle openT(bool byPath) {
         FolderHandle t;
-        std::unique_ptr<DescriptorsNearlyGone> low;
-        if (byPath)
-            low = std::make_unique<DescriptorsNearlyGone>();
-        EXPECT_EQ(FolderHandle::open("D:\\t", t), WinError::Success);
-        EXPECT_EQ(t.isPathOnly(), byPath);
+        if (!byPath) {
+            EXPECT_EQ(FolderHandle::open("D:\\t", t), WinError::Success);
+            EXPECT_FALSE(t.isPathOnly());
+            return t;
+        }
+        DescriptorsNearlyGone low;
+        FolderHandle d;
+        EXPECT_EQ(FolderHandle::open("D:\\", d), WinError::Success);
+        EXPECT_EQ(d.openChild("t", t), WinError::Success);
+        EXPECT_TRUE(t.isPathOnly());
         return t;
     }
 
@@ -377,5 +384,78 @@ TEST_F(HandleTree, OpeningAsksTheHookWithTheFoldersHostPath) {
     EXPECT_FALSE(t.isOpen());
     EXPECT_EQ(seen, std::vector<std::string>{root + "/t"});
 }
+
+// ---- from the drive's root down, never through a link ----------------------------------------
+
+class FromRoot : public HandleTree, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        HandleTree::SetUp();
+        platform::detail::setOneNameAtATime(GetParam());
+        fs::create_directory_symlink(root + "/t", root + "/up");
+    }
+    void TearDown() override { platform::detail::setOneNameAtATime(false); }
+};
+
+TEST_P(FromRoot, OpensOnlyWhatNoLinkLeadsTo) {
+    const struct {
+        const char* path;
+        WinError expected;
+        const char* linkAt;
+    } cases[] = {
+        {"D:\\t", WinError::Success, ""},
+        {"D:\\", WinError::Success, ""},
+        {"d:\\T\\..\\t\\dir\\", WinError::Success, ""},
+        {"D:\\t\\link", platform::ChildIsLink, "D:\\t\\link"},
+        {"D:\\t\\link\\x", platform::ChildIsLink, "D:\\t\\link"},
+        {"D:\\up\\dir", platform::ChildIsLink, "D:\\up"},
+        {"D:\\t\\file", WinError::DirectoryInvalid, ""},
+        {"D:\\t\\none", WinError::PathNotFound, ""},
+        {"D:\\t\\none\\x", WinError::PathNotFound, ""},
+        {"Q:\\x", WinError::PathNotFound, ""},
+    };
+    for (const auto& c : cases) {
+        FolderHandle h;
+        std::string link;
+        EXPECT_EQ(FolderHandle::openFromRoot(c.path, h, &link), c.expected) << c.path;
+        EXPECT_EQ(link, c.linkAt) << c.path;
+        EXPECT_EQ(h.isOpen(), c.expected == WinError::Success) << c.path;
+    }
+}
+
+TEST_P(FromRoot, MakesEachMissingLevelAndNeverThroughALink) {
+    FolderHandle made;
+    ASSERT_EQ(FolderHandle::makeFromRoot("D:\\t\\new\\a\\b", made), WinError::Success);
+    EXPECT_TRUE(fs::is_directory(root + "/t/new/a/b"));
+    EXPECT_EQ(made.createChild("c"), WinError::Success);
+    EXPECT_TRUE(fs::is_directory(root + "/t/new/a/b/c"));
+    std::string link;
+    EXPECT_EQ(FolderHandle::makeFromRoot("D:\\t\\link\\new", made, &link), platform::ChildIsLink);
+    EXPECT_EQ(link, "D:\\t\\link");
+    EXPECT_EQ(FolderHandle::makeFromRoot("D:\\up\\new", made, &link), platform::ChildIsLink);
+    EXPECT_FALSE(fs::exists(root + "/t/new2"));
+    expectOutsideIntact();
+}
+
+// A path-held folder is found anew for each operation from the nearest held one, and a level
+// on the way swapped for a link since is not gone through.
+TEST_P(FromRoot, APathHeldLevelSwappedForALinkIsNotGoneThrough) {
+    FolderHandle t = openT(true);
+    FolderHandle dir;
+    ASSERT_EQ(t.openChild("dir", dir), WinError::Success);
+    ASSERT_TRUE(dir.isPathOnly());
+    fs::rename(root + "/t", root + "/t-moved");
+    fs::create_directories(root + "/outside/dir");
+    fs::create_directory_symlink(root + "/outside", root + "/t");
+    EXPECT_NE(dir.createChild("made"), WinError::Success);
+    EXPECT_NE(dir.deleteChild("f"), WinError::Success);
+    EXPECT_FALSE(platform::FolderListing(dir).isOpen());
+    EXPECT_FALSE(fs::exists(root + "/outside/dir/made"));
+    EXPECT_EQ(drives.listTree("D:\\outside"),
+              (std::vector<std::string>{"dir\\", "keep.txt", "x\\"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, FromRoot, ::testing::Bool(),
+                         [](const auto& tp) { return tp.param ? "nameByName" : "oneStep"; });
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <map>
 #include <sstream>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 namespace runtest {
 
 namespace fs = std::filesystem;
@@ -108,6 +111,28 @@ class DataSafety : public RunFixture {
             }
         }
     }
+};
+
+// A bind mount in a mount namespace of this test process only; machines that allow none skip
+// the tests that need one, saying so.
+class BindMount {
+  public:
+    BindMount(const std::string& from, const std::string& onto) : m_onto(onto) {
+        if (unshare(CLONE_NEWNS) != 0)
+            return;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        m_ok = mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (m_ok)
+            umount2(m_onto.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+  private:
+    std::string m_onto;
+    bool m_ok = false;
 };
 
 } // namespace runtest

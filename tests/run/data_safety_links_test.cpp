@@ -3,9 +3,6 @@
 #include "data_safety_fixture.h"
 #include "platform/file_system.h"
 
-#include <sched.h>
-#include <sys/mount.h>
-
 using namespace runtest;
 using run::RunOutcome;
 
@@ -55,28 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- a destination that reaches into its source through a bind mount ------------------------
-
-// The bind mount lives in a mount namespace of this test process only; machines that allow
-// none skip the test.
-class BindMount {
-  public:
-    BindMount(const std::string& from, const std::string& onto) : m_onto(onto) {
-        if (unshare(CLONE_NEWNS) != 0)
-            return;
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return;
-        m_ok = mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount() {
-        if (m_ok)
-            umount2(m_onto.c_str(), MNT_DETACH);
-    }
-    [[nodiscard]] bool ok() const { return m_ok; }
-
-  private:
-    std::string m_onto;
-    bool m_ok = false;
-};
 
 TEST_F(LinkSafety, DestinationInsideItsSourceThroughABindMount) {
     drives.makeTree("S:\\", {"data\\a\\b\\", "data\\keep.txt=source file"});

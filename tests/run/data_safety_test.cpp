@@ -176,4 +176,61 @@ TEST_F(DataSafety, EscapeInTheMiddleOfACleaning) {
     expectSafe(superfluous);
 }
 
+// A look at the source that says "not there" for a folder the source has (a glitch, a folder
+// renamed away for a moment) keeps its mirror: every such look fails in turn, one per run.
+TEST_F(DataSafety, ASpuriousNotThereNeverRemovesAKeptMirror) {
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\keep1\\k1a\\", "data\\keep2\\"});
+    const std::string sourceHost = drives.host("S:\\data");
+    int looks = 0;
+    int failAt = 0; // 0: count the looks only
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (op != platform::FsOp::Attributes || path.rfind(sourceHost, 0) != 0)
+            return platform::WinError::Success;
+        return ++looks == failAt ? platform::WinError::FileNotFound : platform::WinError::Success;
+    });
+    auto plant = [&] {
+        drives.makeTree(Dest, {"keep1\\user.txt=the user's", "keep1\\k1a\\user2.txt=also",
+                               "keep2\\", "old\\o.txt=superfluous"});
+    };
+    plant();
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    const int allLooks = looks;
+    ASSERT_GT(allLooks, 2);
+    for (failAt = 1; failAt <= allLooks; ++failAt) {
+        looks = 0;
+        plant();
+        takeBefore();
+        (void)runProject({"S:\\data"});
+        SCOPED_TRACE("look " + std::to_string(failAt) + " of " + std::to_string(allLooks));
+        EXPECT_EQ(drives.readFile(Dest + "\\keep1\\user.txt"), "the user's");
+        EXPECT_EQ(drives.readFile(Dest + "\\keep1\\k1a\\user2.txt"), "also");
+        EXPECT_TRUE(fs::is_directory(drives.host(Dest + "\\keep2")));
+        expectSafe({"old"});
+    }
+    platform::setFaultHook({});
+}
+
+// A superfluous folder that cannot be removed keeps its detail line, and the summary and the
+// count tell it (vekrun exits 3).
+TEST_F(DataSafety, AFailedRemovalIsCountedAndSummed) {
+    plantSentinels();
+    drives.makeTree("S:\\", {"data\\kept\\"});
+    drives.makeTree(Dest, {"kept\\", "empty\\"});
+    const std::string emptyHost = drives.host(Dest + "\\empty");
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        return op == platform::FsOp::RemoveFolder && path == emptyHost
+                   ? platform::WinError::AccessDenied
+                   : platform::WinError::Success;
+    });
+    setReport(run::Volume::Extended);
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    platform::setFaultHook({});
+    EXPECT_TRUE(host.hasLine("Folder: " + Dest +
+                             "\\empty could not be removed! Please remove it manually if you "
+                             "should want it completely removed."));
+    EXPECT_EQ(engine.notRemovedFolders(), 1);
+    EXPECT_TRUE(host.hasLine("Superfluous folders that could not be removed: 1"));
+}
+
 } // namespace

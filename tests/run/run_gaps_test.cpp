@@ -16,6 +16,7 @@ struct UnreadableCase {
     std::string lockedFolder; // its listing fails with access denied
     std::string line;
     std::vector<std::string> mirror;
+    int unreadable; // the cleaning and the copy each tell a source folder they cannot list
 };
 
 class UnreadableFolder : public DataSafety, public ::testing::WithParamInterface<UnreadableCase> {};
@@ -35,14 +36,14 @@ TEST_P(UnreadableFolder, IsReportedCountedAndNeverTakenAsEmpty) {
     platform::setFaultHook({});
     expectSafe();
     EXPECT_TRUE(host.hasLine(c.line));
-    EXPECT_EQ(engine.unreadableFolders(), 1);
+    EXPECT_EQ(engine.unreadableFolders(), c.unreadable);
+    const std::string countLine = "Folders that could not be read: " + std::to_string(c.unreadable);
     // The count closes the run, before its end time.
-    const auto count =
-        std::find(host.lines.begin(), host.lines.end(), "Folders that could not be read: 1");
+    const auto count = std::find(host.lines.begin(), host.lines.end(), countLine);
     ASSERT_NE(count, host.lines.end());
     ASSERT_NE(count + 1, host.lines.end());
     EXPECT_EQ((count + 1)->rfind("End time: ", 0), 0u);
-    EXPECT_NE(logText().find("Folders that could not be read: 1\r\n"), std::string::npos);
+    EXPECT_NE(logText().find(countLine + "\r\n"), std::string::npos);
     EXPECT_EQ(drives.listTree(Dest), c.mirror);
 }
 
@@ -53,14 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "S:\\data\\locked",
                        "ERROR: Unable to read folder S:\\data\\locked (Access is denied.)! Its "
                        "folders are not mirrored.",
-                       // the cleaning reads the source by path: superfluous is truly gone there
-                       {"locked\\", "open\\", "open\\x\\"}},
+                       // nothing is removed without the source folder's listing
+                       {"locked\\", "locked\\superfluous\\", "locked\\superfluous\\mine.txt",
+                        "open\\", "open\\x\\"},
+                       2},
         UnreadableCase{"destinationFolder",
                        Dest + "\\locked",
                        "ERROR: Unable to read folder " + Dest +
                            "\\locked (Access is denied.)! Nothing removed from it.",
                        {"locked\\", "locked\\inner\\", "locked\\superfluous\\",
-                        "locked\\superfluous\\mine.txt", "open\\", "open\\x\\"}}),
+                        "locked\\superfluous\\mine.txt", "open\\", "open\\x\\"},
+                       1}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // A mirror folder that cannot be opened: the cleaning tells it; the copy tells it only when it

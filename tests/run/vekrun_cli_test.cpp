@@ -315,4 +315,33 @@ TEST_P(VekrunDryRun, NamesWhatTheRunThenDoesAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Destinations, VekrunDryRun, ::testing::Bool(),
                          [](const auto& tp) { return tp.param ? "mirrorThere" : "nothingThere"; });
 
+// A dry run on a fresh home writes nothing there: no drive-letter store, no lock, no log. A
+// volume is mounted at /mnt (in a private mount namespace) so that there is a letter to keep;
+// the real run afterwards shows that it is kept then.
+TEST_F(VekrunCli, ADryRunWritesNothingInAFreshHome) {
+    const std::string withVolume =
+        "unshare -m sh -c 'mount -t tmpfs vekvolume /mnt && exec \"$0\" \"$@\"' ";
+    if (runtest::commandOutput(withVolume + "echo ok").out != "ok\n")
+        GTEST_SKIP() << "SKIPPED: no private mount namespace (unshare -m) on this machine";
+    const std::string p = dataProject();
+    const auto logBefore = drives.listTree("L:\\");
+    for (const bool dry : {true, false}) {
+        const std::string home = drives.base() + (dry ? "/home-dry" : "/home-real");
+        fs::create_directories(home);
+        const auto r = runtest::commandOutput("HOME=" + home + " XDG_CONFIG_HOME=" + home +
+                                              "/.config " + withVolume + VEKRUN_PATH + " --ini " +
+                                              ini + (dry ? " --dry-run " : " ") + p + " 2>&1");
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> written;
+        for (const auto& e : fs::recursive_directory_iterator(home))
+            written.push_back(e.path().lexically_relative(home).string());
+        if (dry) {
+            EXPECT_TRUE(written.empty()) << written.front();
+            EXPECT_EQ(drives.listTree("L:\\"), logBefore);
+        } else {
+            EXPECT_TRUE(fs::exists(home + "/.config/vekador/drive_letters.txt")) << r.out;
+        }
+    }
+}
+
 } // namespace

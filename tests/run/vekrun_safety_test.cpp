@@ -208,13 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Each folder is opened inside its parent: no full path is ever resolved.
         DeepCase{"pathPastTheHostLimit", 0, 0, {}},
-        // No descriptor to hold any folder: every folder goes by its full path, and the one
-        // too long for that is reported, counted, and the run exits three.
-        DeepCase{"noDescriptorToHoldAFolder",
-                 7,
-                 3,
-                 {"(The filename or extension is too long.)! Its folders are not mirrored.\n",
-                  "\nFolders that could not be read: 1\n"}}),
+        // Hardly a descriptor to hold a folder: the item's own folders are held, and every
+        // level below goes by its names from there, which no host path limit stops.
+        DeepCase{"fewDescriptorsToHoldFolders", 12, 0, {}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // A source deeper than the runner's descriptor limit is mirrored to its deepest folder: the

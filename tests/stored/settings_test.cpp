@@ -273,15 +273,15 @@ TEST_F(SettingsFile, ReadByHostPathOffEveryDrive) {
     EXPECT_TRUE(s.autoclose);
 }
 
-// A pipe in place of the settings file gives the defaults at once instead of waiting on it.
-TEST_F(SettingsFile, APipeReadsAsNoFileWithoutWaiting) {
+// A pipe in place of the settings file is refused at once instead of waited on.
+TEST_F(SettingsFile, APipeIsRefusedWithoutWaiting) {
     const std::string pipeHost = drives.host(Ini);
     std::filesystem::create_directories(std::filesystem::path(pipeHost).parent_path());
     ASSERT_EQ(mkfifo(pipeHost.c_str(), 0666), 0);
     Settings s;
-    readSettings(s, ProgramDir, Ini);
+    EXPECT_FALSE(readSettings(s, ProgramDir, Ini).ok());
     EXPECT_EQ(s.alloweddrive, "All");
-    readSettingsHost(s, ProgramDir, pipeHost);
+    EXPECT_FALSE(readSettingsHost(s, ProgramDir, pipeHost).ok());
     EXPECT_EQ(s.alloweddrive, "All");
     EXPECT_TRUE(platform::readProfileSectionHost(pipeHost, "Drives").empty());
     EXPECT_NE(writeSettings(s, Ini), platform::WinError::Success);
@@ -291,6 +291,44 @@ TEST_F(SettingsFile, MissingFolderRefusesTheFirstWrite) {
     Settings s;
     EXPECT_NE(writeSettings(s, "E:\\nofolder\\Vekador.ini"), platform::WinError::Success);
     EXPECT_FALSE(platform::folderExists("E:\\nofolder"));
+}
+
+// Every reading of the settings file fails in turn: each is a refusal, never a default in
+// place of a value the file holds (an "Allowed drive" dropped would let a run write anywhere).
+TEST_F(SettingsFile, EveryFailedReadIsARefusal) {
+    const std::string text =
+        "[Destination]\r\nAllowed drive=f\r\n[Reporting]\r\nLog location=E:\\log\r\n";
+    drives.writeFile(Ini, text);
+    const std::string hostIni = drives.host(Ini);
+    for (const bool byHost : {false, true}) {
+        int reads = 0;
+        int failAt = 0; // 0: count only
+        platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+            if (op != platform::FsOp::OpenRead || path != hostIni)
+                return platform::WinError::Success;
+            return ++reads == failAt ? platform::WinError::IoDevice : platform::WinError::Success;
+        });
+        auto read = [&](Settings& s) {
+            return byHost ? readSettingsHost(s, ProgramDir, hostIni)
+                          : readSettings(s, ProgramDir, Ini);
+        };
+        Settings clean;
+        ASSERT_TRUE(read(clean).ok());
+        EXPECT_EQ(clean.alloweddrive, "f");
+        const int all = reads;
+        ASSERT_GE(all, 1);
+        for (failAt = 1; failAt <= all; ++failAt) {
+            reads = 0;
+            Settings s;
+            const SettingsRead r = read(s);
+            EXPECT_FALSE(r.ok()) << "read " << failAt << " of " << all << (byHost ? " (host)" : "");
+            EXPECT_EQ(r.error, platform::WinError::IoDevice);
+        }
+        platform::setFaultHook({});
+    }
+    EXPECT_EQ(settingsReadErrorText("E:\\Vekador.ini", platform::WinError::IoDevice)
+                  .rfind("Unable to read the settings file E:\\Vekador.ini (", 0),
+              0u);
 }
 
 } // namespace
