@@ -135,7 +135,8 @@ void fillSettings(Settings& settings, const std::string& programdir, const std::
     if (settings.website == OldWebsitePlaceholder)
         settings.website.clear();
     std::int64_t threads = -1;
-    if (!parseInt32(platform::profileValue(text, PerformanceSection, ReadAheadKey, ""), threads) || threads < 0)
+    if (!parseInt32(platform::profileValue(text, PerformanceSection, ReadAheadKey, ""), threads) ||
+        threads < 0)
         threads = -1;
     settings.readahead = static_cast<int>(std::min<std::int64_t>(threads, MostReadAheadThreads));
 }
