@@ -5,19 +5,8 @@
 #include <cctype>
 
 namespace shelltree {
-namespace {
 
-std::string trimmed(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
-
-} // namespace
+using platform::trimmed;
 
 std::vector<std::string> parseFileMask(const std::string& value) {
     std::string rest = trimmed(value).empty() ? std::string("*.*") : value;

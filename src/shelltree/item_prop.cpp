@@ -1,6 +1,6 @@
 #include "item_prop.h"
 
-#include "application_hint.h"
+#include "ui/application_hint.h"
 
 #include <QAction>
 #include <QApplication>

@@ -17,16 +17,6 @@
 
 using namespace shell;
 
-namespace {
-
-// The namespace is never handed a null list: an absent one is the empty list.
-const std::uint8_t EmptyList[2] = {0, 0};
-CPidl orEmpty(CPidl list) {
-    return list ? list : EmptyList;
-}
-
-} // namespace
-
 int csidlOf(TPidls pidl) {
     static const int table[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21, -1};
     return table[static_cast<int>(pidl)];
@@ -294,8 +284,7 @@ void TShellTree::SetUserRootPIDL(CPidl ID) {
     if (!ID)
         ID = DesktopID;
     if (UserRootID && ID) {
-        const HRESULT hr = DesktopFolder->CompareIDs(0, ID, UserRootID);
-        if (static_cast<std::int16_t>(hr & 0xFFFF) == 0)
+        if (comparesEqual(DesktopFolder->CompareIDs(0, ID, UserRootID)))
             return;
     }
     idlFree(*Allocator, UserRootID);
@@ -422,7 +411,7 @@ QIcon TShellTree::iconFor(int image, int selected, int overlay) {
 // ---- shell helpers
 
 QString TShellTree::displayNameOf(ShellFolder& folder, CPidl ID, std::uint32_t flags) {
-    CPidl item = orEmpty(ID);
+    CPidl item = idlOrEmpty(ID);
     StrRet answer;
     if (Succeeded(folder.GetDisplayNameOf(item, flags, &answer))) {
         switch (answer.uType) {
@@ -487,7 +476,7 @@ Pidl TShellTree::ParsePath(ShellFolder& folder, const std::string& path, bool no
 std::uint32_t TShellTree::attributesOf(ShellFolder& folder, CPidl ID, bool* ok,
                                        std::uint32_t mask) {
     std::uint32_t attributes = mask;
-    CPidl items[1] = {orEmpty(ID)};
+    CPidl items[1] = {idlOrEmpty(ID)};
     const bool done = Succeeded(folder.GetAttributesOf(1, items, &attributes));
     if (ok)
         *ok = done;
@@ -499,9 +488,9 @@ int TShellTree::compareNodes(const TShellNode& a, const TShellNode& b) const {
     const int column = files ? static_cast<int>(m_fileSortType) : 0;
     if (!a.Info.ParentFolder)
         return 0;
-    const HRESULT hr = a.Info.ParentFolder->CompareIDs(column, orEmpty(a.Info.RelativeID),
-                                                       orEmpty(b.Info.RelativeID));
-    int order = static_cast<std::int16_t>(hr & 0xFFFF);
+    const HRESULT hr = a.Info.ParentFolder->CompareIDs(column, idlOrEmpty(a.Info.RelativeID),
+                                                       idlOrEmpty(b.Info.RelativeID));
+    int order = compareOrder(hr);
     // Two files keep the stored direction: the shell's order for so_Descending, reversed for
     // so_Ascending.
     if (files && m_fileSortOrder == TFileSortOrder::so_Ascending)

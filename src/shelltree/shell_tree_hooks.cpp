@@ -2,6 +2,7 @@
 #include "device_window.h"
 #include "disc_monitor_thread.h"
 #include "item_prop.h"
+#include "platform/ascii_text.h"
 #include "shell/item_id_list.h"
 #include "shell_tree.h"
 
@@ -13,18 +14,6 @@
 #include <algorithm>
 
 using namespace shell;
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
 
 // ---- monitors
 
@@ -48,7 +37,7 @@ void TShellTree::startMonitor(TShellNode* node, bool resumeLater) {
     if (!node || node->MonitorStarted || !m_updAutoThread)
         return;
     const std::string path = pathOf(node->Info.AbsoluteID);
-    if (!trimmed(path).empty()) {
+    if (!platform::trimmed(path).empty()) {
         auto* monitor = new TDiscMonitorThread(tokenOf(node), path, NotifyFilter);
         node->Monitor = monitor;
         if (resumeLater) {
@@ -255,7 +244,7 @@ void TShellTree::DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* hea
         idlDropLast(parent);
         const HRESULT hr = DesktopFolder->CompareIDs(0, parent, DrivesID);
         idlFree(*Allocator, parent);
-        if (static_cast<std::int16_t>(hr & 0xFFFF) == 0)
+        if (comparesEqual(hr))
             UpdateVolumes(event, header, nullptr);
     }
 }
@@ -364,8 +353,7 @@ void TShellTree::contextMenuRequest(const QPoint& position, bool fromKeyboard) {
         return;
     }
     if (node->Info.ParentFolder) {
-        static const std::uint8_t empty[2] = {0, 0};
-        const CPidl items[1] = {node->Info.RelativeID ? node->Info.RelativeID : empty};
+        const CPidl items[1] = {idlOrEmpty(node->Info.RelativeID)};
         (void)itemprop::ShowItemMenu(*node->Info.ParentFolder, items, 1, OwnerWindow, screen);
     }
 }

@@ -37,9 +37,7 @@ struct TShellTree::ChildIndex {
 
     // The key of the same-first-item test: the item's bytes, only its size when below 3.
     static std::string_view key(CPidl list) {
-        static const std::uint8_t empty[2] = {0, 0};
-        if (!list)
-            list = empty;
+        list = idlOrEmpty(list);
         const std::size_t size = static_cast<std::size_t>(list[0] | (list[1] << 8));
         return std::string_view(reinterpret_cast<const char*>(list), size < 3 ? 2 : size);
     }

@@ -14,13 +14,6 @@ using namespace shell;
 
 namespace {
 
-const std::uint8_t EmptyList[2] = {0, 0};
-CPidl orEmpty(CPidl list) {
-    return list ? list : EmptyList;
-}
-bool isEqual(HRESULT compared) {
-    return static_cast<std::int16_t>(compared & 0xFFFF) == 0;
-}
 std::size_t itemSize(CPidl item) {
     return static_cast<std::size_t>(item[0] | (item[1] << 8));
 }
@@ -103,10 +96,11 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
     const std::uint32_t startCount = idlCount(start->Info.AbsoluteID);
     TShellNode* found = nullptr;
     if (targetCount == startCount &&
-        isEqual(DesktopFolder->CompareIDs(0, orEmpty(target), orEmpty(start->Info.AbsoluteID))))
+        comparesEqual(
+            DesktopFolder->CompareIDs(0, idlOrEmpty(target), idlOrEmpty(start->Info.AbsoluteID))))
         found = start;
 
-    CPidl item = orEmpty(target);
+    CPidl item = idlOrEmpty(target);
     if (fromRoot) {
         if (startCount >= targetCount)
             return found;
@@ -128,7 +122,8 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
         if (const std::shared_ptr<ShellFolder> folder = current->GetFolder()) {
             for (int i = 0; i < current->childCount() && !match; ++i) {
                 TShellNode* child = current->childNode(i);
-                if (isEqual(folder->CompareIDs(0, orEmpty(child->Info.RelativeID), single.data())))
+                if (comparesEqual(
+                        folder->CompareIDs(0, idlOrEmpty(child->Info.RelativeID), single.data())))
                     match = child;
             }
         }

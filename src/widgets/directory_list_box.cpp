@@ -3,7 +3,7 @@
 #include "file_list_box.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -16,7 +16,7 @@ namespace widgets {
 
 void sortFolderNames(std::vector<std::string>& names) {
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const QString x = q(a), y = q(b);
+        const QString x = ui::q(a), y = ui::q(b);
         const int c = QString::localeAwareCompare(x.toLower(), y.toLower());
         return c != 0 ? c < 0 : x < y;
     });
@@ -123,8 +123,7 @@ void TDirectoryListBox::endEntries(int selected) {
     clear();
     for (const auto& entry : m_entries) {
         // A volume that neither keeps nor tells case shows its names in lower case.
-        const QString text =
-            m_casePreserved ? widgets::q(entry.text) : widgets::q(entry.text).toLower();
+        const QString text = m_casePreserved ? ui::q(entry.text) : ui::q(entry.text).toLower();
         const QStyle::StandardPixmap picture =
             entry.kind == EntryKind::Opened    ? QStyle::SP_DirOpenIcon
             : entry.kind == EntryKind::Current ? QStyle::SP_DirIcon
