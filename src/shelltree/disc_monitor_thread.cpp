@@ -19,8 +19,10 @@ int g_skipped = 0; // GUI thread only
 // The monitor refresh, run in the GUI thread for the node of the token; a node that has gone
 // is not touched.
 void refreshNode(const std::shared_ptr<TNodeToken>& token) {
-    if (TShellNode* node = token->node)
-        node->tree().monitorRefresh(token);
+    TShellNode* node = token->node;
+    TShellTree* tree = node ? node->tree() : nullptr;
+    if (tree)
+        tree->monitorRefresh(token);
     else
         ++g_skipped;
 }

@@ -4,6 +4,7 @@
 #include "item_prop.h"
 #include "platform/ascii_text.h"
 #include "shell/item_id_list.h"
+#include "shell/task_allocator.h"
 #include "shell_tree.h"
 
 #include <QContextMenuEvent>
@@ -25,28 +26,19 @@ std::shared_ptr<TNodeToken> TShellTree::tokenOf(TShellNode* node) {
     return node->m_token;
 }
 
+// The monitor is resumed with the others started meanwhile, on the next turn of the event loop
+// (at the end of the outermost listing when one is under way): a row drawn or a button read
+// out of a listing starts its monitor without a thread start in the middle of a paint.
 void TShellTree::StartMonitor(TShellNode* node) {
-    startMonitor(node, m_listingDepth > 0);
-}
-
-// With resumeLater the monitor is resumed with the others started meanwhile, on the next turn
-// of the event loop (at the end of the outermost listing when one is under way): a row drawn
-// or a button read out of a listing starts its monitor without a thread start in the middle
-// of a paint.
-void TShellTree::startMonitor(TShellNode* node, bool resumeLater) {
     if (!node || node->MonitorStarted || !m_updAutoThread)
         return;
     const std::string path = pathOf(node->Info.AbsoluteID);
     if (!platform::trimmed(path).empty()) {
         auto* monitor = new TDiscMonitorThread(tokenOf(node), path, NotifyFilter);
         node->Monitor = monitor;
-        if (resumeLater) {
-            m_toResume.insert(monitor);
-            if (m_listingDepth == 0)
-                resumeStartedMonitors();
-        } else {
-            monitor->Resume();
-        }
+        m_toResume.insert(monitor);
+        if (m_listingDepth == 0)
+            resumeStartedMonitors();
     }
     node->MonitorStarted = true;
 }
@@ -87,14 +79,14 @@ void TShellTree::StopMonitorsBelow(TShellNode* node) {
         return;
     std::vector<TDiscMonitorThread*> running;
     std::vector<TDiscMonitorThread*> failed;
-    stopMonitorsBelow(node, running, failed);
+    takeMonitorsBelow(node, running, failed);
     TDiscMonitorThread::stopAndForgetAll(running);
     holdRefreshes();
     TDiscMonitorThread::destroyAll(failed);
     releaseRefreshes();
 }
 
-void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+void TShellTree::takeMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
                                    std::vector<TDiscMonitorThread*>& failed) {
     for (int i = 0; i < node->childCount(); ++i) {
         TShellNode* child = node->childNode(i);
@@ -105,7 +97,7 @@ void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThr
             child->Monitor = nullptr;
         }
         if (child->isExpanded())
-            stopMonitorsBelow(child, running, failed);
+            takeMonitorsBelow(child, running, failed);
     }
 }
 
@@ -184,11 +176,11 @@ void TShellTree::runMonitorRefresh(TShellNode* node) {
         return;
     // Nothing a monitor refresh asks of the shell may show a window.
     struct KeepOwner {
-        TShellTree& tree;
+        shell::OwnerWindow& owner;
         shell::OwnerWindow saved;
-        ~KeepOwner() { tree.OwnerWindow = saved; }
-    } keep{*this, OwnerWindow};
-    OwnerWindow = 0;
+        ~KeepOwner() { owner = saved; }
+    } keep{m_model.OwnerWindow, m_model.OwnerWindow};
+    m_model.OwnerWindow = 0;
     RefreshNode(node, false);
 }
 
@@ -240,11 +232,9 @@ void TShellTree::DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* hea
         else if (drives && drives->childCount() > 0)
             RefreshNode(drives, false);
     } else if (n == 2 && volume) {
-        Pidl parent = idlCopy(*Allocator, RootNode->Info.AbsoluteID);
-        idlDropLast(parent);
-        const HRESULT hr = DesktopFolder->CompareIDs(0, parent, DrivesID);
-        idlFree(*Allocator, parent);
-        if (comparesEqual(hr))
+        const PidlHolder parent(allocator(), idlCopy(allocator(), RootNode->Info.AbsoluteID));
+        idlDropLast(parent.get());
+        if (comparesEqual(desktopFolder()->CompareIDs(0, parent.get(), DrivesID)))
             UpdateVolumes(event, header, nullptr);
     }
 }
@@ -275,11 +265,11 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
     }
     // The root is a drive: asking the shell about it shows nothing.
     struct KeepMessages {
-        TShellTree& tree;
+        bool& messages;
         bool saved;
-        ~KeepMessages() { tree.m_showMessages = saved; }
-    } keep{*this, m_showMessages};
-    m_showMessages = false;
+        ~KeepMessages() { messages = saved; }
+    } keep{m_model.ShowMessages, m_model.ShowMessages};
+    m_model.ShowMessages = false;
     const std::string path = pathOf(RootNode->Info.AbsoluteID);
     if (path.empty() || path.size() > 3)
         return;
@@ -354,7 +344,8 @@ void TShellTree::contextMenuRequest(const QPoint& position, bool fromKeyboard) {
     }
     if (node->Info.ParentFolder) {
         const CPidl items[1] = {idlOrEmpty(node->Info.RelativeID)};
-        (void)itemprop::ShowItemMenu(*node->Info.ParentFolder, items, 1, OwnerWindow, screen);
+        (void)itemprop::ShowItemMenu(*node->Info.ParentFolder, items, 1, m_model.OwnerWindow,
+                                     screen);
     }
 }
 

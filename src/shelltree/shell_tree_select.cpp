@@ -1,6 +1,7 @@
 // Moving around in the tree and changing it: the Path property, the node search by
 // identifier, the select message, check boxes, renaming by label editing, the mouse wheel.
 #include "shell/item_id_list.h"
+#include "shell/task_allocator.h"
 #include "shell_tree.h"
 
 #include <QLineEdit>
@@ -67,25 +68,19 @@ void TShellTree::setPath(const std::string& value) {
         PendingPath = value;
         return;
     }
-    Pidl ID = ParsePath(*DesktopFolder, value, true);
-    if (!ID)
+    const PidlHolder ID(allocator(), ParsePath(*desktopFolder(), value, true));
+    if (!ID.get())
         return;
     beginUpdate();
-    TShellNode* node = nullptr;
-    try {
-        node = FindNode(ID, true, true, false);
-    } catch (...) {
-        idlFree(*Allocator, ID);
-        endUpdate();
-        throw;
-    }
-    idlFree(*Allocator, ID);
-    if (node) {
+    struct Close {
+        TShellTree& tree;
+        ~Close() { tree.endUpdate(); }
+    } close{*this};
+    if (TShellNode* node = FindNode(ID.get(), true, true, false)) {
         node->setExpanded(true);
         setSelected(node);
         scrollToItem(node);
     }
-    endUpdate();
 }
 
 TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool exact) {
@@ -97,7 +92,7 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
     TShellNode* found = nullptr;
     if (targetCount == startCount &&
         comparesEqual(
-            DesktopFolder->CompareIDs(0, idlOrEmpty(target), idlOrEmpty(start->Info.AbsoluteID))))
+            desktopFolder()->CompareIDs(0, idlOrEmpty(target), idlOrEmpty(start->Info.AbsoluteID))))
         found = start;
 
     CPidl item = idlOrEmpty(target);
