@@ -1,3 +1,4 @@
+// The FileMask text split into masks, and the match of a name against them.
 #include "file_masks.h"
 
 #include "platform/ascii_text.h"

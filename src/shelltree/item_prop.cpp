@@ -1,3 +1,4 @@
+// The shell item context menu: filled by the item's menu object, tracked, and its command run.
 #include "item_prop.h"
 
 #include "ui/application_hint.h"

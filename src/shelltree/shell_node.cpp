@@ -1,3 +1,4 @@
+// One node: its own folder, caption, images, expand button, rename and order.
 #include "shell_node.h"
 
 #include "disc_monitor_thread.h"
@@ -145,7 +146,8 @@ bool TShellNode::Rename(const QString& NewName) {
     // The shell takes at most 259 units and a terminator; a longer name is refused rather
     // than cut to a name the user did not type.
     const std::u16string name = NewName.toStdU16String();
-    if (name.size() > 259)
+    constexpr std::size_t MaxNameUnits = 259;
+    if (name.size() > MaxNameUnits)
         return false;
     ShellNodeModel& owner = model();
     std::shared_ptr<ShellFolder> folder = Info.ParentFolder;

@@ -141,7 +141,8 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
 }
 
 long TShellTree::selectNodeMessage(std::uintptr_t wParam, CPidl lParam) {
-    const bool fromRoot = (wParam & 0xFF) != 0;
+    constexpr std::uintptr_t LowByte = 0xFF;
+    const bool fromRoot = (wParam & LowByte) != 0;
     TShellNode* node = FindNode(lParam, true, fromRoot, true);
     if (!node)
         return 0;
@@ -211,13 +212,14 @@ void TShellTree::wheelEvent(QWheelEvent* event) {
     }
     // Every whole notch (120) is one page; finer wheels add up to whole notches.
     m_wheelRest += delta;
-    while (m_wheelRest <= -120) {
+    constexpr int Notch = 120; // one step of a wheel (WHEEL_DELTA)
+    while (m_wheelRest <= -Notch) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        m_wheelRest += 120;
+        m_wheelRest += Notch;
     }
-    while (m_wheelRest >= 120) {
+    while (m_wheelRest >= Notch) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-        m_wheelRest -= 120;
+        m_wheelRest -= Notch;
     }
     event->accept();
 }
