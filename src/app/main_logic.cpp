@@ -266,7 +266,7 @@ void MainLogic::memsrcMIClick() {
 }
 
 std::string MainLogic::logStatusText() const {
-    return "Log file: " + TSettings.loglocation + "\\" + LogFileName + "...";
+    return "Log file: " + stored::runLogPath(TSettings.loglocation) + "...";
 }
 
 void MainLogic::View1Click() {

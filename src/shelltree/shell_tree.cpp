@@ -329,11 +329,7 @@ void TShellTree::SetUserRootPIDL(CPidl ID) {
 }
 
 void TShellTree::Rebuild(RebuildMode mode) {
-    beginUpdate();
-    struct Close {
-        TShellTree* tree;
-        ~Close() { tree->endUpdate(); }
-    } close{this};
+    const UpdateBracket bracket(*this);
     if (!ImagesReady)
         InitImageList();
     if (m_loading)

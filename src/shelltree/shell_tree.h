@@ -160,6 +160,17 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     // The update bracket of the node collection; brackets nest.
     void beginUpdate();
     void endUpdate();
+    // The update bracket for the life of the object.
+    class UpdateBracket {
+      public:
+        explicit UpdateBracket(TShellTree& tree) : m_tree(tree) { m_tree.beginUpdate(); }
+        ~UpdateBracket() { m_tree.endUpdate(); }
+        UpdateBracket(const UpdateBracket&) = delete;
+        UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+      private:
+        TShellTree& m_tree;
+    };
 
     // How the tree asks whether a Windows path is an existing folder (the platform's check
     // unless replaced, for instance to follow a namespace of a test).

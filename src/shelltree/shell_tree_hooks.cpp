@@ -284,11 +284,7 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
 void TShellTree::ReloadNode(TShellNode* node) {
     if (!node)
         return;
-    beginUpdate();
-    struct Close {
-        TShellTree& tree;
-        ~Close() { tree.endUpdate(); }
-    } close{*this};
+    const UpdateBracket bracket(*this);
     if (!node->Info.ParentFolder)
         return;
     const std::string path = pathOf(node->Info.AbsoluteID);

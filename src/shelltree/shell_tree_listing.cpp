@@ -5,18 +5,6 @@
 
 #include <vector>
 
-namespace {
-
-struct UpdateBracket {
-    TShellTree& tree;
-    explicit UpdateBracket(TShellTree& owner) : tree(owner) { tree.beginUpdate(); }
-    ~UpdateBracket() { tree.endUpdate(); }
-    UpdateBracket(const UpdateBracket&) = delete;
-    UpdateBracket& operator=(const UpdateBracket&) = delete;
-};
-
-} // namespace
-
 void TShellTree::resolveVisibleHasChildren() {
     // The rows first, then the buttons: a changed button asks the view for a new layout, which
     // the next step through the rows would make at once, for every row.
@@ -40,7 +28,7 @@ void TShellTree::paintEvent(QPaintEvent* event) {
 }
 
 void TShellTree::RefreshTree() {
-    UpdateBracket bracket(*this);
+    const UpdateBracket bracket(*this);
     RefreshNode(RootNode, true);
 }
 

@@ -71,11 +71,7 @@ void TShellTree::setPath(const std::string& value) {
     const PidlHolder ID(allocator(), ParsePath(*desktopFolder(), value, true));
     if (!ID.get())
         return;
-    beginUpdate();
-    struct Close {
-        TShellTree& tree;
-        ~Close() { tree.endUpdate(); }
-    } close{*this};
+    const UpdateBracket bracket(*this);
     if (TShellNode* node = FindNode(ID.get(), true, true, false)) {
         node->setExpanded(true);
         setSelected(node);
