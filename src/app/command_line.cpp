@@ -122,4 +122,9 @@ std::string programFolderOnNoDriveText(const std::string& programHostPath) {
     return "The program's folder " + folder + " lies on no drive. Check the [Drives] section.";
 }
 
+std::string noDesktopText() {
+    return "Vekador needs a graphical desktop, and none could be opened.\n"
+           "To run a project without one, use vekrun (see vekrun --help).\n";
+}
+
 } // namespace app

@@ -36,4 +36,8 @@ std::string programFolderOnNoDriveText(const std::string& programHostPath);
 // "--version"; nothing for any other command line, which goes to commandLineOf as before.
 std::optional<std::string> informationRequest(int argc, const char* const* argv);
 
+// What the program prints when no window can be opened (no display, no usable platform plugin):
+// Qt's own lines before it tell the details, this what to do.
+std::string noDesktopText();
+
 } // namespace app

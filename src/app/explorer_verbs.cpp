@@ -87,8 +87,6 @@ std::string ucaReason(const desktop::Problem& p) {
         return "the file is not valid UTF-8" + line;
     case Kind::UcaEncoding:
         return "the encoding " + platform::lowerAZ(p.name) + " is not UTF-8" + line;
-    case Kind::UcaDoctype:
-        return "document type declarations are not supported" + line;
     case Kind::UcaOtherRoot:
         return "the root element is <" + p.name + ">, not <actions>" + line;
     default: {
@@ -151,7 +149,6 @@ std::string problemText(const desktop::Problem& p) {
     case Kind::UcaLinkNowhere:
     case Kind::UcaNotUtf8:
     case Kind::UcaEncoding:
-    case Kind::UcaDoctype:
     case Kind::UcaOtherRoot:
     case Kind::UcaMalformed:
         break;
@@ -160,25 +157,59 @@ std::string problemText(const desktop::Problem& p) {
            "); it was left unchanged.";
 }
 
-void switchFileManagerActions(bool on, const desktop::FileManagerPlaces& places,
-                              const std::string& programHostPath,
-                              platform::DialogService& dialogs) {
+std::string namesJoined(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+std::string verbsWhereText(const std::vector<std::pair<std::string, bool>>& publishedIn, bool on) {
+    std::vector<std::string> with;
+    std::vector<std::string> without;
+    for (const auto& [name, published] : publishedIn)
+        (published ? with : without).push_back(name);
+    if (on ? without.empty() : with.empty())
+        return {};
+    if (with.empty())
+        return "No file manager has the folder verbs.";
+    if (without.empty())
+        return "The folder verbs are still in " + namesJoined(with) + ".";
+    return "The folder verbs are in " + namesJoined(with) + "; they are not in " +
+           namesJoined(without) + ".";
+}
+
+std::vector<std::string> switchFileManagerActions(bool on, const desktop::FileManagerPlaces& places,
+                                                  const std::string& programHostPath,
+                                                  platform::DialogService& dialogs) {
     desktop::FileManagerActions actions(places);
     const desktop::Problems problems = on ? actions.publish(programHostPath) : actions.withdraw();
-    if (problems.empty())
-        return;
+    const auto publishedIn = actions.publishedIn(programHostPath);
+    std::vector<std::string> lacking;
+    if (on) {
+        for (const auto& [name, published] : publishedIn)
+            if (!published)
+                lacking.push_back(name);
+    }
+    const std::string where = verbsWhereText(publishedIn, on);
+    if (problems.empty() && where.empty())
+        return lacking;
     std::string text;
     for (const auto& p : problems)
         text += (text.empty() ? "" : "\n") + problemText(p);
+    if (!where.empty())
+        text += (text.empty() ? "" : "\n") + where;
     toolkit::errormsg(dialogs, text);
+    return lacking;
 }
 
-void ensureFileManagerActions(const desktop::FileManagerPlaces& places,
-                              const std::string& programHostPath,
-                              platform::DialogService& dialogs) {
+std::vector<std::string> ensureFileManagerActions(const desktop::FileManagerPlaces& places,
+                                                  const std::string& programHostPath,
+                                                  platform::DialogService& dialogs) {
     desktop::FileManagerActions actions(places);
     if (!actions.allPublished(programHostPath))
-        switchFileManagerActions(true, places, programHostPath, dialogs);
+        return switchFileManagerActions(true, places, programHostPath, dialogs);
+    return {};
 }
 
 } // namespace app

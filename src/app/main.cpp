@@ -6,6 +6,7 @@
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
 #include "platform/mount_watcher.h"
+#include "platform/shell_items.h"
 #include "program_icon.h"
 #include "run/run_loader.h"
 #include "shell/shell_namespace.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -25,7 +27,18 @@ int main(int argc, char** argv) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // Without a display Qt ends the program with an abort; the user gets a plain word instead.
+    const QtMessageHandler qtHandler =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtFatalMsg) {
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                return;
+            }
+            std::fputs(app::noDesktopText().c_str(), stderr);
+            std::_Exit(1);
+        });
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
     application.setQuitOnLastWindowClosed(false);
     platform::setBeepHandler([] { QApplication::beep(); });
     app::installProgramIcon();
@@ -69,6 +82,14 @@ int main(int argc, char** argv) {
     // drives that the mount watcher reports (it lives until the end of main).
     shell::setFolderVerbStore(stored::registryHostFile());
     deps.folderTree = editor::shellTreeFolderTree(&mountWatcher);
+
+    // Options > Drives...: the [Drives] section of this settings file, in force at once.
+    deps.drives.settingsHostPath = settingsHost;
+    deps.drives.volumes = [&mountWatcher] { return mountWatcher.volumes(); };
+    deps.drives.labelOf = [](char letter) { return platform::driveVolume(letter).label; };
+    deps.drives.apply = [&mountWatcher](const platform::DrivesSection& section) {
+        (void)mountWatcher.replaceSection(section);
+    };
 
     TMainF mainF(std::move(deps));
     const app::CommandLine commandLine = app::commandLineOf(argc, argv);

@@ -63,7 +63,8 @@ void MainLogic::FormCreate() {
     stored::readSettings(TSettings, m_deps.stateFolder, m_iniPath);
     applySettings();
     if (TSettings.explorerenabled)
-        ensureFileManagerActions(m_deps.places, m_deps.programHostPath, dialogs());
+        m_port.setVerbsMissing(
+            ensureFileManagerActions(m_deps.places, m_deps.programHostPath, dialogs()));
 }
 
 void MainLogic::applySettings() {
@@ -245,8 +246,8 @@ void MainLogic::ExpEnableMIClick() {
         registerVerbs(m_registry, stored::programDirOf(m_deps.programFile), dialogs(), status);
     else
         unregisterVerbs(m_registry, dialogs(), status);
-    switchFileManagerActions(TSettings.explorerenabled, m_deps.places, m_deps.programHostPath,
-                             dialogs());
+    m_port.setVerbsMissing(switchFileManagerActions(TSettings.explorerenabled, m_deps.places,
+                                                    m_deps.programHostPath, dialogs()));
     writeSwitch("Enable", TSettings.explorerenabled, m_iniPath, dialogs());
 }
 

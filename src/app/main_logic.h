@@ -1,6 +1,7 @@
 #pragma once
 #include "command_line.h"
 #include "desktop/file_manager_actions.h"
+#include "drives_rules.h"
 #include "editor/folder_tree_port.h"
 #include "platform/registry_store.h"
 #include "run/run_loader.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QImage;
 class TMYcustomhistory;
@@ -36,6 +38,9 @@ class MainWindowPort {
     virtual void clearPicture() = 0;
     virtual void showMain() = 0;
     virtual void hideMain() = 0;
+    // The file managers that lack the folder verbs although they are switched on (empty: none);
+    // the Enable item says so beside its check mark.
+    virtual void setVerbsMissing(const std::vector<std::string>& managers) { (void)managers; }
     // The program ends with code: the window goes and every running event loop is left.
     virtual void quitProgram(int code) = 0;
 };
@@ -58,6 +63,9 @@ struct MainDeps {
     std::function<void(const std::string& file)> openprojedit; // empty file: a new project
     // The editor's folder tree (ST1); when empty, the shell tree on this host's namespace.
     editor::FolderTreeFactory folderTree;
+    // Options > Drives...: the settings file's [Drives] section and the running drive map. An
+    // empty settingsHostPath is the settings file's host path through the drive map.
+    DrivesDeps drives;
     // Called with the filled editor right before it is shown (tests drive it here).
     std::function<void(TprojecteditF&)> editorBeforeShow;
 };

@@ -3,8 +3,11 @@
 #include "about_box.h"
 #include "allowed_drive_dialog.h"
 #include "custom_history.h"
+#include "drives_dialog.h"
 #include "editor/open_project_editor.h"
+#include "explorer_verbs.h"
 #include "location_chooser.h"
+#include "platform/drive_map.h"
 #include "stored/settings.h"
 #include "ui/qt_text.h"
 
@@ -80,6 +83,12 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
     m_allowedDrive = new TalloweddestdriveF(TSettings, dialogs, this);
     m_locationChooser = new TVekLocxxxF(dialogs, this);
+    app::DrivesDeps drives = m_logic->deps().drives;
+    if (drives.settingsHostPath.empty())
+        drives.settingsHostPath = platform::toHostPath(m_logic->iniPath()).value_or(std::string());
+    if (!drives.stateLetter && TSettings.programdir.size() >= 2 && TSettings.programdir[1] == ':')
+        drives.stateLetter = TSettings.programdir[0];
+    m_drives = new TdrivesF(std::move(drives), dialogs, this);
     m_about = new TAboutBox(this);
 }
 
@@ -130,6 +139,7 @@ void TMainF::buildMenu() {
     item(options, "Defdest1", "&Default destination", {}, [this] { Defdest1Click(); });
     item(options, "defdestdriveM", "&Limitation of destination drives", {},
          [this] { defdestdriveMClick(); });
+    item(options, "drivesMI", "Dri&ves...", {}, [this] { drivesMIClick(); });
     item(options, "LocationProjects1", "Location of VEK-&projects", {},
          [this] { LocationProjects1Click(); });
     item(options, "Locationofreportfile1", "Location of Lo&g file", {},
@@ -226,6 +236,10 @@ void TMainF::defdestdriveMClick() {
     m_allowedDrive->ask();
 }
 
+void TMainF::drivesMIClick() {
+    m_drives->ask();
+}
+
 void TMainF::About1Click() {
     setStatus("About...");
     m_about->exec();
@@ -255,6 +269,15 @@ void TMainF::setChecked(app::MenuCheck which, bool checked) {
         memsrcMI->setChecked(checked);
         break;
     }
+}
+
+// A file manager that lacks the verbs is named beside the check mark, which would otherwise
+// promise them everywhere.
+void TMainF::setVerbsMissing(const std::vector<std::string>& managers) {
+    QString caption = QStringLiteral("&Enable Vekador");
+    if (!managers.empty())
+        caption += q(" (not in " + app::namesJoined(managers) + ")");
+    ExpEnableMI->setText(caption);
 }
 
 void TMainF::setExitShortcutEsc() {

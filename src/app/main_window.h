@@ -11,6 +11,7 @@ class QMenu;
 class QStatusBar;
 class TAboutBox;
 class TalloweddestdriveF;
+class TdrivesF;
 class TMYcustomhistory;
 class TVekLocxxxF;
 
@@ -31,6 +32,7 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
     [[nodiscard]] TMYcustomhistory& MYrunH() { return *m_runH; }
     [[nodiscard]] TVekLocxxxF& VekLocxxxF() { return *m_locationChooser; }
     [[nodiscard]] TalloweddestdriveF& alloweddestdriveF() { return *m_allowedDrive; }
+    [[nodiscard]] TdrivesF& drivesF() { return *m_drives; }
     [[nodiscard]] std::string statusText() const;
     [[nodiscard]] bool hasPicture() const;
 
@@ -39,6 +41,7 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
 
     void Defdest1Click();
     void defdestdriveMClick();
+    void drivesMIClick();
     void LocationProjects1Click();
     void Locationofreportfile1Click();
     void About1Click();
@@ -51,6 +54,7 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
     void clearPicture() override;
     void showMain() override;
     void hideMain() override;
+    void setVerbsMissing(const std::vector<std::string>& managers) override;
     void quitProgram(int code) override;
 
   protected:
@@ -85,6 +89,7 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
     std::unique_ptr<app::MainLogic> m_logic;
     TVekLocxxxF* m_locationChooser = nullptr;
     TalloweddestdriveF* m_allowedDrive = nullptr;
+    TdrivesF* m_drives = nullptr;
     TAboutBox* m_about = nullptr;
     bool m_shownOnce = false;
 };

@@ -115,22 +115,23 @@ std::vector<std::string> FileManagerActions::ownFilePaths() const {
 std::vector<FileManagerActions::OwnFile> FileManagerActions::plan(const std::string& program,
                                                                   Problems& problems) const {
     std::vector<OwnFile> files;
-    files.push_back({kdeServiceMenuPath(), detail::kdeServiceMenu(program), 0755});
+    files.push_back({kdeServiceMenuPath(), detail::kdeServiceMenu(program), 0755, "Dolphin"});
     for (bool paste : {false, true}) {
         const Verb& v = kVerbs[paste];
+        files.push_back({nautilusScriptPath(paste), detail::folderScript(program, v, "Nautilus"),
+                         0755, "Nautilus"});
         files.push_back(
-            {nautilusScriptPath(paste), detail::folderScript(program, v, "Nautilus"), 0755});
-        files.push_back({cajaScriptPath(paste), detail::folderScript(program, v, "Caja"), 0755});
+            {cajaScriptPath(paste), detail::folderScript(program, v, "Caja"), 0755, "Caja"});
     }
     const std::string launcher = nemoLauncherPath();
     // Nemo looks at the first % of its command line only.
     if (launcher.find('%') != std::string::npos) {
         problems.push_back({Problem::Kind::NemoLauncherPercent, launcher});
     } else {
-        files.push_back({launcher, detail::nemoLauncher(program), 0755});
+        files.push_back({launcher, detail::nemoLauncher(program), 0755, "Nemo"});
         for (bool paste : {false, true})
             files.push_back(
-                {nemoActionPath(paste), detail::nemoAction(launcher, kVerbs[paste]), 0644});
+                {nemoActionPath(paste), detail::nemoAction(launcher, kVerbs[paste]), 0644, "Nemo"});
     }
     return files;
 }
@@ -188,24 +189,46 @@ Problems FileManagerActions::withdraw() {
     return problems;
 }
 
+bool FileManagerActions::present(const OwnFile& f) {
+    struct stat st {};
+    if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if ((f.mode & 0100) != 0 && (st.st_mode & 0100) == 0)
+        return false;
+    std::string text;
+    return platform::readHostFile(f.path, text).ok() && text == f.content;
+}
+
 bool FileManagerActions::allPublished(const std::string& programHostPath) const {
+    const auto managers = publishedIn(programHostPath);
+    return std::all_of(managers.begin(), managers.end(), [](const auto& m) { return m.second; });
+}
+
+std::vector<std::pair<std::string, bool>>
+FileManagerActions::publishedIn(const std::string& programHostPath) const {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const char* name : {"Dolphin", "Nautilus", "Nemo", "Caja", "Thunar"})
+        out.emplace_back(name, false);
     Problems problems;
     if (!placesUsable(m_places, problems) || detail::programPathProblem(programHostPath))
-        return false;
+        return out;
     const std::vector<OwnFile> files = plan(programHostPath, problems);
-    if (!problems.empty())
-        return false;
-    for (const OwnFile& f : files) {
-        struct stat st {};
-        if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        if ((f.mode & 0100) != 0 && (st.st_mode & 0100) == 0)
-            return false;
-        std::string text;
-        if (!platform::readHostFile(f.path, text).ok() || text != f.content)
-            return false;
+    for (auto& [name, published] : out) {
+        if (name == "Thunar") {
+            published = detail::thunarPublished(thunarActionsPath(), programHostPath);
+            continue;
+        }
+        bool any = false;
+        published = true;
+        for (const OwnFile& f : files) {
+            if (name != f.manager)
+                continue;
+            any = true;
+            published = published && present(f);
+        }
+        published = published && any; // Nemo without its files (a "%" in the path) has none
     }
-    return detail::thunarPublished(thunarActionsPath(), programHostPath);
+    return out;
 }
 
 } // namespace desktop

@@ -41,6 +41,10 @@ class FileManagerActions {
     Problems withdraw();
     // Whether every action publish writes is present for this program path.
     [[nodiscard]] bool allPublished(const std::string& programHostPath) const;
+    // Each file manager (Dolphin, Nautilus, Nemo, Caja, Thunar, in that order) and whether all
+    // of its actions are present for this program path.
+    [[nodiscard]] std::vector<std::pair<std::string, bool>>
+    publishedIn(const std::string& programHostPath) const;
 
     // Where each file manager's actions live (paste: the VekadorPaste one).
     [[nodiscard]] std::string kdeServiceMenuPath() const;
@@ -59,7 +63,9 @@ class FileManagerActions {
         std::string path;
         std::string content;
         unsigned mode;
+        const char* manager;
     };
+    [[nodiscard]] static bool present(const OwnFile& file);
     std::vector<OwnFile> plan(const std::string& program, Problems& problems) const;
     [[nodiscard]] std::vector<std::string> ownFilePaths() const;
 

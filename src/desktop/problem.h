@@ -24,7 +24,6 @@ struct Problem {
         UcaLinkNowhere, // a link that leads nowhere
         UcaNotUtf8,     // line
         UcaEncoding,    // name: the declared encoding; line
-        UcaDoctype,     // line
         UcaOtherRoot,   // name: the root element; line
         UcaMalformed,   // systemText: the XML reader's text; line
     };

@@ -175,6 +175,16 @@ bool withFreshOurs(const std::string& path, const std::string& text, const UcaLa
     return true;
 }
 
+// The text without its document type declaration; the line break after it goes with it.
+std::string withoutDoctype(const std::string& text, const UcaLayout& layout) {
+    std::size_t to = layout.doctypeEnd;
+    if (text.compare(to, 2, "\r\n") == 0)
+        to += 2;
+    else if (to < text.size() && text[to] == '\n')
+        ++to;
+    return text.substr(0, layout.doctypeBegin) + text.substr(to);
+}
+
 // The text of a new user file: the system's file with our actions, or ours alone.
 bool newUcaText(const std::vector<std::string>& configDirs, const std::string& program,
                 std::string& out, Problems& problems) {
@@ -187,8 +197,14 @@ bool newUcaText(const std::vector<std::string>& configDirs, const std::string& p
         return true;
     }
     UcaLayout layout;
-    return layoutOf(path, system, layout, problems) &&
-           withFreshOurs(path, system, layout, program, out, problems);
+    if (!layoutOf(path, system, layout, problems))
+        return false;
+    if (layout.doctypeEnd == 0)
+        return withFreshOurs(path, system, layout, program, out, problems);
+    // The user's file is written as Thunar writes it: without the system file's declaration.
+    const std::string plain = withoutDoctype(system, layout);
+    return layoutOf(path, plain, layout, problems) &&
+           withFreshOurs(path, plain, layout, program, out, problems);
 }
 
 bool writeUca(const std::string& target, const std::string& text, bool isNew, Problems& problems) {

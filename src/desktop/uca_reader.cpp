@@ -101,8 +101,13 @@ bool readLayout(std::string_view text, UcaLayout& out, Problem& problem) {
                             encoding.toStdString());
             break;
         }
-        case QXmlStreamReader::DTD:
-            return fail(problem, Problem::Kind::UcaDoctype, reader.lineNumber());
+        case QXmlStreamReader::DTD: {
+            // Thunar itself reads past it (and writes its files without one).
+            out.doctypeEnd = here();
+            const std::size_t begin = text.rfind("<!DOCTYPE", out.doctypeEnd);
+            out.doctypeBegin = begin == std::string_view::npos ? 0 : begin;
+            break;
+        }
         case QXmlStreamReader::StartElement: {
             const std::size_t end = here();
             // An attribute value holds no '<', so the last one before the end opens the tag.

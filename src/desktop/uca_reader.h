@@ -25,6 +25,10 @@ struct UcaLayout {
     bool rootEmpty = false;     // <actions/>
     std::size_t rootEndTag = 0; // '<' of </actions>
     std::vector<UcaChild> children;
+    // A document type declaration before the root, as distributions ship it: skipped while
+    // reading; doctypeEnd is 0 when there is none.
+    std::size_t doctypeBegin = 0; // its '<'
+    std::size_t doctypeEnd = 0;   // after its '>'
 };
 
 // Reads the layout of the file (UTF-8). False when it is not XML that can be kept byte for

@@ -56,20 +56,40 @@ void EditorLogic::loadProject(const std::string& path, const stored::ProjectFile
 // ---- choosing the item to add ---------------------------------------------------------------
 
 void EditorLogic::DriveComboBox1Change(char letter) {
-    m_tree.setPath(std::string(1, letter) + ":\\");
+    const std::string root = std::string(1, letter) + ":\\";
+    // A drive whose folder is missing cannot be shown: the user is told so, not left guessing,
+    // and the tree stays where it was.
+    if (const auto a = platform::getFileAttributes(root); !a.isDirectory()) {
+        showDirectoryError(root, a.exists() ? platform::WinError::DirectoryInvalid : a.error);
+        return;
+    }
+    m_tree.setPath(root);
 }
 
+// The item to add always shows the tree's selection, or nothing: never a folder the tree has
+// left, whatever the hidden list could or could not follow.
 void EditorLogic::ST1Change() {
     const std::string path = m_tree.Path();
-    if (path.empty() || path == m_view.dlbDirectory())
+    if (path.empty()) {
+        m_view.setText(Field::AddfnE, {});
         return;
-    if (const auto e = m_view.setDlbDirectory(path); !platform::succeeded(e))
-        showDirectoryError(e);
+    }
+    if (path == m_view.dlbDirectory()) {
+        dlb1Change();
+        return;
+    }
+    if (const auto e = m_view.setDlbDirectory(path); !platform::succeeded(e)) {
+        m_view.setText(Field::AddfnE, {});
+        showDirectoryError(path, e);
+    }
 }
 
-void EditorLogic::showDirectoryError(platform::WinError error) {
-    // As the form library reports a folder it cannot change to ("I/O error 21": no medium).
-    toolkit::errormsg(m_dialogs, "I/O error " + std::to_string(static_cast<unsigned>(error)));
+void EditorLogic::showDirectoryError(const std::string& folder, platform::WinError error) {
+    // The folder and the reason in words; the number as the form library gave it ("I/O error
+    // 21": no medium), which the drive box's hint names.
+    toolkit::errormsg(m_dialogs, "Cannot open " + folder + ": " + platform::winErrorText(error) +
+                                     " (I/O error " + std::to_string(static_cast<unsigned>(error)) +
+                                     ")");
 }
 
 void EditorLogic::dlb1Change() {
@@ -146,6 +166,10 @@ void EditorLogic::Saveproj() {
     if (m_view.text(Field::destdriveC).empty() || m_view.itemCount() == 0 ||
         m_view.text(Field::projnameE).empty()) {
         toolkit::warnmsg(m_dialogs, "Form not completed, ... not saved");
+        // The box names no field: the first one left empty gets the focus.
+        m_view.focusField(m_view.text(Field::destdriveC).empty() ? Field::destdriveC
+                          : m_view.itemCount() == 0              ? Field::AddfnE
+                                                                 : Field::projnameE);
         projectsaved = false;
         return;
     }

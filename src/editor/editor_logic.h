@@ -56,7 +56,7 @@ class EditorLogic {
     [[nodiscard]] std::string projectPath() const;
 
   private:
-    void showDirectoryError(platform::WinError error);
+    void showDirectoryError(const std::string& folder, platform::WinError error);
 
     const EditorDeps& m_deps;
     platform::DialogService& m_dialogs;

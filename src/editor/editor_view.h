@@ -38,6 +38,8 @@ class EditorView {
     // An empty text clears the status bar.
     virtual void setStatus(const std::string& text) = 0;
     virtual void setCaption(const std::string& text) = 0;
+    // Gives the field the keyboard focus (the item list's field: AddfnE).
+    virtual void focusField(Field field) = 0;
     // Closes the window with OK or Cancel.
     virtual void closeEditor(bool ok) = 0;
     [[nodiscard]] virtual bool isMinimised() const = 0;

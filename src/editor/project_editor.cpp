@@ -11,6 +11,7 @@
 #include "widgets/file_list_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -45,13 +46,18 @@ void colourHeading(QLabel* heading, QColor colour) {
     heading->setPalette(palette);
 }
 
-// The destination box's edit takes one typed character; a chosen entry may be longer.
+// The destination box's edit takes one typed character; a chosen entry may be longer, and
+// stays whole or becomes one character again.
 class OneTypedCharacter : public QValidator {
   public:
-    using QValidator::QValidator;
+    explicit OneTypedCharacter(QComboBox* box) : QValidator(box), m_box(box) {}
     State validate(QString& input, int&) const override {
-        return input.size() <= 1 ? Acceptable : Invalid;
+        return input.size() <= 1 || m_box->findText(input, Qt::MatchFixedString) >= 0 ? Acceptable
+                                                                                      : Invalid;
     }
+
+  private:
+    const QComboBox* m_box;
 };
 
 // The user's desktop folder as a Windows path, else the home folder; empty when neither lies
@@ -103,9 +109,10 @@ TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
     m_logic = std::make_unique<editor::EditorLogic>(m_deps, *this, *m_tree);
     m_checks = std::make_unique<editor::SelectionChecks>(*this, *m_deps.dialogs);
     connectHandlers();
-    // The form sees Esc before its controls do.
+    // The form sees Esc before its controls do (and before any pop-up, to know it was open).
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    qApp->installEventFilter(this);
     // FormCreate
     m_logic->FormCreate();
     colourHeading(sourceL, QColor(0, 170, 100));
@@ -231,11 +238,21 @@ QWidget* TprojecteditF::buildDestinationArea() {
     destdriveC->setEditable(true);
     destdriveC->setInsertPolicy(QComboBox::NoInsert);
     destdriveC->addItem("<default>");
-    for (char c = 'a'; c <= 'z'; ++c)
+    for (char c = 'a'; c <= 'z'; ++c) {
         destdriveC->addItem(QString("%1:").arg(QChar(c)));
+        // A mapped letter's folder shows as its tooltip, in the list and on the box.
+        destdriveC->setItemData(destdriveC->count() - 1, driveToolTip(c), Qt::ToolTipRole);
+    }
     destdriveC->addItem(QString());
+    connect(destdriveC, &QComboBox::currentTextChanged, destdriveC, [this](const QString& text) {
+        const bool drive = text.size() >= 1 && text.size() <= 2 && text.at(0).isLetter() &&
+                           (text.size() == 1 || text.at(1) == QChar(':'));
+        destdriveC->setToolTip(drive ? driveToolTip(text.at(0).toLatin1()) : QString());
+    });
     destdriveC->setCurrentIndex(-1);
     destdriveC->setEditText(QString());
+    // No completion either: it would turn a typed t into t: and let more letters follow.
+    destdriveC->setCompleter(nullptr);
     destdriveC->lineEdit()->setValidator(new OneTypedCharacter(destdriveC));
     QLabel* label2 = label("Label2", "Kind of drive:", Panel2);
     destkindC = new QComboBox(Panel2);
@@ -260,6 +277,7 @@ QWidget* TprojecteditF::buildDestinationArea() {
     HelpB = new QToolButton(Panel2);
     HelpB->setObjectName("HelpB");
     HelpB->setAccessibleName("Help");
+    HelpB->setToolTip("Help");
     HelpB->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     HelpB->setAutoRaise(true);
 
@@ -293,6 +311,7 @@ QWidget* TprojecteditF::buildDestinationArea() {
         grid->addWidget(label(row.labelName, row.caption, Panel2), line, 4);
         *row.result = label(row.resultName, "not checked", Panel2);
         (*row.result)->setAccessibleName(row.resultAccessible);
+        (*row.result)->setAccessibleDescription((*row.result)->text());
         grid->addWidget(*row.result, line, 5);
         *row.check = button(row.buttonName, "Check", row.buttonAccessible, Panel2);
         grid->addWidget(*row.check, line, 6);
@@ -353,8 +372,19 @@ bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            m_logic->FormKeyPress(27);
-            return true;
+            // Esc closes an open menu or drop-down list first; only then the editor. Whether
+            // one was open is noted when the press is first seen (this filter sees every event
+            // of the application first): the pop-up may have closed by the time the press
+            // reaches one of the editor's own controls.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key != m_escape.event || key->timestamp() != m_escape.time)
+                m_escape = {key, key->timestamp(), popupOpen()};
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!m_escape.forPopup && widget && widget->window() == this) {
+                m_logic->FormKeyPress(27);
+                return true;
+            }
+            return false;
         }
         break;
     case QEvent::FocusIn:
@@ -375,8 +405,12 @@ bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool TprojecteditF::popupOpen() {
+    return QApplication::activePopupWidget() != nullptr;
+}
+
 void TprojecteditF::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape && !popupOpen() && !m_escape.forPopup) {
         m_logic->FormKeyPress(27);
         return;
     }
@@ -463,6 +497,26 @@ void TprojecteditF::setText(Field field, const std::string& text) {
     }
 }
 
+void TprojecteditF::focusField(Field field) {
+    switch (field) {
+    case Field::AddfnE:
+        AddfnE->setFocus();
+        break;
+    case Field::destdriveC:
+        destdriveC->setFocus();
+        break;
+    case Field::destkindC:
+        destkindC->setFocus();
+        break;
+    case Field::projnameE:
+        projnameE->setFocus();
+        break;
+    case Field::filterCB:
+        filterCB->setFocus();
+        break;
+    }
+}
+
 int TprojecteditF::itemCount() const {
     return fdlistLB->count();
 }
@@ -478,6 +532,10 @@ void TprojecteditF::appendItem(const std::string& text) {
 
 void TprojecteditF::deleteItem(int index) {
     delete fdlistLB->takeItem(index);
+    // As in a list box of the system: after a deletion no entry is chosen, so that a second
+    // click deletes nothing the user did not choose.
+    fdlistLB->setCurrentItem(nullptr);
+    fdlistLB->clearSelection();
 }
 
 int TprojecteditF::selectedItem() const {
@@ -502,14 +560,21 @@ std::string TprojecteditF::checkText(CheckLabel which) const {
 }
 
 void TprojecteditF::setCheckText(CheckLabel which, const std::string& text) {
-    checkLabel(which)->setText(q(text));
+    QLabel* result = checkLabel(which);
+    result->setText(q(text));
+    // The label's name says which result it is; screen readers read the result here.
+    result->setAccessibleDescription(q(text));
 }
 
 void TprojecteditF::setStatus(const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         StatusBar1->clearMessage();
-    else
-        StatusBar1->showMessage(q(text));
+        return;
+    }
+    StatusBar1->showMessage(q(text));
+    // A check walks on this thread: its "please wait" text is painted before the walk begins.
+    if (StatusBar1->isVisible())
+        StatusBar1->repaint();
 }
 
 void TprojecteditF::setCaption(const std::string& text) {

@@ -44,6 +44,7 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     // EditorView
     [[nodiscard]] std::string text(editor::Field field) const override;
     void setText(editor::Field field, const std::string& text) override;
+    void focusField(editor::Field field) override;
     [[nodiscard]] int itemCount() const override;
     [[nodiscard]] std::string itemAt(int index) const override;
     void appendItem(const std::string& text) override;
@@ -70,6 +71,8 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     void changeEvent(QEvent* event) override;
 
   private:
+    // A menu or a drop-down list is open (it gets Esc before the window does).
+    [[nodiscard]] static bool popupOpen();
     QWidget* buildSourceArea();
     QWidget* buildDestinationArea();
     void connectHandlers();
@@ -83,6 +86,12 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     std::unique_ptr<editor::EditorLogic> m_logic;
     std::unique_ptr<editor::SelectionChecks> m_checks;
     bool m_shownOnce = false;
+    // The Esc press seen last, and whether a menu or drop-down list was open when it came.
+    struct Escape {
+        const QKeyEvent* event = nullptr;
+        quint64 time = 0;
+        bool forPopup = false;
+    } m_escape;
 
     QWidget* Panel1 = nullptr;
     QLabel* sourceL = nullptr;

@@ -16,10 +16,14 @@ bool isLetterAZ(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Whether the folder can be listed at all; the size walk reports nothing on its own.
+// Whether the folder's own entries can be read to the end (a folder may open and still fail
+// to list, as some kernel folders do); the size walk reports nothing on its own.
 bool folderListable(const std::string& folder) {
-    const platform::DirListing listing(folder);
-    return listing.isOpen();
+    platform::DirListing listing(folder);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+    }
+    return listing.isOpen() && listing.error() == platform::WinError::Success;
 }
 
 } // namespace

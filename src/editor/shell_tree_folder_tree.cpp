@@ -4,8 +4,13 @@
 #include "shelltree/shell_tree.h"
 
 #include <QCoreApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace editor {
 
@@ -61,6 +66,74 @@ class ShellTreeFolderTree::RightButton : public QObject {
     TShellTree* m_tree;
 };
 
+// What a keyboard and a pointer resting on a row ask of the tree beyond the view's own: the
+// Menu key and Shift+F10 offer the request for a popup menu at the selected node to the
+// tree's parents, as a right-click does; a caption cut short shows whole as a tooltip.
+class KeysAndTips : public QObject {
+  public:
+    explicit KeysAndTips(TShellTree* tree) : QObject(tree), m_tree(tree) {
+        tree->installEventFilter(this);
+        tree->viewport()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_tree && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Menu ||
+                (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))
+                return offerAtSelection(key->modifiers());
+        } else if (watched == m_tree && event->type() == QEvent::ContextMenu) {
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            if (request->reason() == QContextMenuEvent::Keyboard)
+                return offerAtSelection(request->modifiers());
+        } else if (watched == m_tree->viewport() && event->type() == QEvent::ToolTip) {
+            showWholeCaption(*static_cast<QHelpEvent*>(event));
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    [[nodiscard]] bool offerAtSelection(Qt::KeyboardModifiers modifiers) const {
+        if (m_tree->PopupMenuMode() != TPopupMenuMode::pmm_PopupMenu || m_tree->PopupMenu())
+            return false; // the tree's own menu answers
+        QWidget* parent = m_tree->parentWidget();
+        if (!parent)
+            return true;
+        QPoint client(m_tree->viewport()->width() / 4, 0);
+        if (QTreeWidgetItem* node = m_tree->currentItem()) {
+            m_tree->scrollToItem(node);
+            const QRect row = m_tree->visualItemRect(node);
+            client = QPoint(row.left() + row.width() / 4, row.top() + row.height() / 2);
+        }
+        const QPoint global = m_tree->viewport()->mapToGlobal(client);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, parent->mapFromGlobal(global),
+                                  global, modifiers);
+        QCoreApplication::sendEvent(parent, &request);
+        return true;
+    }
+
+    void showWholeCaption(const QHelpEvent& help) const {
+        QTreeWidgetItem* node = m_tree->itemAt(help.pos());
+        if (!node) {
+            QToolTip::hideText();
+            return;
+        }
+        const QRect row = m_tree->visualItemRect(node);
+        // The caption's room: the row within the view, less the icon and its margins.
+        const int right = std::min(row.right(), m_tree->viewport()->width());
+        const int room = right - row.left() - m_tree->iconSize().width() - 8;
+        const QString caption = node->text(0);
+        if (m_tree->fontMetrics().horizontalAdvance(caption) > room)
+            QToolTip::showText(help.globalPos(), caption, m_tree->viewport(), row);
+        else
+            QToolTip::hideText();
+    }
+
+    TShellTree* m_tree;
+};
+
 struct ShellTreeFolderTree::State {
     QPointer<TShellTree> tree;
     std::function<void()> onChange;
@@ -92,6 +165,7 @@ ShellTreeFolderTree::ShellTreeFolderTree(std::shared_ptr<shell::ShellNamespace> 
     tree->setReadOnly(true);
     tree->setIndentation(19);
     new RightButton(tree);
+    new KeysAndTips(tree);
     State* state = m_state.get();
     tree->OnChange = [state](TShellNode*) {
         if (state->onChange)

@@ -26,6 +26,11 @@ class DialogService {
                                                               const std::string& filter,
                                                               const std::string& initialFolder) = 0;
 
+    // The folder dialog, for host folders (a drive letter's folder is one): initialFolder and
+    // the answer are absolute host paths; nothing when cancelled.
+    [[nodiscard]] virtual std::optional<std::string>
+    chooseFolder(const std::string& title, const std::string& initialFolder) = 0;
+
     void plain(const std::string& text) { message(MsgKind::None, text); }
 };
 

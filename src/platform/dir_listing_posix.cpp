@@ -14,7 +14,8 @@ struct DirListing::Impl {
     DIR* dir = nullptr;
     ListDetail detail = ListDetail::NamesAndKinds;
     bool yieldUnnameable = false;
-    int dotsLeft = 0; // "." and ".." still to yield
+    int dotsLeft = 0;                       // "." and ".." still to yield
+    WinError readFault = WinError::Success; // what the fault hook answered for reading
     struct stat self {};
 
     ~Impl() {
@@ -47,6 +48,7 @@ DirListing::DirListing(const std::string& winFolder, ListDetail detail, bool yie
     m_impl->detail = detail;
     m_impl->yieldUnnameable = yieldUnnameable;
     m_impl->dotsLeft = h.isDriveRoot ? 0 : 2;
+    m_impl->readFault = detail::fault(FsOp::ListRead, h.path);
 }
 
 DirListing::~DirListing() = default;
@@ -80,6 +82,10 @@ bool DirListing::next(DirEntry& entry) {
         }
         --d.dotsLeft;
         return true;
+    }
+    if (d.readFault != WinError::Success) {
+        m_error = d.readFault;
+        return false;
     }
     for (;;) {
         errno = 0;

@@ -1,6 +1,7 @@
 #include "drive_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <mutex>
@@ -29,10 +30,48 @@ std::string hostWorkingFolder() {
     return buffer;
 }
 
+// The current folders the program has set, one per drive, as Windows keeps them. The process's
+// working folder is never moved to them: a folder the program shows must not keep its volume
+// busy. Until the first is set, the working folder the process started in serves.
+struct CurrentFolders {
+    std::mutex lock;
+    char drive = 0; // the current drive; 0: none set yet
+    std::array<std::string, 26> perDrive;
+};
+
+CurrentFolders& currentFolders() {
+    static CurrentFolders* folders = new CurrentFolders; // threads may read it at exit
+    return *folders;
+}
+
 std::string currentFolderWindows() {
+    {
+        CurrentFolders& folders = currentFolders();
+        const std::lock_guard<std::mutex> guard(folders.lock);
+        if (folders.drive)
+            return folders.perDrive[static_cast<std::size_t>(folders.drive - 'A')];
+    }
     const std::string cwd = hostWorkingFolder();
     return cwd.empty() ? std::string()
                        : driveMapSnapshot()->windowsPathOf(cwd).value_or(std::string());
+}
+
+// The current folder of one drive: the one set for it, else the current folder when that lies
+// on the drive, else empty (its root).
+std::string currentFolderOf(char drive) {
+    {
+        CurrentFolders& folders = currentFolders();
+        const std::lock_guard<std::mutex> guard(folders.lock);
+        if (folders.drive) {
+            const std::string& set = folders.perDrive[static_cast<std::size_t>(drive - 'A')];
+            if (!set.empty() || folders.drive != drive)
+                return set;
+        }
+    }
+    const std::string cwd = currentFolderWindows();
+    return cwd.size() >= 3 && std::toupper(static_cast<unsigned char>(cwd[0])) == drive
+               ? cwd
+               : std::string();
 }
 
 // The process-wide map; C: is the host root until the program installs its own. Readers copy
@@ -199,9 +238,9 @@ std::optional<std::string> fullWindowsPath(const std::string& winPath) {
         drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
         rest = path.substr(2);
         if (rest.empty() || rest.front() != '\\') {
-            // "C:x": relative to the current folder when that lies on C:, else to C:'s root.
-            const std::string cwd = currentFolderWindows();
-            if (cwd.size() >= 3 && std::toupper(static_cast<unsigned char>(cwd[0])) == drive)
+            // "C:x": relative to C:'s current folder, else to C:'s root.
+            const std::string cwd = currentFolderOf(drive);
+            if (cwd.size() >= 3)
                 base = cwd.substr(3);
         }
     } else {
@@ -244,6 +283,27 @@ std::optional<std::string> toHostPath(const std::string& winPath) {
     if (!full)
         return std::nullopt;
     return driveMapSnapshot()->hostPathOfFull(*full);
+}
+
+void rememberCurrentFolder(const std::string& fullWinPath) {
+    const auto letter = fullWinPath.size() >= 3 ? letterIndex(fullWinPath[0]) : std::nullopt;
+    if (!letter)
+        return;
+    CurrentFolders& folders = currentFolders();
+    const std::lock_guard<std::mutex> guard(folders.lock);
+    folders.drive = static_cast<char>('A' + *letter);
+    folders.perDrive[*letter] = fullWinPath;
+}
+
+void forgetCurrentFolders() {
+    CurrentFolders& folders = currentFolders();
+    const std::lock_guard<std::mutex> guard(folders.lock);
+    folders.drive = 0;
+    folders.perDrive = {};
+}
+
+std::string currentFolderPath() {
+    return currentFolderWindows();
 }
 
 std::optional<std::string> toWindowsPath(const std::string& hostPath) {

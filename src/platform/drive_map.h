@@ -52,6 +52,16 @@ void updateDriveMap(const std::function<void(DriveMap&)>& change);
 // resolve against the current folder. UNC paths ("\\server\share") and empty paths give nothing.
 [[nodiscard]] std::optional<std::string> fullWindowsPath(const std::string& winPath);
 
+// The current folders, one per drive, kept here as Windows keeps them: the process's own
+// working folder never moves, so that no folder the program has shown keeps its volume busy.
+// rememberCurrentFolder makes a full Windows path (checked by the caller) the current folder
+// and its drive the current drive; currentFolderPath answers it (before any was set: the
+// working folder the process started in, when a drive holds it); forgetCurrentFolders goes
+// back to that start (tests).
+void rememberCurrentFolder(const std::string& fullWinPath);
+[[nodiscard]] std::string currentFolderPath();
+void forgetCurrentFolders();
+
 // fullWindowsPath, then the installed map: the host path a Windows path names, or nothing.
 [[nodiscard]] std::optional<std::string> toHostPath(const std::string& winPath);
 

@@ -198,7 +198,8 @@ enum class FsOp {
     Rename,
     SetAttributes,
     SetTime,
-    OpenFolder
+    OpenFolder,
+    ListRead // reading the entries of a listing that opened (asked once, as it opens)
 };
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
 void setFaultHook(FaultHook hook); // an empty hook removes it

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -211,15 +212,32 @@ WinError deleteFile(const std::string& winPath) {
 }
 
 std::string currentFolder() {
-    return toWindowsPath(".").value_or(std::string());
+    return currentFolderPath();
 }
 
 WinError setCurrentFolder(const std::string& winPath) {
     HostPath h;
     if (auto e = resolve(winPath, h); e != WinError::Success)
         return e;
-    if (chdir(h.path.c_str()) != 0)
+    if (auto e = fault(FsOp::OpenFolder, h.path); e != WinError::Success)
+        return e;
+    // What changing into the folder would ask, without moving the process's working folder.
+    struct stat st {};
+    if (stat(h.path.c_str(), &st) != 0)
         return errno == ENOTDIR ? WinError::DirectoryInvalid : errnoError(errno, h.path);
+    if (!S_ISDIR(st.st_mode))
+        return WinError::DirectoryInvalid;
+    if (access(h.path.c_str(), X_OK) != 0)
+        return errnoError(errno, h.path);
+    // The folder by the names it has on disk, as the system reads a current folder back.
+    std::string name;
+    if (char* real = realpath(h.path.c_str(), nullptr)) {
+        name = driveMapSnapshot()->windowsPathOf(real).value_or(std::string());
+        std::free(real);
+    }
+    if (name.empty())
+        name = fullWindowsPath(winPath).value_or(winPath);
+    rememberCurrentFolder(name);
     return WinError::Success;
 }
 

@@ -26,6 +26,46 @@ std::vector<std::string> MountWatcher::installProgramMap() {
     return drives.warnings;
 }
 
+std::vector<std::string> MountWatcher::replaceSection(DrivesSection section) {
+    std::unique_lock<std::mutex> rescanning(m_rescanLock);
+    m_section = std::move(section);
+    const auto table = m_source->read();
+    auto drives = programDriveMap(m_section, table.value_or(std::vector<MountEntry>{}), m_store);
+    const DriveMap before = platform::drives();
+    installDriveMap(drives.map);
+    std::uint32_t removed = 0;
+    std::uint32_t arrived = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const auto was = before.hostRoot(letter);
+        const auto now = drives.map.hostRoot(letter);
+        if (was && was != now)
+            removed |= unitMaskBit(letter);
+        if (now && was != now)
+            arrived |= unitMaskBit(letter);
+    }
+    std::vector<DeviceListener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_volumes = std::move(drives.volumes);
+        m_warnings = drives.warnings;
+        for (const auto& [id, listener] : m_listeners)
+            listeners.push_back(listener);
+    }
+    rescanning.unlock();
+    for (const auto& listener : listeners) {
+        if (removed)
+            listener(DeviceEvent::RemoveComplete, removed);
+        if (arrived)
+            listener(DeviceEvent::Arrival, arrived);
+    }
+    return drives.warnings;
+}
+
+DrivesSection MountWatcher::section() const {
+    std::lock_guard<std::mutex> rescanning(m_rescanLock);
+    return m_section;
+}
+
 int MountWatcher::subscribe(DeviceListener listener) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_listeners.emplace(m_nextListener, std::move(listener));

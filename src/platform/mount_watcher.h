@@ -44,6 +44,12 @@ class MountWatcher {
     // the warnings to show at start. No listener hears of it.
     std::vector<std::string> installProgramMap();
 
+    // Puts a new [Drives] section in force: the whole map is built again as at start, and the
+    // listeners hear of every letter that went, came or now stands for another folder.
+    // Answers the warnings of the new map.
+    std::vector<std::string> replaceSection(DrivesSection section);
+    [[nodiscard]] DrivesSection section() const;
+
     [[nodiscard]] int subscribe(DeviceListener listener);
     void unsubscribe(int id);
 
@@ -62,7 +68,7 @@ class MountWatcher {
     void run();
 
     std::shared_ptr<MountTableSource> m_source;
-    const DrivesSection m_section;
+    DrivesSection m_section; // guarded by m_rescanLock
     const DriveLetterStore m_store;
 
     mutable std::mutex m_lock; // guards the fields below
@@ -71,7 +77,7 @@ class MountWatcher {
     std::map<int, DeviceListener> m_listeners;
     int m_nextListener = 1;
 
-    std::mutex m_rescanLock; // one rescan at a time
+    mutable std::mutex m_rescanLock; // one rescan at a time
     std::thread m_thread;
     int m_stopFd = -1;
 };

@@ -4,6 +4,9 @@
 #include "file_system.h"
 #include "host_files.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace platform {
 
 namespace {
@@ -175,6 +178,62 @@ readProfileSectionHost(const std::string& hostPath, const std::string& section) 
     if (!readHostFile(hostPath, text).ok())
         return {};
     return sectionOf(splitLines(text), section, true);
+}
+
+HostResult setProfileKeyHost(const std::string& hostPath, const std::string& section,
+                             const std::vector<std::string>& keyForms,
+                             const std::optional<std::string>& value) {
+    const bool writable =
+        !keyForms.empty() &&
+        std::all_of(keyForms.begin(), keyForms.end(), [&](const std::string& key) {
+            return isWritableEntry({section, key, value.value_or(std::string())});
+        });
+    if (!writable)
+        return {EINVAL, hostPath};
+    std::string text;
+    if (const HostResult r = readHostFile(hostPath, text); !r.ok() && r.error != ENOENT)
+        return r; // never overwrite a file that could not be read
+    std::vector<std::string> out;
+    std::size_t placeAt = std::string::npos;    // where the first matching line stood
+    std::size_t sectionEnd = std::string::npos; // after the first section's last non-blank line
+    bool inside = false;                        // in a section of that name
+    bool inFirst = false;                       // in the first of them
+    for (const auto& line : splitLines(text)) {
+        std::string name, key, v;
+        if (sectionName(line, name)) {
+            inside = equalAZ(name, section);
+            inFirst = inside && sectionEnd == std::string::npos;
+            out.push_back(line);
+            if (inFirst)
+                sectionEnd = out.size();
+            continue;
+        }
+        if (inside && keyValue(line, key, v) &&
+            std::any_of(keyForms.begin(), keyForms.end(),
+                        [&](const std::string& form) { return equalAZ(form, key); })) {
+            if (placeAt == std::string::npos)
+                placeAt = out.size();
+            continue;
+        }
+        out.push_back(line);
+        if (inFirst && !trimmed(line).empty())
+            sectionEnd = out.size();
+    }
+    if (value) {
+        const std::string newLine = keyForms.front() + "=" + *value;
+        if (placeAt != std::string::npos) {
+            out.insert(out.begin() + static_cast<long>(placeAt), newLine);
+        } else if (sectionEnd != std::string::npos) {
+            out.insert(out.begin() + static_cast<long>(sectionEnd), newLine);
+        } else {
+            out.push_back("[" + section + "]");
+            out.push_back(newLine);
+        }
+    }
+    std::string bytes;
+    for (const auto& line : out)
+        bytes += line + "\r\n";
+    return replaceHostFile(hostPath, bytes);
 }
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
+#include "host_files.h"
 #include "win_error.h"
+
+#include <optional>
 
 #include <string>
 #include <utility>
@@ -44,5 +47,15 @@ std::string getPrivateProfileStringHost(const std::string& section, const std::s
 // reads as empty, without waiting on it.
 std::vector<std::pair<std::string, std::string>> readProfileSectionHost(const std::string& hostPath,
                                                                         const std::string& section);
+
+// Sets or removes one key of a section in a file given by its host path, in one replacement of
+// the file. Every key line of every [section] whose key is one of keyForms (compared without
+// regard to case: "E" and "E:" name one drive) is removed; with a value, keyForms[0]=value
+// takes the place of the first of them, or else follows the first section's last line (a new
+// section at the end when there is none). Other lines stay as they were. A file that cannot be
+// read is never written; a missing one is created.
+HostResult setProfileKeyHost(const std::string& hostPath, const std::string& section,
+                             const std::vector<std::string>& keyForms,
+                             const std::optional<std::string>& value);
 
 } // namespace platform

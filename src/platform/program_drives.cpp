@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 
 namespace platform {
@@ -13,6 +14,19 @@ namespace {
 
 std::string lineText(const std::string& key, const std::string& value) {
     return "The [Drives] line \"" + key + "=" + value + "\" is not used: ";
+}
+
+// A drive's folder as it is in force: the line's folder with every link in it resolved now, once
+// (from here on the drive stands for that folder, wherever the link may later lead); a folder
+// that does not exist yet stays as written, lexically clean.
+std::string resolvedOnce(const std::string& folder) {
+    const std::string clean = normalHostPath(folder);
+    char* resolved = ::realpath(clean.c_str(), nullptr);
+    if (resolved == nullptr)
+        return clean;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
 }
 
 // Letters a volume may not get: C: and those the section maps.
@@ -73,9 +87,15 @@ DrivesSection readDrivesSection(const std::string& settingsHostPath) {
                                        std::string(1, letter) + ":.");
             continue;
         }
-        section.letters.emplace_back(letter, normalHostPath(value));
+        section.letters.emplace_back(letter, resolvedOnce(value));
     }
     return section;
+}
+
+HostResult writeDriveMapping(const std::string& settingsHostPath, char letter,
+                             const std::optional<std::string>& hostFolder) {
+    const std::string key(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    return setProfileKeyHost(settingsHostPath, "Drives", {key, key + ":"}, hostFolder);
 }
 
 VolumeLetters assignVolumeLetters(const DrivesSection& section,

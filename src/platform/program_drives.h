@@ -1,9 +1,11 @@
 #pragma once
 #include "drive_letters_store.h"
 #include "drive_map.h"
+#include "host_files.h"
 #include "mount_table.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,12 +16,20 @@
 // mounted leaves its letter unmapped, and a new volume gets the first letter never given.
 namespace platform {
 
-// The [Drives] section of a settings file (a host path), read once.
+// The [Drives] section of a settings file (a host path), read once. A folder that is a link, or
+// lies below one, is resolved here, once: the drive stands for the folder it led to at start.
 struct DrivesSection {
     std::vector<std::pair<char, std::string>> letters; // upper-case letter, clean host folder
     std::vector<std::string> warnings;                 // one per line that maps nothing
 };
 [[nodiscard]] DrivesSection readDrivesSection(const std::string& settingsHostPath);
+
+// Writes one letter's line of the [Drives] section of a settings file (a host path) in one
+// replacement of the file: the folder given, or no line at all. Every line of that letter ("E"
+// or "E:", in any case) goes, so that no later line for it comes into force; the other lines
+// stay as they were.
+[[nodiscard]] HostResult writeDriveMapping(const std::string& settingsHostPath, char letter,
+                                           const std::optional<std::string>& hostFolder);
 
 // The letters of the mounted volumes, with reservations made for new ones.
 struct VolumeLetters {

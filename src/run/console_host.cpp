@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace run {
@@ -39,12 +40,28 @@ const char* kindText(platform::MsgKind kind) {
 
 } // namespace
 
+namespace {
+
+bool outputsAreOneFile() {
+    struct stat out {};
+    struct stat err {};
+    return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
+}
+
+} // namespace
+
 void ConsoleDialogs::message(platform::MsgKind kind, const std::string& text) {
+    const bool toldAlready = !m_lastReported.empty() && text == m_lastReported;
+    m_lastReported.clear();
     std::fflush(stdout);
+    if (toldAlready && outputsAreOneFile())
+        return;
     std::fprintf(stderr, "%s%s\n", kindText(kind), text.c_str());
 }
 
 bool ConsoleDialogs::askYesNo(platform::MsgKind kind, const std::string& text) {
+    m_lastReported.clear();
     std::fflush(stdout);
     std::fprintf(stderr, "%s%s [%s]\n", kindText(kind), text.c_str(), m_answer ? "Yes" : "No");
     return m_answer;
@@ -73,6 +90,7 @@ void ConsoleHost::addReportLine(const std::string& text) {
         return;
     std::fwrite(text.data(), 1, text.size(), m_out);
     std::fputc('\n', m_out);
+    m_dialogs.reported(m_out == stdout ? text : std::string());
     m_pending = true;
     if (m_lineByLine)
         flush();

@@ -9,7 +9,9 @@
 namespace run {
 
 // The boxes of a run without a screen: texts go to standard error, every Yes/No question
-// takes the one answer given on the command line.
+// takes the one answer given on the command line. A box whose text is the report line just
+// written is left out where standard output and standard error are one file (a terminal, or
+// "2>&1"): the reader has it already; split apart, each output gets it.
 class ConsoleDialogs : public platform::DialogService {
   public:
     explicit ConsoleDialogs(bool answer) : m_answer(answer) {}
@@ -23,9 +25,16 @@ class ConsoleDialogs : public platform::DialogService {
                                         const std::string&) override {
         return std::nullopt;
     }
+    std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+
+    // The report line just written to standard output (empty: none since the last box).
+    void reported(const std::string& line) { m_lastReported = line; }
 
   private:
     bool m_answer;
+    std::string m_lastReported;
 };
 
 // The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT,

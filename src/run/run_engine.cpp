@@ -106,6 +106,17 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
                                                     " ! Please check options.");
             return RunOutcome::Forbidden;
         }
+        // An unmapped drive (a volume that is not mounted) is refused before anything is made,
+        // not met later as a folder that cannot be created.
+        if (toolkit::itemkind(d.substr(0, 2)) != 'd') {
+            const std::string text = "FATAL ERROR: The destination drive " +
+                                     std::string(1, static_cast<char>(first - 'a' + 'A')) +
+                                     ": does not exist! Please check the project and the drives.";
+            report(text, 1);
+            toolkit::errormsg(m_host.dialogs(), text);
+            runwide.running = false;
+            return RunOutcome::Refused;
+        }
         m_destkind = project.destkind();
     }
 

@@ -10,6 +10,11 @@ namespace run {
 
 std::optional<RunProject> loadRunProject(platform::DialogService& dialogs,
                                          const std::string& path) {
+    if (platform::folderExists(path)) {
+        toolkit::errormsg(dialogs,
+                          path + " is a folder, not a project file!! Unable to run project.");
+        return std::nullopt;
+    }
     if (!platform::fileExists(path)) {
         toolkit::errormsg(dialogs, path + " does not exist!! Unable to run project.");
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/host_files.h"
 #include "platform/program_drives.h"
 #include "run_engine.h"
 #include "run_project.h"
@@ -167,6 +168,17 @@ int main(int argc, char** argv) {
         dialogs.message(platform::MsgKind::Error,
                         iniHost + ": " + platform::winErrorText(platform::WinError::AccessDenied));
         return ExitBadInput;
+    }
+    // A settings file named on the command line must be there: without it the run would go on
+    // with the defaults and fail later for another reason.
+    if (!options.ini.empty()) {
+        std::string text;
+        if (const platform::HostResult r = platform::readHostFile(iniHost, text); !r.ok()) {
+            dialogs.message(platform::MsgKind::Error,
+                            "The settings file " + iniHost +
+                                " cannot be read: " + std::strerror(r.error) + ".");
+            return ExitBadInput;
+        }
     }
 
     const auto programDrives = platform::programDriveMap(iniHost, stored::driveLettersHostFile());

@@ -107,12 +107,18 @@ void TDiscMonitorThread::Execute() {
             watch = findFirstChangeNotification(WatchPath, false, WatchFilter.load());
         } else if (result == WaitObject0 + 2) {
             const std::shared_ptr<TNodeToken> node = m_node;
-            MonitorSync::instance().synchronize([node] { refreshNode(node); });
+            MonitorSync::instance().synchronize(this, [node] { refreshNode(node); });
             (void)findNextChangeNotification(watch);
         } else {
-            // A failed wait waits again; a short rest keeps a wait that keeps failing from
-            // taking a whole processor.
-            sleepMilliseconds(10);
+            // A failed wait waits again, after a short rest that keeps a wait that keeps
+            // failing from taking a whole processor; the stop is looked at on its own first, so
+            // that such a thread still ends when told.
+            const Handle stop[1] = {StopEvent};
+            if (waitForMultipleObjects(stop, FailedWaitRest) == WaitObject0) {
+                findCloseChangeNotification(watch);
+                m_openFilter = 0;
+                return;
+            }
         }
     }
 }
@@ -173,15 +179,18 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
         return;
     // Monitors still running, plus one held here until all are counted.
     std::atomic<int> remaining{1};
+    bool told = false; // some monitor was told to stop
     MonitorSync& sync = MonitorSync::instance();
     {
         // Every running monitor is told first (the starter sets the events), so that all of
         // them end during the one pause; one that has no thread yet never gets one.
         const std::lock_guard<std::mutex> lock(sync.lock());
         std::vector<Handle> stops;
+        std::vector<const void*> owners;
         for (TDiscMonitorThread* monitor : monitors) {
             if (monitor->cancelStart() || monitor->m_state == State::Suspended)
                 continue;
+            owners.push_back(monitor);
             monitor->m_waitGroup = &remaining;
             ++remaining;
             if (monitor->m_end.fetch_or(Awaited) & Ended)
@@ -189,11 +198,18 @@ void TDiscMonitorThread::destroyAll(const std::vector<TDiscMonitorThread*>& moni
             else
                 stops.push_back(monitor->StopEvent);
         }
-        if (!stops.empty())
+        told = !stops.empty();
+        if (told)
             Starter::instance().signal(std::move(stops));
+        // A monitor may wait in a hand-over that the GUI thread runs further up its stack
+        // (a refresh that retires nodes): it is let go, or the wait below would never end.
+        // Calls it has queued are served by that wait.
+        sync.releaseWorkers(owners);
     }
     --remaining;
-    sleepMilliseconds(StopPause);
+    if (told)
+        sleepMilliseconds(StopPause); // monitors that had ended need no time to end
+
     sync.waitUntil([&] { return remaining.load() == 0; });
     for (TDiscMonitorThread* monitor : monitors)
         delete monitor;

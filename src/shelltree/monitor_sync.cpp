@@ -4,9 +4,13 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
+#include <chrono>
+
 namespace shelltree {
 
 struct MonitorSync::Request {
+    const void* owner = nullptr;
     std::function<void()> call;
     std::mutex lock;
     std::condition_variable doneChanged;
@@ -32,8 +36,9 @@ MonitorSync& MonitorSync::instance() {
     return *sync;
 }
 
-void MonitorSync::synchronize(std::function<void()> call) {
+void MonitorSync::synchronize(const void* owner, std::function<void()> call) {
     auto request = std::make_shared<Request>();
+    request->owner = owner;
     request->call = std::move(call);
     bool first = false;
     {
@@ -50,20 +55,55 @@ void MonitorSync::synchronize(std::function<void()> call) {
 }
 
 void MonitorSync::runPending() {
-    std::deque<std::shared_ptr<Request>> taken;
+    // Only the calls queued on entry, and only for a short while: calls that keep coming, or
+    // refreshes that each wait for monitors to end, do not keep the event loop out.
+    constexpr auto Slice = std::chrono::milliseconds(20);
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t budget = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        taken.swap(m_queue);
+        budget = m_queue.size();
     }
-    for (const auto& request : taken) {
+    for (; budget > 0; --budget) {
+        std::shared_ptr<Request> request;
+        {
+            // Taken one at a time: the rest stay queued, where a wait further in serves them.
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_queue.empty())
+                break;
+            request = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_running.push_back(request);
+        }
         // A refresh that fails (out of memory) leaves the tree as the failure left it; the
-        // worker goes on and nothing escapes into the event loop.
+        // worker goes on and nothing escapes into the event loop. The failure is counted.
         try {
             request->call();
         } catch (...) {
+            m_failedCalls.fetch_add(1, std::memory_order_relaxed);
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_running.pop_back();
         }
         request->finish();
+        if (std::chrono::steady_clock::now() - start > Slice)
+            break;
     }
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        more = !m_queue.empty();
+    }
+    if (more)
+        QMetaObject::invokeMethod(
+            m_receiver, [this] { runPending(); }, Qt::QueuedConnection);
+}
+
+void MonitorSync::releaseWorkers(const std::vector<const void*>& owners) {
+    for (const auto& request : m_running)
+        if (std::find(owners.begin(), owners.end(), request->owner) != owners.end())
+            request->finish();
 }
 
 void MonitorSync::waitUntil(const std::function<bool()>& done) {

@@ -13,8 +13,22 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 using namespace shell;
+
+namespace {
+
+// The monitors of the nodes a monitor refresh drops, ended together once the refresh is over:
+// one pause for the refresh, however many child lists it dropped. GUI thread only.
+struct RetiredInRefresh {
+    int depth = 0; // monitor refreshes under way
+    std::vector<TDiscMonitorThread*> monitors;
+};
+RetiredInRefresh g_retired;
+
+} // namespace
 
 // ---- monitors
 
@@ -151,6 +165,11 @@ void TShellTree::retireNodes(const QList<QTreeWidgetItem*>& nodes) {
         for (int i = 0; i < node->childCount(); ++i)
             pending.push_back(node->child(i));
     }
+    if (g_retired.depth > 0) {
+        // Their tokens are cleared: what they hand over meanwhile touches nothing.
+        g_retired.monitors.insert(g_retired.monitors.end(), monitors.begin(), monitors.end());
+        return;
+    }
     holdRefreshes();
     TDiscMonitorThread::destroyAll(monitors);
     releaseRefreshes();
@@ -181,7 +200,20 @@ void TShellTree::runMonitorRefresh(TShellNode* node) {
         ~KeepOwner() { owner = saved; }
     } keep{m_model.OwnerWindow, m_model.OwnerWindow};
     m_model.OwnerWindow = 0;
-    RefreshNode(node, false);
+    {
+        struct Depth {
+            Depth() { ++g_retired.depth; }
+            ~Depth() { --g_retired.depth; }
+        } depth;
+        RefreshNode(node, false);
+    }
+    if (g_retired.depth > 0 || g_retired.monitors.empty())
+        return;
+    const std::vector<TDiscMonitorThread*> monitors = std::move(g_retired.monitors);
+    g_retired.monitors.clear();
+    holdRefreshes();
+    TDiscMonitorThread::destroyAll(monitors);
+    releaseRefreshes();
 }
 
 void TShellTree::releaseRefreshes() {
@@ -198,10 +230,29 @@ void TShellTree::runDeferredRefreshes() {
     m_flushPosted = false;
     if (refreshHeld())
         return; // the end of the hold posts the flush again
-    const auto tokens = std::move(m_deferredRefreshes);
+    auto tokens = std::move(m_deferredRefreshes);
     m_deferredRefreshes.clear();
-    for (const auto& token : tokens)
-        monitorRefresh(token);
+    // A short while at a time, as the hand-over runs them: a refresh may wait for monitors.
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t done = 0;
+    while (done < tokens.size()) {
+        monitorRefresh(tokens[done++]);
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20))
+            break;
+    }
+    if (done == tokens.size())
+        return;
+    // The rest go first next time, each once.
+    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(done));
+    for (auto& token : m_deferredRefreshes)
+        if (std::find(tokens.begin(), tokens.end(), token) == tokens.end())
+            tokens.push_back(std::move(token));
+    m_deferredRefreshes = std::move(tokens);
+    if (!m_flushPosted) {
+        m_flushPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { runDeferredRefreshes(); }, Qt::QueuedConnection);
+    }
 }
 
 // ---- device changes
@@ -243,6 +294,7 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
                                TShellNode* drives) {
     const std::uint32_t mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header)->dbcv_unitmask;
     if (drives) {
+        std::uint32_t withNode = 0;
         for (int i = 0; i < drives->childCount(); ++i) {
             TShellNode* child = drives->childNode(i);
             if (!(child->Info.Attributes & SFGAO_FILESYSTEM))
@@ -253,14 +305,21 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
             const int bit = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
             if (bit < 0 || bit > 31 || !(mask & (1u << bit)))
                 continue;
+            withNode |= 1u << bit;
             if (event == DBT_DEVICEREMOVECOMPLETE) {
                 deleteChildren(child);
-                child->setHasChildren(true);
-            } else if (event == DBT_DEVICEARRIVAL) {
-                child->setHasChildren(true);
+                // Closed, so that the next expansion lists the volume that comes back.
+                setExpandedQuietly(child, false);
             }
             ReloadNode(child);
+            // Set after the reload, which would take it from the volume that is not there.
+            child->setHasChildren(true);
+            if (event == DBT_DEVICEARRIVAL && child->isExpanded())
+                RefreshNode(child, false);
         }
+        // A volume that got a letter without a node yet shows under My Computer at once.
+        if (event == DBT_DEVICEARRIVAL && (mask & ~withNode) && drives->isExpanded())
+            RefreshNode(drives, false);
         return;
     }
     // The root is a drive: asking the shell about it shows nothing.

@@ -48,12 +48,42 @@ std::string driveLettersHostFile() {
     return inUserStateFolder("drive_letters.txt");
 }
 
+namespace {
+
+bool exists(const std::string& hostPath) {
+    struct stat st {};
+    return ::stat(hostPath.c_str(), &st) == 0;
+}
+
+std::string lastComponent(const std::string& folder) {
+    const auto slash = folder.find_last_of('/');
+    return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
+} // namespace
+
+bool stateBesideProgram(const std::string& programHost) {
+    const std::string programFolder = hostFolderOf(programHost);
+    // An installed program: even where it may write there (as root), bin/ holds programs only.
+    if (lastComponent(programFolder) == "bin")
+        return false;
+    const std::string prefix = programFolder == "/" ? std::string() : programFolder;
+    if (exists(prefix + "/" + settingsFileName(programHost)))
+        return true; // a portable copy
+    for (std::string folder = programFolder;; folder = hostFolderOf(folder)) {
+        if (exists((folder == "/" ? std::string() : folder) + "/CMakeCache.txt"))
+            return true; // a build tree
+        if (folder == "/" || folder == ".")
+            return false;
+    }
+}
+
 std::string stateFolderOf(const std::string& programHost, const FolderWritableTest& writable,
                           const std::string& userFolder) {
     const std::string programFolder = hostFolderOf(programHost);
     // Without a user folder the files stay beside the program, where the first one that cannot
     // be written says so.
-    if (writable(programFolder) || userFolder.empty())
+    if (userFolder.empty() || (stateBesideProgram(programHost) && writable(programFolder)))
         return programFolder;
     // A folder that cannot be made shows later, as the first file that cannot be written.
     (void)platform::makeHostFolders(userFolder, 0700);

@@ -3,9 +3,11 @@
 #include <string>
 
 // Where the program keeps its own files (the settings file, the history files, the remembered
-// folder, the run log by default): beside the program when its folder takes new files (a
-// portable install, a build tree), else in the user's own folder $XDG_CONFIG_HOME/vekador,
-// under the same names. Whichever it is plays the role of the program's folder for them.
+// folder, the run log by default): beside the program only for a portable copy (its settings
+// file already stands beside it) and a build tree, and only while that folder takes new files;
+// an installed program (its folder is the "bin" of an install prefix) and every other one use
+// the user's own folder $XDG_CONFIG_HOME/vekador, under the same names. Whichever it is plays the
+// role of the program's folder for them.
 namespace stored {
 
 // The run log's file name, in the log folder (TSettings.loglocation), and its path there: the
@@ -32,8 +34,13 @@ using FolderWritableTest = std::function<bool(const std::string& hostFolder)>;
 [[nodiscard]] std::string registryHostFile();
 [[nodiscard]] std::string driveLettersHostFile();
 
-// The state folder's host path for the program file at programHost. When the program's folder
-// does not take new files, userFolder is made when missing and answered.
+// Whether the program's folder keeps the state (the rule above, the writable test aside): not a
+// folder named "bin"; a settings file named after the program in it, or a CMakeCache.txt in it
+// or in a folder above it (a build tree).
+[[nodiscard]] bool stateBesideProgram(const std::string& programHost);
+
+// The state folder's host path for the program file at programHost. When the state does not
+// stay beside the program, userFolder is made when missing and answered.
 [[nodiscard]] std::string stateFolderOf(const std::string& programHost,
                                         const FolderWritableTest& writable = folderTakesNewFiles,
                                         const std::string& userFolder = userStateFolder());

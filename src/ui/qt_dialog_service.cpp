@@ -102,13 +102,38 @@ std::string withoutOwnPatterns(const std::string& description,
 
 } // namespace
 
+QString withPathBreaks(const QString& text) {
+    // A long path has no blank to wrap at: it gets line breaks of its own, after a separator
+    // where there is one, so that it never runs past the box's edge. Nothing invisible goes
+    // into the text, which screen readers read as it stands.
+    constexpr int Longest = 60;
+    QString shown;
+    shown.reserve(text.size() + text.size() / Longest);
+    int runStart = 0; // where the current run without blanks begins in shown
+    for (const QChar c : text) {
+        shown.append(c);
+        if (c.isSpace()) {
+            runStart = shown.size();
+            continue;
+        }
+        if (shown.size() - runStart < Longest)
+            continue;
+        // Break after the run's last separator, else right here.
+        int at = shown.size();
+        for (int i = shown.size() - 1; i > runStart; --i)
+            if (shown[i - 1] == QLatin1Char('\\') || shown[i - 1] == QLatin1Char('/')) {
+                at = i;
+                break;
+            }
+        shown.insert(at, QLatin1Char('\n'));
+        runStart = at + 1;
+    }
+    return shown;
+}
+
 std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::string& text,
                                           bool yesNo) {
-    // A long path has no blank to wrap at: an invisible break chance after each separator
-    // keeps it from running past the box's edge.
-    QString shown = q(text);
-    shown.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    const QString shown = withPathBreaks(q(text));
     auto box = std::make_unique<QMessageBox>(
         iconOf(kind), titleOf(kind), shown,
         yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
@@ -157,6 +182,15 @@ std::optional<std::string> QtDialogService::openFile(const std::string& title,
     if (chosen.isEmpty())
         return std::nullopt;
     return platform::toWindowsPath(s8(chosen));
+}
+
+std::optional<std::string> QtDialogService::chooseFolder(const std::string& title,
+                                                         const std::string& initialFolder) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), q(title), q(initialFolder));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return s8(chosen);
 }
 
 std::string qtFileFilter(const std::string& windowsFilter) {

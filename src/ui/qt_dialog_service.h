@@ -5,6 +5,7 @@
 #include <string>
 
 class QMessageBox;
+class QString;
 class QWidget;
 
 namespace ui {
@@ -20,12 +21,17 @@ class QtDialogService : public platform::DialogService {
                                         const std::string& initial) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                         const std::string& initialFolder) override;
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& initialFolder) override;
 };
 
 // The box that message (OK) and askYesNo (Yes and No) show, made but not yet shown: the kind's
 // icon and title, and the whole text, never cut off (a long path wraps where it must).
 std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::string& text,
                                           bool yesNo);
+// The text as such a box shows it: every run without blanks longer than a line is broken
+// into lines, after a path separator where one is near; nothing else is added.
+QString withPathBreaks(const QString& text);
 
 // "Projects|*.vek|All|*.*" in Qt's form: "Projects (*.vek);;All (*)". Patterns in one entry
 // may be joined by ";"; "*.*" matches every name, as it does on Windows. A description that

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "ui/qt_text.h"
 
+#include <QCollator>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -15,11 +16,31 @@
 namespace widgets {
 
 void sortFolderNames(std::vector<std::string>& names) {
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const QString x = ui::q(a), y = ui::q(b);
-        const int c = QString::localeAwareCompare(x.toLower(), y.toLower());
-        return c != 0 ? c < 0 : x < y;
+    // The locale's case-insensitive order (names lower-cased, then compared by the locale),
+    // ties in plain order: each name's key is made once, not at every compare of a pair.
+    const QCollator collator;
+    struct Keyed {
+        QCollatorSortKey key;
+        QString text;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QString text = ui::q(names[i]);
+        keyed.push_back({collator.sortKey(text.toLower()), std::move(text), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int c = a.key.compare(b.key);
+        if (c != 0)
+            return c < 0;
+        return a.text != b.text ? a.text < b.text : a.index < b.index;
     });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Keyed& k : keyed)
+        sorted.push_back(std::move(names[k.index]));
+    names = std::move(sorted);
 }
 
 } // namespace widgets
@@ -56,6 +77,8 @@ using widgets::EntryKind;
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new IndentDelegate(this));
+    // One line each, one picture size: the view need not measure thousands of entries.
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { openEntry(row(item)); });
 }
@@ -100,13 +123,16 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
 void TDirectoryListBox::clearEntries() {
     m_entries.clear();
     m_chainPath.clear();
+    m_chainLength = 0;
     m_selected = -1;
 }
 
 void TDirectoryListBox::addEntry(const std::string& text, EntryKind kind) {
-    const int level =
-        static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
-                                       [](const auto& e) { return e.kind != EntryKind::Closed; }));
+    // An entry's level: the opened and current entries before it (kept as a count, so that
+    // thousands of subfolders cost no count each).
+    const int level = m_chainLength;
+    if (kind != EntryKind::Closed)
+        ++m_chainLength;
     std::string path;
     if (kind == EntryKind::Closed) {
         path = join(m_directory, text);
@@ -121,15 +147,19 @@ void TDirectoryListBox::endEntries(int selected) {
     m_selected = selected;
     setUpdatesEnabled(false);
     clear();
+    const QIcon opened = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon current = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     for (const auto& entry : m_entries) {
         // A volume that neither keeps nor tells case shows its names in lower case.
         const QString text = m_casePreserved ? ui::q(entry.text) : ui::q(entry.text).toLower();
-        const QStyle::StandardPixmap picture =
-            entry.kind == EntryKind::Opened    ? QStyle::SP_DirOpenIcon
-            : entry.kind == EntryKind::Current ? QStyle::SP_DirIcon
-                                               : QStyle::SP_DirClosedIcon;
-        auto* item = new QListWidgetItem(style()->standardIcon(picture), text, this);
+        const QIcon& picture = entry.kind == EntryKind::Opened    ? opened
+                               : entry.kind == EntryKind::Current ? current
+                                                                  : closed;
+        // Filled before it joins the list: no change to report for each of thousands.
+        auto* item = new QListWidgetItem(picture, text);
         item->setData(LevelRole, entry.level);
+        addItem(item);
     }
     setUpdatesEnabled(true);
     if (selected >= 0 && selected < count())

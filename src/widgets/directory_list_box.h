@@ -72,6 +72,7 @@ class TDirectoryListBox : public QListWidget {
     TFileListBox* m_fileList = nullptr;
     std::vector<widgets::FolderEntry> m_entries;
     std::string m_chainPath;
+    int m_chainLength = 0; // opened and current entries so far
     int m_selected = -1;
     bool m_casePreserved = true;
     bool m_caseSensitive = false;

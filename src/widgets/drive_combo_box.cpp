@@ -4,6 +4,11 @@
 #include "platform/ascii_text.h"
 #include "platform/drive_map.h"
 
+QString driveToolTip(char letter) {
+    const auto root = platform::drives().hostRoot(letter);
+    return root ? QString::fromLocal8Bit(root->c_str()) : QString();
+}
+
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
     fillDrives();
     connect(this, &QComboBox::activated, this, [this] { chosen(); });
@@ -18,9 +23,12 @@ void TDriveComboBox::fillDrives() {
             addItem(QString("%1: [%2]").arg(QChar(c)).arg(QString::fromLocal8Bit(root->c_str())),
                     QChar(c));
     }
+    for (int i = 0; i < count(); ++i)
+        setItemData(i, driveToolTip(itemData(i).toChar().toLatin1()), Qt::ToolTipRole);
     if (indexOf(m_drive) < 0)
         m_drive = count() > 0 ? itemData(0).toChar().toLatin1() : 0;
     setCurrentIndex(indexOf(m_drive));
+    setToolTip(m_drive ? driveToolTip(m_drive) : QString());
 }
 
 char TDriveComboBox::Drive() const {
@@ -38,6 +46,7 @@ void TDriveComboBox::showDrive(char letter) {
     const QSignalBlocker block(this);
     setCurrentIndex(index);
     m_drive = platform::lowerAZ(letter);
+    setToolTip(driveToolTip(m_drive));
 }
 
 void TDriveComboBox::setDrive(char letter) {

@@ -6,6 +6,10 @@ class TDirectoryListBox;
 // The drive combo box: one entry per mapped drive ("d: [host folder]"), lower-case letters.
 // Choosing an entry, or setting Drive to another letter, raises changed(); an attached
 // directory list is moved to the root of the chosen drive first.
+// The tooltip of a drive letter in a drive list: the host folder it stands for; empty when the
+// letter is not mapped.
+[[nodiscard]] QString driveToolTip(char letter);
+
 class TDriveComboBox : public QComboBox {
     Q_OBJECT
   public:

@@ -1,6 +1,7 @@
 // Every control a screen reader can reach in the run window and the option dialogs says what
 // it is.
 #include "app/allowed_drive_dialog.h"
+#include "app/drives_dialog.h"
 #include "app/location_chooser.h"
 #include "run/run_loader.h"
 #include "run/run_window.h"
@@ -53,6 +54,11 @@ TEST(AccessibleNames, RunWindowAndOptionDialogs) {
     EXPECT_EQ(unnamed(allowed), std::vector<std::string>{});
     EXPECT_EQ(allowed.findChild<QWidget*>("alloweddestdriveC")->accessibleName(),
               "Allowed destination drive");
+
+    TdrivesF drivesDialog(app::DrivesDeps{}, dialogs);
+    EXPECT_EQ(unnamed(drivesDialog), std::vector<std::string>{});
+    EXPECT_EQ(drivesDialog.findChild<QWidget*>("drivesLV")->accessibleName(),
+              "Drive letters in use");
 }
 
 } // namespace

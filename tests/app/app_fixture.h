@@ -28,6 +28,9 @@ class FakePort : public app::MainWindowPort {
     void showMain() override { ++shown; }
     void hideMain() override { ++hidden; }
     void quitProgram(int code) override { quitCodes.push_back(code); }
+    void setVerbsMissing(const std::vector<std::string>& managers) override {
+        verbsMissing = managers;
+    }
 
     std::vector<std::string> statuses;
     bool checks[3] = {false, false, false};
@@ -36,6 +39,7 @@ class FakePort : public app::MainWindowPort {
     int shown = 0;
     int hidden = 0;
     std::vector<int> quitCodes;
+    std::vector<std::string> verbsMissing;
 };
 
 // A program folder on drive P:, a data drive D:, the histories on their own menus, the

@@ -1,3 +1,4 @@
+#include "app/explorer_verbs.h"
 #include "app_fixture.h"
 #include "platform/profile.h"
 #include "platform/registry_store.h"
@@ -158,7 +159,33 @@ TEST_F(ExplorerVerbsTest, FileManagerProblemsAreShownInTheirWords) {
                   places.dataHome + "/nemo: Not a directory\nThunar's action file " +
                   actions.thunarActionsPath() +
                   " could not be read (the root element is <menu>, not <actions> (line 2)); it "
+                  "was left unchanged.\n"
+                  "The folder verbs are in Dolphin and Caja; they are not in Nautilus, Nemo and "
+                  "Thunar.");
+    // The Enable item names them beside its check mark, until the verbs are switched off.
+    EXPECT_EQ(port.verbsMissing, (std::vector<std::string>{"Nautilus", "Nemo", "Thunar"}));
+    logic->ExpEnableMIClick();
+    EXPECT_TRUE(port.verbsMissing.empty());
+    EXPECT_EQ(dialogs.texts().back(),
+              actions.nautilusScriptPath(false) +
+                  " was not written by Vekador; it was left unchanged.\nThunar's action file " +
+                  actions.thunarActionsPath() +
+                  " could not be read (the root element is <menu>, not <actions> (line 2)); it "
                   "was left unchanged.");
+}
+
+TEST(VerbsWhere, NamesTheFileManagersWithAndWithoutTheVerbs) {
+    using P = std::vector<std::pair<std::string, bool>>;
+    const P all{{"Dolphin", true}, {"Nautilus", true}, {"Thunar", true}};
+    const P some{{"Dolphin", true}, {"Nautilus", true}, {"Thunar", false}};
+    const P none{{"Dolphin", false}, {"Thunar", false}};
+    EXPECT_EQ(app::verbsWhereText(all, true), "");
+    EXPECT_EQ(app::verbsWhereText(some, true),
+              "The folder verbs are in Dolphin and Nautilus; they are not in Thunar.");
+    EXPECT_EQ(app::verbsWhereText(none, true), "No file manager has the folder verbs.");
+    EXPECT_EQ(app::verbsWhereText(none, false), "");
+    EXPECT_EQ(app::verbsWhereText(all, false),
+              "The folder verbs are still in Dolphin, Nautilus and Thunar.");
 }
 
 TEST_F(ExplorerVerbsTest, SwitchesReachTheSettingsFileAtOnce) {

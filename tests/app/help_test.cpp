@@ -8,9 +8,46 @@
 #include "toolkit/myfiletools.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace apptest {
 namespace {
+
+std::string sourceFile(const std::string& relative) {
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> matches(const std::string& text, const std::string& pattern) {
+    std::set<std::string> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        out.insert((*it)[1].str());
+    return out;
+}
+
+// The help page behind F1 tells vekrun's options and exit statuses as the README does.
+TEST(HelpPageText, VekrunsOptionsAndExitStatusesAreLevelWithTheReadme) {
+    const std::string readme = sourceFile("README.md");
+    const std::string page = sourceFile("docs/help/vekador-help.html");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(page.empty());
+    const auto readmeStatuses = matches(readme, "\\n\\| ([0-9]) \\|");
+    const auto pageStatuses = matches(page, "<tr><td>([0-9])</td>");
+    EXPECT_EQ(readmeStatuses.size(), 6u);
+    EXPECT_EQ(pageStatuses, readmeStatuses);
+    const std::string usage = readme.substr(readme.find("vekrun [--ini FILE]"), 200);
+    const auto options = matches(usage, "(--[a-z-]+)");
+    EXPECT_TRUE(options.count("--dry-run"));
+    for (const auto& option : options)
+        EXPECT_NE(page.find(option), std::string::npos) << option;
+}
 
 struct LookupCase {
     const char* name;

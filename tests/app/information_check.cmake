@@ -1,5 +1,6 @@
 # Runs the real program with --help and with --version where no display exists: each prints its
-# text on stdout and ends with status 0 instead of opening the window.
+# text on stdout and ends with status 0 instead of opening the window. Started plainly there, it
+# says that it needs a graphical desktop, names vekrun, and ends with status 1 (not Qt's abort).
 set(ENV{DISPLAY} "")
 set(ENV{WAYLAND_DISPLAY} "")
 unset(ENV{QT_QPA_PLATFORM})
@@ -16,5 +17,21 @@ foreach(option --help --version)
   endif()
   if(NOT out MATCHES "${wanted}")
     message(FATAL_ERROR "Vekador ${option} printed [${out}]")
+  endif()
+endforeach()
+
+foreach(platform "" xcb)
+  if(platform STREQUAL "")
+    unset(ENV{QT_QPA_PLATFORM})
+  else()
+    set(ENV{QT_QPA_PLATFORM} ${platform})
+  endif()
+  execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT status STREQUAL "1")
+    message(FATAL_ERROR "Vekador without a display ended with ${status}: ${err}")
+  endif()
+  if(NOT err MATCHES "Vekador needs a graphical desktop" OR NOT err MATCHES "vekrun")
+    message(FATAL_ERROR "Vekador without a display printed [${err}]")
   endif()
 endforeach()

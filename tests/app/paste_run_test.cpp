@@ -5,6 +5,7 @@
 #include "run/run_window.h"
 #include "stored/settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -59,6 +60,15 @@ TEST_P(PasteRunTest, EndsAfterACompletedRunOnlyWithTheCloseSequence) {
     EXPECT_EQ(readP("Vekador.ini") != iniBefore, c.closeSequence);
     EXPECT_EQ(readP("copiedfolder.tmp").empty(), c.closeSequence);
     EXPECT_FALSE(runwide.pastemode && c.windowStays);
+    // Closing the paste run's window shows no main window; the start itself opens the one main
+    // window afterwards when Auto close is off (as main() does).
+    EXPECT_FALSE(window.isVisible());
+    if (c.windowStays)
+        window.showMain();
+    int mainWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        mainWindows += qobject_cast<TMainF*>(w) != nullptr && w->isVisible() ? 1 : 0;
+    EXPECT_EQ(mainWindows, c.windowStays ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -248,7 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair("UnknownEntity", "<actions><action><name>&nbsp;</name></action></actions>"),
         std::make_pair("BareAmpersand", "<actions><action><name>a & b</name></action></actions>"),
         std::make_pair("OtherRoot", "<menu><action/></menu>"),
-        std::make_pair("Doctype", "<!DOCTYPE actions [<!ENTITY x \"y\">]><actions/>"),
         std::make_pair("NotUtf8", "<actions><action><name>\xE9</name></action></actions>"),
         std::make_pair("Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><actions/>"),
         std::make_pair("TextAfterRoot", "<actions></actions>\nstray"),

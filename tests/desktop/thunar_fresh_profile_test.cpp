@@ -154,6 +154,42 @@ TEST_F(ThunarFreshProfileTest, SwitchingOffRemovesOnlyTheFoldersItMadeThatAreEmp
     EXPECT_FALSE(exists(m_actions.creationNotePath()));
 }
 
+// The system's file as distributions ship it begins with a document type declaration. It is
+// read past; the user's file started from it is written without one, as Thunar writes its own,
+// and goes again when switching off.
+TEST_F(ThunarFreshProfileTest, ASystemFileWithADoctypeIsReadAndTheUsersFileHasNone) {
+    const std::string system = m_root.path() + "/xdg-a/Thunar/uca.xml";
+    const std::string shipped = readFile(VEK_DESKTOP_FIXTURES "/system_uca_doctype.xml");
+    ASSERT_NE(shipped.find("<!DOCTYPE actions ["), std::string::npos);
+    writeFile(system, shipped);
+
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
+    EXPECT_TRUE(m_actions.allPublished(m_program));
+    const std::string user = uca();
+    EXPECT_EQ(user.find("<!DOCTYPE"), std::string::npos);
+    EXPECT_EQ(user.find("<!ELEMENT"), std::string::npos);
+    EXPECT_EQ(user.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<!--", 0), 0u) << user;
+    EXPECT_EQ(ucaActionField(user, "1-1", "name"), "Open Terminal Here");
+    EXPECT_EQ(ucaActionField(user, "1-2", "name"), "Find in this folder");
+    EXPECT_EQ(ucaActionField(user, "vekador-paste", "name"), "VekadorPaste");
+
+    ASSERT_EQ(m_actions.withdraw(), Problems{});
+    EXPECT_FALSE(exists(m_actions.thunarActionsPath()));
+    EXPECT_EQ(readFile(system), shipped);
+}
+
+// A user's own file that kept the declaration (copied from the system's by hand) is edited
+// around it, and switching off gives it back byte for byte.
+TEST_F(ThunarFreshProfileTest, AUsersFileWithADoctypeKeepsItByteForByte) {
+    const std::string shipped = readFile(VEK_DESKTOP_FIXTURES "/system_uca_doctype.xml");
+    writeFile(m_actions.thunarActionsPath(), shipped);
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
+    EXPECT_EQ(ucaActionField(uca(), "vekador-copy", "name"), "Vekador");
+    EXPECT_EQ(uca().rfind(shipped.substr(0, shipped.find("<actions>")), 0), 0u);
+    ASSERT_EQ(m_actions.withdraw(), Problems{});
+    EXPECT_EQ(uca(), shipped);
+}
+
 TEST(FileManagerPlacesConfigDirsTest, ComeFromXdgConfigDirsOrEtcXdg) {
     struct Case {
         const char* value;

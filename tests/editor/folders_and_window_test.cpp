@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <filesystem>
+
 namespace editortest {
 namespace {
 
@@ -55,17 +57,47 @@ TEST_F(Choosing, TheTreesFolderReachesTheItemToAddAndTheFileList) {
     EXPECT_TRUE(dialogs.texts().empty());
 }
 
-TEST_F(Choosing, APathlessNodeOrTheSameFolderLeavesTheListAndAFailureIsReported) {
+// The item to add shows the tree's selection or nothing, never a folder the tree has left; a
+// folder the hidden list cannot open is named, with the reason in words.
+TEST_F(Choosing, TheItemToAddShowsTheTreesSelectionOrNothing) {
     auto w = makeWindow();
     tree->setPath("D:\\Data");
     w->setText(Field::AddfnE, "typed");
     tree->setPath("");
-    tree->setPath("D:\\Data");
-    EXPECT_EQ(w->text(Field::AddfnE), "typed");
-    tree->setPath("D:\\Missing");
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"I/O error 2"});
+    EXPECT_EQ(w->text(Field::AddfnE), "");
     EXPECT_EQ(w->dlb1().Directory(), "D:\\Data");
-    EXPECT_EQ(w->text(Field::AddfnE), "typed");
+    w->setText(Field::AddfnE, "typed");
+    tree->setPath("D:\\Data");
+    EXPECT_EQ(w->text(Field::AddfnE), "D:\\Data");
+    tree->setPath("D:\\Missing");
+    EXPECT_EQ(w->dlb1().Directory(), "D:\\Data");
+    EXPECT_EQ(w->text(Field::AddfnE), "");
+    const std::string sub = drives.host("D:\\Data\\Sub");
+    platform::setFaultHook([sub](platform::FsOp op, const std::string& host) {
+        return op == platform::FsOp::OpenFolder && host == sub ? platform::WinError::AccessDenied
+                                                               : platform::WinError::Success;
+    });
+    tree->setPath("D:\\Data\\Sub");
+    platform::setFaultHook({});
+    EXPECT_EQ(w->text(Field::AddfnE), "");
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{
+                  "Cannot open D:\\Missing: The system cannot find the file specified. (I/O "
+                  "error 2)",
+                  "Cannot open D:\\Data\\Sub: Access is denied. (I/O error 5)"}));
+}
+
+// A drive chosen in the drive box whose folder is missing says so; the tree stays.
+TEST_F(Choosing, ADriveWhoseFolderIsMissingSaysSo) {
+    drives.addDrive('E');
+    std::filesystem::remove_all(drives.hostRoot('E'));
+    auto w = makeWindow();
+    tree->setPath("D:\\Data");
+    w->logic().DriveComboBox1Change('e');
+    EXPECT_EQ(tree->path, "D:\\Data");
+    EXPECT_EQ(w->text(Field::AddfnE), "D:\\Data");
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0].rfind("Cannot open e:\\: ", 0), 0u) << dialogs.texts()[0];
 }
 
 TEST_F(Choosing, DoubleClickOnAFileOpensItThroughTheShell) {
@@ -275,6 +307,18 @@ TEST_F(EditorTest, ControlsCarryTheirCaptionsNamesAndColours) {
     EXPECT_EQ(dest->itemText(1), "a:");
     EXPECT_EQ(dest->itemText(26), "z:");
     EXPECT_EQ(dest->itemText(27), "");
+    // A mapped letter's folder is its tooltip, in the list and on the box; the entries stay.
+    EXPECT_EQ(dest->itemData(4, Qt::ToolTipRole).toString().toStdString(), drives.hostRoot('D'));
+    EXPECT_TRUE(dest->itemData(17, Qt::ToolTipRole).toString().isEmpty()) << "q: is not mapped";
+    dest->setEditText("d:");
+    EXPECT_EQ(dest->toolTip().toStdString(), drives.hostRoot('D'));
+    dest->setEditText("<default>");
+    EXPECT_TRUE(dest->toolTip().isEmpty());
+    auto* driveBox = child<QComboBox>(*w, "DriveComboBox1");
+    const int d = driveBox->findData(QChar('d'));
+    ASSERT_GE(d, 0);
+    EXPECT_EQ(driveBox->itemData(d, Qt::ToolTipRole).toString().toStdString(),
+              drives.hostRoot('D'));
     EXPECT_EQ(child<QComboBox>(*w, "filterCB")->currentText(), "*.*");
     EXPECT_FALSE(child<QWidget>(*w, "FilterComboBox1")->isVisibleTo(w.get()));
     EXPECT_EQ(child<QWidget>(*w, "dlb1")->focusPolicy(), Qt::NoFocus);

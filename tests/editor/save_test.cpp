@@ -52,6 +52,7 @@ struct IncompleteCase {
     const char* projname;
     const char* location;
     const char* message;
+    const char* focused; // the field that gets the focus; empty: left alone
 };
 
 class Incomplete : public Saving, public ::testing::WithParamInterface<IncompleteCase> {};
@@ -71,6 +72,15 @@ TEST_P(Incomplete, NeitherSavesNorRunsNorCloses) {
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message}) << button;
         EXPECT_FALSE(editor::projectsaved);
         EXPECT_EQ(finished.count(), 0) << button;
+        // The box names no field; the first empty one gets the focus, the texts stay.
+        if (*c.focused) {
+            const QWidget* focus = w->focusWidget();
+            const QWidget* field = w->findChild<QWidget*>(c.focused);
+            EXPECT_TRUE(focus && field && (focus == field || field->isAncestorOf(focus)))
+                << button << " " << (focus ? focus->objectName().toStdString() : "none");
+        }
+        EXPECT_EQ(w->text(Field::destdriveC), c.destdrive);
+        EXPECT_EQ(w->text(Field::projnameE), c.projname);
     }
     EXPECT_TRUE(runs.empty());
     EXPECT_TRUE(histories.empty());
@@ -80,15 +90,18 @@ TEST_P(Incomplete, NeitherSavesNorRunsNorCloses) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Incomplete,
     ::testing::Values(IncompleteCase{"noDestination", "", true, "a", "D:\\Projects",
-                                     "Form not completed, ... not saved"},
+                                     "Form not completed, ... not saved", "destdriveC"},
                       IncompleteCase{"noItems", "e", false, "a", "D:\\Projects",
-                                     "Form not completed, ... not saved"},
+                                     "Form not completed, ... not saved", "AddfnE"},
                       IncompleteCase{"noName", "e", true, "", "D:\\Projects",
-                                     "Form not completed, ... not saved"},
+                                     "Form not completed, ... not saved", "projnameE"},
+                      IncompleteCase{"noNameNorItems", "e", false, "", "D:\\Projects",
+                                     "Form not completed, ... not saved", "AddfnE"},
                       IncompleteCase{
                           "noProjectLocation", "e", true, "a", "",
                           "Please specify first a location for your project files using OPTIONS in "
-                          "main menu"}),
+                          "main menu",
+                          ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Saving, AnExistingFileIsReplacedOnlyOnYes) {

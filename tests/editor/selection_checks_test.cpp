@@ -3,8 +3,14 @@
 #include "editor_fixture.h"
 #include "platform/file_system.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
+
+#include <algorithm>
 
 namespace editortest {
 namespace {
@@ -104,6 +110,64 @@ TEST_F(Checks, AnUnreadableItemStopsTheSizeCheckAndKeepsItsLabel) {
                                         "D:\\file.bin. Use explorer!"}));
     EXPECT_EQ(label(*w, CheckLabel::selsizeL), "12.345 bytes");
     EXPECT_EQ(w->statusText(), "");
+}
+
+// A folder that opens but whose entries cannot be read (as some kernel folders on this host)
+// is not counted as empty: the size check names it and stops.
+TEST_F(Checks, AFolderThatOpensButCannotBeListedStopsTheSizeCheck) {
+    auto w = makeWindow();
+    setItems(*w, {"D:\\Small", "D:\\Big"});
+    const std::string big = drives.host("D:\\Big");
+    platform::setFaultHook([big](platform::FsOp op, const std::string& host) {
+        return op == platform::FsOp::ListRead && host == big ? platform::WinError::AccessDenied
+                                                             : platform::WinError::Success;
+    });
+    w->checks().checkselsizeBClick();
+    platform::setFaultHook({});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Unable to detect size of item D:\\Big. Use explorer!"});
+    EXPECT_EQ(label(*w, CheckLabel::selsizeL), "not checked");
+}
+
+// While a check runs the window does not breathe: its status text is painted before the walk,
+// and the results reach screen readers as well as the screen.
+TEST_F(Checks, PleaseWaitIsPaintedAndResultsReachScreenReaders) {
+    struct PaintedTexts : QObject {
+        QStatusBar* bar = nullptr;
+        std::vector<std::string> texts;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !bar->currentMessage().isEmpty())
+                texts.push_back(bar->currentMessage().toStdString());
+            return false;
+        }
+    };
+    auto w = makeWindow();
+    w->show();
+    QApplication::processEvents();
+    setItems(*w, {"D:\\Small"});
+    w->setText(Field::destdriveC, "d:");
+    PaintedTexts painted;
+    painted.bar = child<QStatusBar>(*w, "StatusBar1");
+    painted.bar->installEventFilter(&painted);
+    child<QPushButton>(*w, "CheckAllB")->click();
+    painted.bar->removeEventFilter(&painted);
+    for (const char* text :
+         {"Checking selected size... please wait!", "Counting folders... please wait!",
+          "Checking free size... please wait!"})
+        EXPECT_NE(std::find(painted.texts.begin(), painted.texts.end(), text), painted.texts.end())
+            << text;
+    auto described = [&](const char* name) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child<QLabel>(*w, name));
+        return face ? face->text(QAccessible::Description).toStdString() : std::string();
+    };
+    EXPECT_EQ(described("selsizeL"), "12.345 bytes");
+    EXPECT_EQ(described("DirCountL"), "0");
+    EXPECT_TRUE(isFreeSize(described("actfreesizeL"))) << described("actfreesizeL");
+    auto fresh = makeWindow();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QLabel>(*fresh, "DirCountL"))
+                  ->text(QAccessible::Description)
+                  .toStdString(),
+              "not checked");
 }
 
 struct FreeCase {

@@ -5,8 +5,10 @@
 #include "editor_fixture.h"
 #include "platform/mount_watcher.h"
 #include "shell/shell_namespace.h"
+#include "shelltree/disc_monitor_thread.h"
 #include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
+#include "shelltree/shell_tree_dbt.h"
 #include "widgets/directory_list_box_hv.h"
 
 #include <QAccessible>
@@ -14,8 +16,11 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace editortest {
@@ -192,6 +197,83 @@ TEST_F(EditorTest, TheShellTreeOpensOnTheDesktopFolderAndTheListFollowsIt) {
     EXPECT_EQ(w->dlb1().Directory(), "D:\\home\\Desktop");
 }
 
+// The selected folder removed by another program: the tree selects another node and the item
+// to add follows it, never keeping the folder that is gone.
+TEST_F(EditorTest, TheItemToAddFollowsTheTreeWhenTheSelectedFolderGoes) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"Data\\a\\", "Data\\b\\"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    auto* st1 = w->findChild<TShellTree*>("ST1");
+    ASSERT_NE(st1, nullptr);
+    st1->setPath("D:\\Data\\a");
+    ASSERT_EQ(w->text(editor::Field::AddfnE), "D:\\Data\\a");
+    // Its parent is watched once its monitor has its watch open.
+    const auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
+        }
+        return done();
+    };
+    TShellNode* data = st1->Selected()->parentNode();
+    ASSERT_TRUE(until([&] { return data->Monitor && data->Monitor->openFilter() != 0; }));
+    std::filesystem::remove_all(drives.host("D:\\Data\\a"));
+    ASSERT_TRUE(until([&] { return st1->Path() != "D:\\Data\\a"; }));
+    QApplication::processEvents();
+    const std::string expected = st1->Path();
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(w->text(editor::Field::AddfnE), expected);
+}
+
+// A keyboard user reaches the folder commands: the Menu key and Shift+F10 on the tree open
+// the window's popup menu, as a right-click does.
+TEST_F(EditorTest, TheMenuKeyAndShiftF10OnTheTreeOpenThePopupMenu) {
+    HomeFolder home(drives.hostRoot('D') + "/home");
+    drives.makeTree("D:\\", {"Data\\a\\"});
+    deps.folderTree = editor::shellTreeFolderTree();
+    auto w = makeWindow();
+    w->show();
+    auto* st1 = w->findChild<TShellTree*>("ST1");
+    ASSERT_NE(st1, nullptr);
+    st1->setPath("D:\\Data");
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        QTest::keyClick(st1, key, modifiers);
+        EXPECT_TRUE(w->PM1().isVisible()) << key;
+        w->PM1().hide();
+    }
+    QTest::keyClick(st1, Qt::Key_F10);
+    EXPECT_FALSE(w->PM1().isVisible());
+    EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\Data");
+}
+
+// A caption cut short in a narrow tree shows whole as the row's tooltip; one that fits shows
+// none.
+TEST_F(ShellTreeST1, ALongFolderNameShowsWholeAsATooltip) {
+    const std::string longName =
+        "A folder name much longer than the narrow tree is wide " + std::string(60, 'x');
+    drives.makeTree("D:\\", {"Data\\" + longName + "\\", "Data\\b\\"});
+    port->setPath("D:\\Data");
+    tree->Selected()->setExpanded(true);
+    port->widget()->resize(200, 600);
+    QApplication::processEvents();
+    auto tipAt = [&](const QString& caption) {
+        QTreeWidgetItem* row =
+            tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        if (!row)
+            return QString("(no row)");
+        QToolTip::hideText();
+        const QPoint at = tree->visualItemRect(row).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt("b").toStdString(), "");
+    EXPECT_EQ(tipAt(QString::fromStdString(longName)).toStdString(), longName);
+}
+
 // The mount watcher handed to the factory reaches the tree: a volume that goes leaves its
 // drive node under My Computer without children but with an expand button (the drive may come
 // back with a medium), as the tree's device handling does.
@@ -233,6 +315,53 @@ TEST(ShellTreeST1Devices, TheTreeHearsTheMountWatcher) {
     EXPECT_TRUE(drive->hasChildren());
     EXPECT_EQ(drive->childCount(), 0);
     EXPECT_EQ(port->Path(), "D:\\");
+}
+
+// A volume that goes and comes back: its node keeps its expand button while it is away, and
+// lists the folders of the volume when next expanded; a volume that gets a letter with no node
+// yet shows under My Computer at once.
+TEST_F(ShellTreeST1, VolumesThatComeAndGoShowAsTheyAre) {
+    const std::string stickRoot = drives.addDrive('E');
+    drives.makeTree("E:\\", {"photos\\", "music\\"});
+    port->setPath("E:\\");
+    TShellNode* stick = tree->Selected();
+    TShellNode* computer = stick->parentNode();
+    ASSERT_NE(computer, nullptr);
+    auto driveNode = [&](char letter) -> TShellNode* {
+        const std::string tail = std::string("(") + letter + ":)";
+        for (int i = 0; i < computer->childCount(); ++i)
+            if (computer->childNode(i)->text(0).toStdString().ends_with(tail))
+                return computer->childNode(i);
+        return nullptr;
+    };
+    auto broadcast = [&](std::uint32_t event, char letter) {
+        DEV_BROADCAST_VOLUME record{};
+        record.dbcv_size = sizeof record;
+        record.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+        record.dbcv_unitmask = 1u << (letter - 'A');
+        tree->DeviceChanged(event, reinterpret_cast<const DEV_BROADCAST_HDR*>(&record));
+    };
+    stick->setExpanded(true);
+    ASSERT_EQ(stick->childCount(), 2);
+
+    platform::updateDriveMap([](platform::DriveMap& map) { map.unmap('E'); });
+    broadcast(DBT_DEVICEREMOVECOMPLETE, 'E');
+    EXPECT_EQ(stick->childCount(), 0);
+    EXPECT_TRUE(stick->hasChildren());
+
+    platform::updateDriveMap([&](platform::DriveMap& map) { map.map('E', stickRoot); });
+    broadcast(DBT_DEVICEARRIVAL, 'E');
+    stick->setExpanded(true);
+    EXPECT_EQ(stick->childCount(), 2);
+
+    ASSERT_EQ(driveNode('F'), nullptr);
+    drives.addDrive('F');
+    drives.makeTree("F:\\", {"docs\\"});
+    broadcast(DBT_DEVICEARRIVAL, 'F');
+    TShellNode* card = driveNode('F');
+    ASSERT_NE(card, nullptr);
+    card->setExpanded(true);
+    EXPECT_EQ(card->childCount(), 1);
 }
 
 } // namespace

@@ -188,4 +188,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"bad=/x", false}, SectionCase{"1=/x", false},
                       SectionCase{"EE:=/x", false}, SectionCase{"q=/srv/other", false}));
 
+// A [Drives] folder that is a link is resolved once, when the section is read: the drive stands
+// for the folder the link led to then, and no link is left in its root to follow later.
+TEST_F(ProgramDriveMap, ALinkedDriveFolderIsResolvedOnceWhenRead) {
+    const std::string real = drives.base() + "/real";
+    const std::string other = drives.base() + "/other";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directories(other);
+    std::filesystem::create_directory_symlink(real, drives.base() + "/link");
+    const std::string ini =
+        write("prog.ini", "[Drives]\r\nE=" + drives.base() + "/link\r\nF=" + drives.base() +
+                              "/link/../missing/x\r\nG=" + drives.base() + "/./real/\r\n");
+    const auto section = platform::readDrivesSection(ini);
+    const std::string base = std::filesystem::canonical(drives.base()).string();
+    ASSERT_EQ(section.letters.size(), 3u);
+    EXPECT_EQ(section.letters[0].second, base + "/real");
+    // A folder that does not exist yet stays as written, lexically clean.
+    EXPECT_EQ(section.letters[1].second, drives.base() + "/missing/x");
+    EXPECT_EQ(section.letters[2].second, base + "/real");
+
+    // Pointing the link elsewhere afterwards does not move the drive.
+    std::filesystem::remove(drives.base() + "/link");
+    std::filesystem::create_directory_symlink(other, drives.base() + "/link");
+    EXPECT_EQ(build({}, ini).map.hostRoot('E'), base + "/other");
+    EXPECT_EQ(section.letters[0].second, base + "/real");
+}
+
 } // namespace

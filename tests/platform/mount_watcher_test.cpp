@@ -58,6 +58,31 @@ class MountWatcherTest : public ::testing::Test {
     Heard heard;
 };
 
+// A new [Drives] section (the Drives dialog's change) is in force at once: the whole map is
+// built again, listeners hear of the letters that went and came, and a volume keeps its letter.
+TEST_F(MountWatcherTest, ANewSectionIsInForceAtOnce) {
+    EXPECT_TRUE(watcher.installProgramMap().empty()); // D: a, E: b, F: c
+    const int id = watcher.subscribe([this](DeviceEvent e, std::uint32_t m) { heard(e, m); });
+    platform::DrivesSection section;
+    section.letters = {{'G', drives.base()}};
+    EXPECT_TRUE(watcher.replaceSection(section).empty());
+    EXPECT_EQ(root('G'), drives.base());
+    EXPECT_EQ(root('E'), "/media/b");
+    ASSERT_TRUE(heard.waitFor(1));
+    EXPECT_EQ(heard.events.back(), std::make_pair(DeviceEvent::Arrival, G));
+
+    // The section now names b's mount point: b has no letter of its own while it does.
+    section.letters = {{'G', "/media/b"}};
+    (void)watcher.replaceSection(section);
+    EXPECT_EQ(root('G'), "/media/b");
+    EXPECT_EQ(root('E'), "-");
+    ASSERT_TRUE(heard.waitFor(3));
+    EXPECT_EQ(heard.events[1], std::make_pair(DeviceEvent::RemoveComplete, E | G));
+    EXPECT_EQ(heard.events[2], std::make_pair(DeviceEvent::Arrival, G));
+    EXPECT_EQ(watcher.section().letters, section.letters);
+    watcher.unsubscribe(id);
+}
+
 TEST_F(MountWatcherTest, RemovalAndArrivalCarryTheLettersAndTheMapFollows) {
     EXPECT_TRUE(watcher.installProgramMap().empty());
     const int id = watcher.subscribe([this](DeviceEvent e, std::uint32_t m) { heard(e, m); });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using platform::DriveMap;
 
 namespace {
@@ -171,6 +173,25 @@ TEST(CurrentFolder, FollowsSetCurrentFolderAndServesRelativePaths) {
     EXPECT_NE(platform::setCurrentFolder("D:\\a\\b\\f.txt"), platform::WinError::Success);
     EXPECT_NE(platform::setCurrentFolder("Q:\\"), platform::WinError::Success);
     EXPECT_EQ(platform::currentFolder(), "D:\\a\\b");
+}
+
+// The program keeps a current folder per drive, as Windows does, and never moves the process's
+// working folder: a folder it shows never keeps a volume busy.
+TEST(CurrentFolder, EachDriveKeepsItsOwnAndTheWorkingFolderStays) {
+    testsupport::TempDrives drives;
+    drives.addDrive('D');
+    drives.addDrive('E');
+    drives.makeTree("D:\\", {"a\\b\\", "a\\b\\f.txt=x"});
+    drives.makeTree("E:\\", {"x\\", "x\\g.txt=y"});
+    const auto working = std::filesystem::current_path();
+    ASSERT_EQ(platform::setCurrentFolder("D:\\a\\b"), platform::WinError::Success);
+    ASSERT_EQ(platform::setCurrentFolder("E:\\x"), platform::WinError::Success);
+    EXPECT_EQ(std::filesystem::current_path(), working);
+    EXPECT_EQ(platform::currentFolder(), "E:\\x");
+    EXPECT_EQ(platform::fullWindowsPath("D:f.txt").value_or(""), "D:\\a\\b\\f.txt");
+    EXPECT_EQ(platform::fullWindowsPath("g.txt").value_or(""), "E:\\x\\g.txt");
+    EXPECT_EQ(platform::fullWindowsPath("F:h").value_or(""), "F:\\h");
+    EXPECT_TRUE(platform::fileExists("D:f.txt"));
 }
 
 } // namespace

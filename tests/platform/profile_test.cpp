@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 
 using platform::WinError;
@@ -152,6 +154,60 @@ TEST(ProfileSectionHost, EveryPairInFileOrder) {
     using P = std::pair<std::string, std::string>;
     EXPECT_EQ(pairs, (std::vector<P>{P{"E", "/srv/e"}, P{"c", "/home/u"}}));
     EXPECT_TRUE(platform::readProfileSectionHost(root + "/none.ini", "Drives").empty());
+}
+
+// One key set or removed in a section, by the file's host path: every spelling of the key goes,
+// the value takes the first one's place, the rest of the file stays.
+struct KeyCase {
+    const char* label;
+    std::string before;
+    std::optional<std::string> value;
+    std::string after;
+};
+
+class ProfileKeyHost : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ProfileKeyHost, SetsOrRemovesEveryLineOfTheKey) {
+    testsupport::TempDrives drives;
+    const auto root = drives.addDrive('D');
+    const std::string path = root + "/p.ini";
+    if (!GetParam().before.empty())
+        drives.writeFile(Ini, GetParam().before);
+    ASSERT_TRUE(platform::setProfileKeyHost(path, "Drives", {"E", "E:"}, GetParam().value).ok());
+    EXPECT_EQ(drives.readFile(Ini), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileKeyHost,
+    ::testing::Values(
+        KeyCase{"newFile", "", "/srv/e", "[Drives]\r\nE=/srv/e\r\n"},
+        KeyCase{"newSection", "[A]\r\nx=1\r\n", "/srv/e", "[A]\r\nx=1\r\n[Drives]\r\nE=/srv/e\r\n"},
+        KeyCase{"afterTheLastLineOfTheFirstSection",
+                "[drives]\r\nD=/d\r\n\r\n[A]\r\nx=1\r\n[Drives]\r\nF=/f\r\n", "/srv/e",
+                "[drives]\r\nD=/d\r\nE=/srv/e\r\n\r\n[A]\r\nx=1\r\n[Drives]\r\nF=/f\r\n"},
+        KeyCase{"inPlaceOfTheFirstSpelling", "[Drives]\r\nD=/d\r\ne:=/old\r\nF=/f\r\nE=/older\r\n",
+                "/srv/e", "[Drives]\r\nD=/d\r\nE=/srv/e\r\nF=/f\r\n"},
+        KeyCase{"removedEverywhere",
+                "[Drives]\r\nE=/a\r\n; note\r\n[X]\r\nE=/kept\r\n[Drives]\r\ne=/b\r\n",
+                std::nullopt, "[Drives]\r\n; note\r\n[X]\r\nE=/kept\r\n[Drives]\r\n"},
+        KeyCase{"removingWhatIsNotThere", "[A]\r\nx=1\r\n", std::nullopt, "[A]\r\nx=1\r\n"}),
+    [](const auto& tp) { return std::string(tp.param.label); });
+
+TEST(ProfileKeyHostFailures, AFileThatCannotBeReadOrReplacedIsLeftAsItWas) {
+    testsupport::TempDrives drives;
+    const auto root = drives.addDrive('D');
+    const std::string path = root + "/p.ini";
+    drives.writeFile(Ini, "[Drives]\r\nE=/old\r\n");
+    for (auto failing : {platform::FsOp::OpenRead, platform::FsOp::Write, platform::FsOp::Rename}) {
+        platform::setFaultHook([failing](platform::FsOp op, const std::string&) {
+            return op == failing ? WinError::DiskFull : WinError::Success;
+        });
+        EXPECT_FALSE(platform::setProfileKeyHost(path, "Drives", {"E", "E:"}, "/new").ok());
+        platform::setFaultHook({});
+        EXPECT_EQ(drives.readFile(Ini), "[Drives]\r\nE=/old\r\n");
+    }
+    EXPECT_FALSE(platform::setProfileKeyHost(path, "Drives", {"E"}, "/a\r\nF=/b").ok());
+    EXPECT_EQ(drives.readFile(Ini), "[Drives]\r\nE=/old\r\n");
 }
 
 } // namespace

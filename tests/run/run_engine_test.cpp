@@ -315,8 +315,22 @@ TEST_F(RunMainPaths, FileInTheWayEndsTheRunWithTheCreationError) {
 
 TEST_F(RunMainPaths, DestinationThatCannotBeMadeEndsEarly) {
     drives.makeTree("S:\\", {"data\\"});
-    EXPECT_EQ(runProject({"S:\\data"}, "q:"), RunOutcome::EndedEarly); // Q: is no drive
-    EXPECT_TRUE(host.hasLine("FATAL ERROR: Unable to create directory q:\\VEKcopy_drive_S\\data"));
+    drives.makeTree("e:\\", {"VEKcopy_drive_S=a file where the folder belongs"});
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::EndedEarly);
+    EXPECT_TRUE(host.hasLine("FATAL ERROR: Unable to create directory " + Dest));
+}
+
+// A drive that is not mapped (a volume that is not mounted) is refused before anything is made,
+// with words that say so, not met later as a folder that cannot be created.
+TEST_F(RunMainPaths, AnUnmappedDestinationDriveIsRefusedBeforeAnythingIsMade) {
+    drives.makeTree("S:\\", {"data\\"});
+    EXPECT_EQ(runProject({"S:\\data"}, "q:"), RunOutcome::Refused); // Q: is no drive
+    const std::string text =
+        "FATAL ERROR: The destination drive Q: does not exist! Please check the project and the "
+        "drives.";
+    EXPECT_TRUE(host.hasLine(text));
+    EXPECT_TRUE(host.boxes.wasShown(text));
+    EXPECT_FALSE(host.hasLine("FATAL ERROR: Unable to create directory q:\\VEKcopy_drive_S\\data"));
 }
 
 // --- cleaning questions ---

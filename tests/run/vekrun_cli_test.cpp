@@ -1,5 +1,6 @@
 // vekrun as a command-line tool: its parser, its exit statuses, the stop signals and an output
 // that nobody reads.
+#include "command_output.h"
 #include "test_support/temp_drives.h"
 #include "vekrun_child.h"
 
@@ -128,8 +129,67 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"noDestination", "item1=S:\\data\r\n", "", false, 1},
                       StatusCase{"destinationInsideSource", "item1=S:\\\r\n", "s:", false, 1},
                       StatusCase{"fileItemEndsEarly", "item1=S:\\f.txt\r\n", "e:", false, 4},
+                      StatusCase{"destinationDriveNotMapped", "item1=S:\\data\r\n", "q:", false, 1},
                       StatusCase{"noAnswerEndsEarly", "item1=S:\\data\r\n", "e:", true, 4}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// What vekrun says where the README says it: each case with its exit status and its words on
+// standard error, and nothing made where the run is refused.
+TEST_F(VekrunCli, RefusalsSayWhatIsWrongWithTheirStatus) {
+    const std::string missingIni = drives.base() + "/nonexistent.ini";
+    const std::string folderProject = drives.hostRoot('L') + "/a-folder.vek";
+    fs::create_directory(folderProject);
+    const std::string unmapped =
+        project("vekproject=ok\r\ndestdrive=q:\r\ndestkind=HD\r\nitem1=S:\\data\r\n", "q.vek");
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"missing --ini",
+         {"--ini", missingIni, dataProject()},
+         2,
+         "Error: The settings file " + missingIni + " cannot be read: No such file or directory."},
+        {"project is a folder",
+         {"--ini", ini, folderProject},
+         2,
+         " is a folder, not a project file"},
+        {"destination drive not mapped",
+         {"--ini", ini, unmapped},
+         1,
+         "Error: FATAL ERROR: The destination drive Q: does not exist!"},
+    };
+    for (const auto& c : cases) {
+        VekrunChild child(c.args);
+        EXPECT_EQ(child.finish(), c.status) << c.label << "\n" << child.out << child.err;
+        EXPECT_NE(child.err.find(c.said), std::string::npos) << c.label << "\n" << child.err;
+    }
+    EXPECT_EQ(drives.listTree("E:\\"), std::vector<std::string>{}) << "nothing was made";
+}
+
+// A missing source is told once where both outputs go to one place; split apart, the report
+// and the error output each have it.
+TEST_F(VekrunCli, AMissingSourceIsToldOnce) {
+    const std::string p =
+        project("vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\nope\r\n");
+    const std::string line = "ERROR: S:\\nope does not exist! Please check.";
+    const auto count = [&line](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const auto both = runtest::commandOutput("'" + std::string(VEKRUN_PATH) + "' --no-log --ini '" +
+                                             ini + "' '" + p + "' 2>&1");
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(count(both.out), 1u) << both.out;
+
+    VekrunChild child({"--no-log", "--ini", ini, p});
+    EXPECT_EQ(child.finish(), 1);
+    EXPECT_EQ(count(child.out), 1u);
+    EXPECT_EQ(count(child.err), 1u);
+}
 
 // ---- the stop signals --------------------------------------------------------------------------
 

@@ -22,8 +22,9 @@ class StateFolder : public ::testing::Test {
     void SetUp() override {
         drives.addDrive('E');
         drives.addDrive('U');
-        drives.makeTree("E:\\", {"bin\\"});
-        program = drives.host("E:\\bin\\Vekador");
+        // A portable copy: its settings file stands beside it.
+        drives.makeTree("E:\\", {"portable\\Vekador.ini"});
+        program = drives.host("E:\\portable\\Vekador");
         user = drives.host("U:\\config\\vekador");
     }
     static bool yes(const std::string&) { return true; }
@@ -35,8 +36,8 @@ class StateFolder : public ::testing::Test {
 };
 
 TEST_F(StateFolder, AWritableProgramFolderKeepsTheFilesAndMakesNoUserFolder) {
-    EXPECT_EQ(stateFolderOf(program, yes, user), drives.host("E:\\bin"));
-    EXPECT_EQ(settingsHostPathOf(program, yes, user), drives.host("E:\\bin\\Vekador.ini"));
+    EXPECT_EQ(stateFolderOf(program, yes, user), drives.host("E:\\portable"));
+    EXPECT_EQ(settingsHostPathOf(program, yes, user), drives.host("E:\\portable\\Vekador.ini"));
     EXPECT_FALSE(isFolder(drives.host("U:\\config")));
 }
 
@@ -47,23 +48,55 @@ TEST_F(StateFolder, AnUnwritableProgramFolderSendsTheFilesToTheUserFolderMadeWhe
         return false;
     };
     EXPECT_EQ(stateFolderOf(program, writable, user), user);
-    EXPECT_EQ(asked, drives.host("E:\\bin"));
+    EXPECT_EQ(asked, drives.host("E:\\portable"));
     EXPECT_TRUE(isFolder(user)); // with its missing parent
     // Made already: used as it is.
     EXPECT_EQ(settingsHostPathOf(program, no, user), user + "/Vekador.ini");
 }
 
 TEST_F(StateFolder, TheWindowAndVekrunFindTheSameSettingsFile) {
-    const std::string vekrun = drives.host("E:\\bin\\vekrun");
+    const std::string vekrun = drives.host("E:\\portable\\vekrun");
     EXPECT_EQ(windowProgramBeside(vekrun), program);
     for (const auto& writable : {FolderWritableTest(yes), FolderWritableTest(no)})
         EXPECT_EQ(settingsHostPathOf(windowProgramBeside(vekrun), writable, user),
                   settingsHostPathOf(program, writable, user));
 }
 
+// Where the state goes, by the kind of program folder (the folder takes new files in every case
+// but the read-only portable one: root may write anywhere).
+TEST_F(StateFolder, StateStaysBesideOnlyAPortableCopyAndABuildTree) {
+    drives.makeTree("E:\\", {"build\\CMakeCache.txt", "build\\src\\app\\", "copy\\",
+                             "usr\\local\\bin\\", "usr\\bin\\Vekador.ini",
+                             "home\\me\\.local\\bin\\", "opt\\vek\\bin\\", "build\\bin\\"});
+    const struct {
+        const char* label;
+        const char* program;
+        bool writable;
+        bool beside;
+    } cases[] = {
+        {"portable copy", "E:\\portable\\Vekador", true, true},
+        {"portable copy, read-only", "E:\\portable\\Vekador", false, false},
+        {"build tree", "E:\\build\\src\\app\\Vekador", true, true},
+        {"copy without settings", "E:\\copy\\Vekador", true, false},
+        {"install prefix, run as root", "E:\\usr\\local\\bin\\Vekador", true, false},
+        {"install prefix with an old settings file", "E:\\usr\\bin\\Vekador", true, false},
+        {"user's own prefix", "E:\\home\\me\\.local\\bin\\Vekador", true, false},
+        {"prefix below /opt", "E:\\opt\\vek\\bin\\Vekador", true, false},
+        {"a bin folder in a build tree", "E:\\build\\bin\\Vekador", true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string host = drives.host(c.program);
+        const std::string folder = host.substr(0, host.find_last_of('/'));
+        const auto writable = [&](const std::string&) { return c.writable; };
+        EXPECT_EQ(stateFolderOf(host, writable, user), c.beside ? folder : user) << c.label;
+    }
+    // The file system's root as the program's folder is no portable copy either.
+    EXPECT_FALSE(stateBesideProgram("/Vekador"));
+}
+
 TEST_F(StateFolder, TheDefaultTestFollowsTheReadOnlyRule) {
-    drives.makeTree("E:\\", {"ro\\", "file"});
-    EXPECT_TRUE(folderTakesNewFiles(drives.host("E:\\bin")));
+    drives.makeTree("E:\\", {"ro\\Vekador.ini", "file"});
+    EXPECT_TRUE(folderTakesNewFiles(drives.host("E:\\portable")));
     ASSERT_EQ(platform::setReadOnly("E:\\ro", true), platform::WinError::Success);
     EXPECT_FALSE(folderTakesNewFiles(drives.host("E:\\ro"))); // even for root
     EXPECT_FALSE(folderTakesNewFiles(drives.host("E:\\missing")));

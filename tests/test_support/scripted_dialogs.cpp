@@ -39,6 +39,20 @@ std::optional<std::string> ScriptedDialogs::openFile(const std::string& title,
     return answer;
 }
 
+std::optional<std::string> ScriptedDialogs::chooseFolder(const std::string& title,
+                                                         const std::string& initialFolder) {
+    foldersAsked.push_back({title, initialFolder});
+    if (m_folders.empty())
+        return std::nullopt;
+    auto answer = m_folders.front();
+    m_folders.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::answerFolder(std::optional<std::string> hostFolder) {
+    m_folders.push_back(std::move(hostFolder));
+}
+
 void ScriptedDialogs::answerYes(int times) {
     m_answers.insert(m_answers.end(), times, true);
 }

@@ -25,11 +25,14 @@ class ScriptedDialogs : public platform::DialogService {
                                         const std::string& initial) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                         const std::string& initialFolder) override;
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& initialFolder) override;
 
     void answerYes(int times = 1);
     void answerNo(int times = 1);
     void answerInput(std::optional<std::string> text);
     void answerFile(std::optional<std::string> winPath);
+    void answerFolder(std::optional<std::string> hostFolder);
 
     [[nodiscard]] const std::vector<Shown>& shown() const { return m_shown; }
     [[nodiscard]] std::vector<std::string> texts() const;
@@ -40,12 +43,14 @@ class ScriptedDialogs : public platform::DialogService {
     // What input and file dialogs were asked with (title, prompt or filter, initial).
     std::vector<std::vector<std::string>> inputsAsked;
     std::vector<std::vector<std::string>> filesAsked;
+    std::vector<std::vector<std::string>> foldersAsked; // title, initial folder
 
   private:
     std::vector<Shown> m_shown;
     std::deque<bool> m_answers;
     std::deque<std::optional<std::string>> m_inputs;
     std::deque<std::optional<std::string>> m_files;
+    std::deque<std::optional<std::string>> m_folders;
 };
 
 } // namespace testsupport

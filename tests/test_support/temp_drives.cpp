@@ -34,6 +34,7 @@ TempDrives::~TempDrives() {
     platform::setFaultHook({});
     std::error_code ec;
     fs::current_path(m_previousCwd, ec);
+    platform::forgetCurrentFolders(); // those set were on these drives
     platform::installDriveMap(m_previous);
     // Read-only bits are the layer's own rule; clear them so the tree can go.
     for (auto it = fs::recursive_directory_iterator(m_base, ec);
