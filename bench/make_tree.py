@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """Deterministic benchmark tree: TOP top folders, each with 10 folders holding 100 leaf
-folders; every folder holds 10 empty files. TOP=20 gives 20,220 folders, TOP=100 101,100.
+folders; every folder holds 10 empty files. TOP=20 gives 20,220 folders, TOP=100 101,100,
+TOP=1000 1,011,000.
 
-  make_tree.py ROOT TOP            create the tree below ROOT (ROOT must not exist)
-  make_tree.py ROOT TOP --change   change about 5% of the leaf folders of an existing tree:
-                                   every 60th leaf removed, renamed or given a new subfolder
+  make_tree.py ROOT TOP [--no-files]   create the tree below ROOT (ROOT must not exist)
+  make_tree.py ROOT TOP --change       change about 5% of the leaf folders of an existing tree:
+                                       every 60th leaf removed with its files, renamed (removed
+                                       and added) or given a new subfolder
 """
 import os
 import shutil
 import sys
 
 
+WITH_FILES = True
+
+
 def files(folder):
+    if not WITH_FILES:
+        return
     for f in range(10):
         open(os.path.join(folder, "f%d.txt" % f), "w").close()
 
@@ -57,6 +64,7 @@ def change(root, top):
 
 if __name__ == "__main__":
     root, top = sys.argv[1], int(sys.argv[2])
+    WITH_FILES = "--no-files" not in sys.argv[3:]
     if "--change" in sys.argv[3:]:
         change(root, top)
     else:

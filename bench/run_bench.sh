@@ -1,30 +1,42 @@
 #!/usr/bin/env bash
-# Times vekrun against rsync's directory-only mirror and against the bare walker (bench/
-# bare_walker.c, the fewest system calls a folder-only mirror needs: the limit), and the run
-# window (offscreen, Normal volume) against vekrun, on a generated tree. Prints medians, ratios
-# and peak memory.
+# Times vekrun (with its read-ahead, and without it) against rsync's directory-only mirror and
+# against the bare walker (bench/bare_walker.c: the fewest system calls a folder-only mirror
+# needs, one folder at a time), side by side, in three cases: a first mirror into an empty
+# destination, a run with nothing to do, and a run after about 5% of the source folders were
+# removed with their files, renamed or added. Each case runs warm (the trees in the kernel's
+# cache) and cold (caches dropped before every timed run: `sync; echo 3 >
+# /proc/sys/vm/drop_caches`, which needs root; without it the cold cases are skipped). Then the
+# editor's checks (Directory count and Selected size) cold, with and without the read-ahead.
+# Prints medians, ratios to the bare walker and peak memory.
 #
-#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-big] [--settle SECONDS]
-#                      [--work DIR] [--build DIR]
+#   bench/run_bench.sh [--repeat N] [--top N] [--big-top N] [--no-small] [--no-big]
+#                      [--million] [--no-window] [--settle SECONDS] [--work DIR] [--build DIR]
 #
-# --top 20 gives 20,220 folders (10 files each); --big-top 100 gives 101,100 folders, used for
-# the memory growth check (first mirror only). Not part of the test suite.
+# --top 20 gives 20,220 folders (10 files each); --big-top 100 gives 101,100 folders (the
+# memory check: every case warm, peak memory); --million adds 1,011,000 folders without files,
+# warm, once each. Not part of the test suite.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-bench"
 WORK="${TMPDIR:-/tmp}/vek-bench"
 REPEAT=5
-SETTLE=2
+SETTLE=1
 TOP=20
 BIG_TOP=100
 BIG=1
+MILLION=0
+SMALL=1
+WINDOW_COLUMN=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --repeat) REPEAT="$2"; shift 2 ;;
         --top) TOP="$2"; shift 2 ;;
         --big-top) BIG_TOP="$2"; shift 2 ;;
         --no-big) BIG=0; shift ;;
+        --million) MILLION=1; shift ;;
+        --no-small) SMALL=0; shift ;;
+        --no-window) WINDOW_COLUMN=0; shift ;;
         --settle) SETTLE="$2"; shift 2 ;;
         --work) WORK="$2"; shift 2 ;;
         --build) BUILD="$2"; shift 2 ;;
@@ -32,7 +44,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-# rsync and GNU time are needed; install them when missing.
+# rsync (Debian's), GNU time, python3 and a C compiler are needed; install them when missing.
 missing=()
 command -v rsync >/dev/null || missing+=(rsync)
 [ -x /usr/bin/time ] || missing+=(time)
@@ -44,26 +56,36 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
-if [ ! -x "$BUILD/src/app/vekrun" ] || [ ! -x "$BUILD/bench/vek_run_window_bench" ]; then
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEKADOR_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$BUILD" -j "$(nproc)" --target vekrun vek_run_window_bench >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target vekrun vek_run_window_bench vek_checks_bench >/dev/null
 VEKRUN="$BUILD/src/app/vekrun"
 BARE="$BUILD/bare_walker"
 cc -O2 -o "$BARE" "$ROOT/bench/bare_walker.c"
 WINDOW="$BUILD/bench/vek_run_window_bench"
+CHECKS="$BUILD/bench/vek_checks_bench"
 export QT_QPA_PLATFORM=offscreen
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
 WORK="$(cd "$WORK" && pwd)"
 
+COLD=1
+if ! { sync && echo 3 > /proc/sys/vm/drop_caches; } 2>/dev/null; then
+    COLD=0
+    echo "cold cases skipped: dropping the kernel's caches is not allowed here (needs root)"
+fi
+drop_caches() { sync; echo 3 > /proc/sys/vm/drop_caches; }
+
 # One timed command: wall time in microseconds into $T, peak memory in KiB into $M. Each starts
-# after the file system has written back what earlier steps left (copies, removals, runs), so
-# that no tool pays for another's write-back.
+# after the file system has written back what earlier steps left; a cold one after the caches
+# were dropped as well.
+CACHE=warm
 measure() {
     local t0 t1
     sync; sleep "$SETTLE"
+    [ "$CACHE" = warm ] || drop_caches
     t0=$(date +%s%N)
     /usr/bin/time -f "%M" -o "$WORK/mem.txt" "$@" >/dev/null 2>"$WORK/err.txt" || {
         echo "command failed: $*" >&2; cat "$WORK/err.txt" >&2; exit 1; }
@@ -86,102 +108,135 @@ write_ini() { # file source-parent destination
 }
 printf 'vekproject=ok\r\ndestdrive=e:\r\ndestkind=HD\r\nitem1=S:\\src\r\n' > "$WORK/p.vek"
 
-RSYNC_MIRROR=(rsync -a -f'+ */' -f'- *')
 RSYNC_CLEAN=(rsync -a --delete -f'+ */' -f'-p *')
 
-declare -A RESULT
-report_case() { # label vekrun-times rsync-times window-times bare-times; uses V_MEM R_MEM W_MEM
-    local label="$1" v r w b
-    v=$(median $2); r=$(median $3); b=$(median $5)
-    printf '%-22s vekrun %7ss  rsync %7ss  bare %7ss  vekrun/rsync %5s  vekrun/bare %5s' "$label" \
-        "$(secs "$v")" "$(secs "$r")" "$(secs "$b")" "$(ratio "$v" "$r")" "$(ratio "$v" "$b")"
-    if [ -n "$4" ]; then
-        w=$(median $4)
-        printf '   window %7ss  window/vekrun %5s' "$(secs "$w")" "$(ratio "$w" "$v")"
+# The tools, each with its own destination: vekrun, vekrun without read-ahead, rsync, the bare
+# walker, and (warm only) the run window.
+TOOLS=(vekrun nora rsync bare window)
+dest_of() { echo "$WORK/d_$1"; }
+mirror_of() { # the tool's copy of the source folder
+    case "$1" in vekrun|nora|window) echo "$(dest_of "$1")/VEKcopy_drive_S/src" ;; *) echo "$(dest_of "$1")/src" ;; esac
+}
+# Runs tool $1 from source tree $2 (a folder holding src/); timed when $3 is "timed".
+run_tool() {
+    local tool="$1" tree="$2" timed="$3" d
+    d="$(dest_of "$tool")"
+    mkdir -p "$d"
+    local cmd=()
+    case "$tool" in
+        vekrun) write_ini "$WORK/$tool.ini" "$tree" "$d"; cmd=("$VEKRUN" --ini "$WORK/$tool.ini" "$WORK/p.vek") ;;
+        nora) write_ini "$WORK/$tool.ini" "$tree" "$d"; cmd=("$VEKRUN" --no-read-ahead --ini "$WORK/$tool.ini" "$WORK/p.vek") ;;
+        window) write_ini "$WORK/$tool.ini" "$tree" "$d"; cmd=("$WINDOW" "$WORK/$tool.ini" "$WORK/p.vek") ;;
+        rsync) mkdir -p "$d/src"; cmd=("${RSYNC_CLEAN[@]}" "$tree/src/" "$d/src/") ;;
+        bare) cmd=("$BARE" "$tree/src" "$d/src") ;;
+    esac
+    if [ "$timed" = timed ]; then
+        measure "${cmd[@]}"
+    else
+        "${cmd[@]}" >/dev/null 2>&1
     fi
-    printf '   peak MiB: vekrun %5s rsync %5s' "$(mib "$V_MEM")" "$(mib "$R_MEM")"
-    [ -z "$4" ] || printf ' window %5s' "$(mib "$W_MEM")"
-    printf '\n'
 }
 
-bench_size() { # top label full(1)|first-mirror-only(0)
-    local top="$1" label="$2" full="$3"
-    local A="$WORK/A$top" B="$WORK/B$top"
-    echo "generating $label tree ($top top folders)..."
-    python3 "$ROOT/bench/make_tree.py" "$A/src" "$top"
-    echo "folders: $(find "$A/src" -type d | wc -l), files: $(find "$A/src" -type f | wc -l)"
-
-    local vt=() rt=() wt=() bt=() vm=() rm_=() wm=()
-    # 1. First mirror into an empty destination.
+# One case for every tool: prepare (untimed), run (timed), REPEAT times; prints one line.
+# prepare: empty | mirrorA. The timed run mirrors tree $3.
+run_case() { # label prepare tree
+    local label="$1" prepare="$2" tree="$3" tool
+    declare -A times mems
+    local tools=(vekrun nora rsync bare)
+    [ "$CACHE" = cold ] || [ "$WINDOW_COLUMN" = 0 ] || tools+=(window)
     for _ in $(seq "$REPEAT"); do
-        rm -rf "$WORK/dv" "$WORK/dr" "$WORK/dw" "$WORK/db"; mkdir -p "$WORK/dv" "$WORK/dr" "$WORK/dw" "$WORK/db"
-        write_ini "$WORK/v.ini" "$A" "$WORK/dv"
-        measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
-        measure "${RSYNC_MIRROR[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
-        measure "$BARE" "$A/src" "$WORK/db/src"; bt+=("$T")
-        if [ "$full" = 1 ]; then
-            write_ini "$WORK/w.ini" "$A" "$WORK/dw"
-            measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
-        fi
+        for tool in "${tools[@]}"; do
+            if [ "$prepare" = empty ]; then
+                rm -rf "$(dest_of "$tool")"
+            else
+                run_tool "$tool" "$A" untimed
+            fi
+            run_tool "$tool" "$tree" timed
+            times[$tool]="${times[$tool]:-} $T"
+            mems[$tool]="${mems[$tool]:-} $M"
+        done
     done
-    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]:-0}")
-    report_case "$label first mirror" "${vt[*]}" "${rt[*]}" "${wt[*]:-}" "${bt[*]}"
-    RESULT["$label.mem"]=$V_MEM
-    [ "$full" = 1 ] || return 0
-
-    # 2. Re-run with nothing to do.
-    vt=(); rt=(); wt=(); bt=(); vm=(); rm_=(); wm=()
-    for _ in $(seq "$REPEAT"); do
-        write_ini "$WORK/v.ini" "$A" "$WORK/dv"
-        measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
-        measure "${RSYNC_CLEAN[@]}" "$A/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
-        measure "$BARE" "$A/src" "$WORK/db/src"; bt+=("$T")
-        write_ini "$WORK/w.ini" "$A" "$WORK/dw"
-        measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
+    local b v
+    b=$(median ${times[bare]})
+    printf '%-26s' "$label $CACHE"
+    for tool in "${tools[@]}"; do
+        v=$(median ${times[$tool]})
+        printf '  %s %7ss' "$tool" "$(secs "$v")"
+        [ "$tool" = bare ] || printf ' (%sx)' "$(ratio "$v" "$b")"
     done
-    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
-    report_case "$label nothing to do" "${vt[*]}" "${rt[*]}" "${wt[*]}" "${bt[*]}"
+    printf '   peak MiB: vekrun %s nora %s rsync %s\n' "$(mib "$(maxof ${mems[vekrun]})")" \
+        "$(mib "$(maxof ${mems[nora]})")" "$(mib "$(maxof ${mems[rsync]})")"
+    LAST_VEKRUN_MEM=$(maxof ${mems[vekrun]})
+}
 
-    # 3. Re-run after about 5% of the source folders were removed, renamed or added. Before
-    # each timed run, each tool brings its own mirror back to the unchanged tree (untimed), as
-    # the previous day's run would have left it.
-    cp -a "$A" "$B"
-    python3 "$ROOT/bench/make_tree.py" "$B/src" "$top" --change
-    vt=(); rt=(); wt=(); bt=(); vm=(); rm_=(); wm=()
-    for _ in $(seq "$REPEAT"); do
-        "$BARE" "$A/src" "$WORK/db/src"
-        measure "$BARE" "$B/src" "$WORK/db/src"; bt+=("$T")
-        write_ini "$WORK/v.ini" "$A" "$WORK/dv"
-        "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek" >/dev/null
-        write_ini "$WORK/v.ini" "$B" "$WORK/dv"
-        measure "$VEKRUN" --ini "$WORK/v.ini" "$WORK/p.vek"; vt+=("$T"); vm+=("$M")
-        "${RSYNC_CLEAN[@]}" "$A/src/" "$WORK/dr/src/"
-        measure "${RSYNC_CLEAN[@]}" "$B/src/" "$WORK/dr/src/"; rt+=("$T"); rm_+=("$M")
-        write_ini "$WORK/w.ini" "$A" "$WORK/dw"
-        "$VEKRUN" --ini "$WORK/w.ini" "$WORK/p.vek" >/dev/null
-        write_ini "$WORK/w.ini" "$B" "$WORK/dw"
-        measure "$WINDOW" "$WORK/w.ini" "$WORK/p.vek"; wt+=("$T"); wm+=("$M")
-    done
-    V_MEM=$(maxof "${vm[@]}"); R_MEM=$(maxof "${rm_[@]}"); W_MEM=$(maxof "${wm[@]}")
-    report_case "$label 5% changed" "${vt[*]}" "${rt[*]}" "${wt[*]}" "${bt[*]}"
-
-    # The mirrors must agree with each other and with the source's folders.
-    local want
-    want=$(cd "$B/src" && find . -type d | sort | md5sum)
-    for d in "$WORK/dv/VEKcopy_drive_S/src" "$WORK/dw/VEKcopy_drive_S/src" "$WORK/dr/src" "$WORK/db/src"; do
+check_mirrors() { # tree
+    local want d
+    want=$(cd "$1/src" && find . -type d | sort | md5sum)
+    for t in vekrun nora rsync bare; do
+        d="$(mirror_of "$t")"
         [ "$(cd "$d" && find . -type d | sort | md5sum)" = "$want" ] || { echo "MIRROR DIFFERS: $d" >&2; exit 1; }
     done
-    echo "mirrors agree with the changed source"
-    rm -rf "$B"
 }
 
-echo "repeats per case: $REPEAT (medians shown; peak memory is the largest seen)"
-bench_size "$TOP" "small" 1
+bench_size() { # top label [--no-files]
+    local top="$1" label="$2" nofiles="${3:-}"
+    A="$WORK/A$top"; B="$WORK/B$top"
+    echo "generating $label tree ($top top folders)..."
+    python3 "$ROOT/bench/make_tree.py" "$A/src" "$top" $nofiles
+    cp -a "$A" "$B"
+    python3 "$ROOT/bench/make_tree.py" "$B/src" "$top" --change
+    echo "folders: $(find "$A/src" -type d | wc -l), files: $(find "$A/src" -type f | wc -l)"
+    local modes=(warm)
+    [ "$COLD" = 0 ] || [ -n "$nofiles" ] || [ "$label" != small ] || modes+=(cold)
+    for CACHE in "${modes[@]}"; do
+        run_case "$label first mirror" empty "$A"
+        RESULT["$label.first.mem"]=$LAST_VEKRUN_MEM
+        run_case "$label no change" mirrorA "$A"
+        RESULT["$label.same.mem"]=$LAST_VEKRUN_MEM
+        run_case "$label 5% changed" mirrorA "$B"
+        RESULT["$label.change.mem"]=$LAST_VEKRUN_MEM
+        check_mirrors "$B"
+    done
+    echo "mirrors agree with the changed source"
+    CACHE=warm
+}
+
+# The editor's checks over the source tree, cold, with the read-ahead off and on.
+bench_checks() {
+    [ "$COLD" = 1 ] || { echo "checks: cold case skipped"; return 0; }
+    local off=() on=() line
+    for _ in $(seq "$REPEAT"); do
+        drop_caches
+        line=$("$CHECKS" "$A/src" 0); off+=("$(echo "$line" | awk '{print $2 + $7}')")
+        drop_caches
+        line=$("$CHECKS" "$A/src"); on+=("$(echo "$line" | awk '{print $2 + $7}')")
+    done
+    echo "checks cold (count + size), last: $line"
+    local a b
+    a=$(median "${off[@]}"); b=$(median "${on[@]}")
+    printf 'checks cold: read-ahead off %s ms, on %s ms, %sx faster\n' "$a" "$b" "$(ratio "$a" "$b")"
+}
+
+declare -A RESULT
+echo "repeats per case: $REPEAT (medians shown, ratios to the bare walker; peak memory is the largest seen)"
+if [ "$SMALL" = 1 ]; then
+    bench_size "$TOP" small
+    bench_checks
+    rm -rf "$A" "$B" "$WORK"/d_*
+fi
 if [ "$BIG" = 1 ]; then
-    rm -rf "$WORK/A$TOP"
     REPEAT_SAVED=$REPEAT; REPEAT=$(( REPEAT < 3 ? REPEAT : 3 ))
-    bench_size "$BIG_TOP" "big" 0
-    REPEAT=$REPEAT_SAVED
-    echo "vekrun peak memory: $(mib "${RESULT[small.mem]}") MiB at $TOP top folders, $(mib "${RESULT[big.mem]}") MiB at $BIG_TOP"
+    WINDOW_SAVED=$WINDOW_COLUMN; WINDOW_COLUMN=0
+    bench_size "$BIG_TOP" big
+    REPEAT=$REPEAT_SAVED; WINDOW_COLUMN=$WINDOW_SAVED
+    [ "$SMALL" = 0 ] || echo "vekrun peak memory at $TOP top folders: $(mib "${RESULT[small.first.mem]}") / $(mib "${RESULT[small.same.mem]}") / $(mib "${RESULT[small.change.mem]}") MiB (first mirror / no change / 5% changed)"
+    echo "vekrun peak memory at $BIG_TOP top folders: $(mib "${RESULT[big.first.mem]}") / $(mib "${RESULT[big.same.mem]}") / $(mib "${RESULT[big.change.mem]}") MiB (first mirror / no change / 5% changed)"
+    rm -rf "$A" "$B" "$WORK"/d_*
+fi
+if [ "$MILLION" = 1 ]; then
+    REPEAT_SAVED=$REPEAT; REPEAT=1
+    WINDOW_SAVED=$WINDOW_COLUMN; WINDOW_COLUMN=0
+    bench_size 1000 million --no-files
+    REPEAT=$REPEAT_SAVED; WINDOW_COLUMN=$WINDOW_SAVED
 fi
 rm -rf "$WORK"

@@ -68,6 +68,7 @@ void MainLogic::FormCreate() {
 }
 
 void MainLogic::applySettings() {
+    platform::setReadAheadSettings(stored::readAheadOf(TSettings));
     m_port.setChecked(MenuCheck::ExpEnable, TSettings.explorerenabled);
     m_port.setChecked(MenuCheck::Autoclose, TSettings.autoclose);
     m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);

@@ -185,7 +185,8 @@ class File {
 // an error, which the operation then reports instead of doing anything.
 // OpenWrite, Write, SetAttributes (when the file exists) and Rename of replaceFileAtomically
 // see the target's host path.
-// OpenFolder is the opening of a folder handle (folder_handle.h).
+// OpenFolder is the opening of a folder handle (folder_handle.h). ReadAhead is told each folder
+// the read-ahead (read_ahead.h) has just listed, from its own thread; its answer is ignored.
 enum class FsOp {
     Attributes,
     List,
@@ -199,7 +200,8 @@ enum class FsOp {
     SetAttributes,
     SetTime,
     OpenFolder,
-    ListRead // reading the entries of a listing that opened (asked once, as it opens)
+    ListRead, // reading the entries of a listing that opened (asked once, as it opens)
+    ReadAhead
 };
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;
 void setFaultHook(FaultHook hook); // an empty hook removes it

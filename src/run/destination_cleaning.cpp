@@ -2,6 +2,7 @@
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
+#include "platform/read_ahead.h"
 #include "run_engine.h"
 #include "run_state.h"
 #include "run_texts.h"
@@ -94,8 +95,12 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
     }
     FolderHandle top;
     (void)FolderHandle::open(diskPath(source), top, platform::LinkRule::Follow);
+    // The destination is walked; each folder's source counterpart is read ahead with it.
+    platform::ReadAhead readAhead(dst.hostPath(), {top.isOpen() ? top.hostPath() : std::string()});
     CleaningSource src(std::move(top));
+    m_readAhead = &readAhead;
     cleanFolder(source, destination, src, dst);
+    m_readAhead = nullptr;
 }
 
 // One folder of the cleaning, its destination folder held (and its source folder, when it
@@ -104,6 +109,8 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
 void RunEngine::cleanFolder(const std::string& source, const std::string& destination,
                             CleaningSource& src, const FolderHandle& dst) {
     using platform::MsgKind;
+    if (m_readAhead)
+        m_readAhead->entering(dst.hostPath());
     // Kinds come with the listing; attributes are looked up for folders only, so the files a
     // user keeps in the mirror cost nothing.
     platform::FolderListing listing(dst);
@@ -125,7 +132,8 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
 
         const auto counterpart = counterpartOf(src.handle(), name, subSource);
         if (counterpart.isDirectory()) {
-            report("getting into dir " + name + " from " + destination, 0);
+            if (reportsDetail())
+                report("getting into dir " + name + " from " + destination, 0);
             cleanChild(src, dst, name, subSource, subDestination);
             continue;
         }

@@ -330,6 +330,10 @@ RunOutcome RunEngine::endEarly() {
     return m_emergencyStop ? RunOutcome::Stopped : RunOutcome::EndedEarly;
 }
 
+bool RunEngine::reportsDetail() const {
+    return !runwide.editoropen && m_options.volume == Volume::Extended;
+}
+
 void RunEngine::report(const std::string& rawText, int level) {
     if (runwide.editoropen)
         return;

@@ -5,7 +5,8 @@
 
 namespace platform {
 class FolderHandle;
-}
+class ReadAhead;
+} // namespace platform
 
 #include <QDateTime>
 
@@ -56,6 +57,9 @@ class RunEngine {
                    const std::vector<std::string>& destinations);
 
     void report(const std::string& text, int level);
+    // Whether a detail line (level 0) would be shown now: the walks build the ones they write
+    // for every folder only then.
+    [[nodiscard]] bool reportsDetail() const;
     void addlnlog(const std::string& text, const std::string& logPath);
     void processnoodstop();
     void copyltor(std::string source, const std::string& destination);
@@ -146,6 +150,8 @@ class RunEngine {
     // The item's destination folder as the host knows it, while its tree is copied: a source
     // folder that is this very folder (a bind mount below the source) is never entered.
     std::optional<platform::FolderId> m_destinationId;
+    // The read-ahead of the walk in progress (cleaning or copy), told each folder it enters.
+    platform::ReadAhead* m_readAhead = nullptr;
 };
 
 } // namespace run

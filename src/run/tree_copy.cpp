@@ -2,6 +2,7 @@
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
+#include "platform/read_ahead.h"
 #include "run_engine.h"
 #include "run_state.h"
 #include "run_texts.h"
@@ -101,8 +102,13 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
             return;
         }
     }
+    // The source is walked; each folder's mirror is read ahead with it.
+    platform::ReadAhead readAhead(src.hostPath(), {dst.isOpen() ? dst.hostPath() : std::string()});
     CopyDestination top(std::move(dst));
-    if (copyFolder(source, destination, src, top, m_freshItemDestination)) {
+    m_readAhead = &readAhead;
+    const bool yieldedNothing = copyFolder(source, destination, src, top, m_freshItemDestination);
+    m_readAhead = nullptr;
+    if (yieldedNothing) {
         // A folder removed once its listing had opened yields nothing: that is no empty folder.
         const platform::AttrResult after = platform::getFileAttributes(diskPath(source));
         if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
@@ -119,6 +125,8 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
 bool RunEngine::copyFolder(const std::string& source, const std::string& destination,
                            const FolderHandle& src, CopyDestination& dstSide,
                            bool freshDestination) {
+    if (m_readAhead)
+        m_readAhead->entering(src.hostPath());
     // Entries a Windows path cannot name are listed too, only to be reported as left out.
     platform::FolderListing listing(src, platform::ListDetail::NamesAndKinds, true);
     if (!listing.isOpen()) {
@@ -211,7 +219,8 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
             reportDestinationLink(subDestination);
             continue;
         }
-        report("getting into dir " + name + " from " + destination, 0);
+        if (reportsDetail())
+            report("getting into dir " + name + " from " + destination, 0);
         if (created)
             subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
         copyChild(src, dst, name, subSource, subDestination, subAttr, created);

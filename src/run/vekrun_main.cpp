@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/host_files.h"
 #include "platform/program_drives.h"
+#include "platform/read_ahead.h"
 #include "run_engine.h"
 #include "run_project.h"
 #include "run_state.h"
@@ -44,6 +45,7 @@ struct Options {
     std::string ini;
     run::RunOptions run; // volume, log, dry run
     bool answer = false;
+    int readAhead = -1; // threads; 0 off, -1 as the settings file says
     std::string project;
 };
 
@@ -75,7 +77,16 @@ Parsed parse(int argc, char** argv, Options& options) {
                    "the run would create, and each it would remove with what is in it.");
     const QCommandLineOption answer(
         "answer", "The answer to every Yes/No question of the run (default no).", "yes|no");
-    for (const auto& option : {help, version, ini, volume, noLog, dryRun, answer})
+    const QCommandLineOption noReadAhead(
+        "no-read-ahead", "Read the folders one at a time as the walks come to them, without "
+                         "the threads that read ahead (same as --read-ahead 0).");
+    const QCommandLineOption readAhead(
+        "read-ahead",
+        "The threads that read folders ahead of the walks (0 turns the read-ahead off); "
+        "default: the settings file's [Performance] Read ahead, else 8.",
+        "N");
+    for (const auto& option :
+         {help, version, ini, volume, noLog, dryRun, answer, noReadAhead, readAhead})
         parser.addOption(option);
     parser.addPositionalArgument("PROJECT.vek",
                                  "The project file, as a host path or a Windows path.");
@@ -126,6 +137,16 @@ Parsed parse(int argc, char** argv, Options& options) {
             return bad("--answer takes yes or no, not '" + v + "'.");
         options.answer = v == "yes";
     }
+    if (parser.isSet(readAhead)) {
+        bool ok = false;
+        const int n = parser.value(readAhead).toInt(&ok);
+        if (!ok || n < 0 || n > 64)
+            return bad("--read-ahead takes a number from 0 to 64, not '" + parser.value(readAhead) +
+                       "'.");
+        options.readAhead = n;
+    }
+    if (parser.isSet(noReadAhead))
+        options.readAhead = 0;
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return bad("No project file given.");
@@ -193,6 +214,10 @@ int main(int argc, char** argv) {
     stored::readSettingsHost(
         TSettings, stored::programDirOf(iniWin ? *iniWin : programWin.value_or("C:\\vekrun")),
         iniHost);
+    platform::ReadAheadSettings readAhead = stored::readAheadOf(TSettings);
+    if (options.readAhead >= 0)
+        readAhead.threads = options.readAhead;
+    platform::setReadAheadSettings(readAhead);
 
     std::string projectPath = options.project;
     if (!isWindowsForm(projectPath)) {

@@ -3,6 +3,7 @@
 
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,10 @@ const FlagKey FlagKeys[] = {
 
 constexpr const char* HelpSection = "Help";
 constexpr const char* WebsiteKey = "Website";
+constexpr const char* PerformanceSection = "Performance";
+constexpr const char* ReadAheadKey = "Read ahead";
+// More threads than this only wait in line for the same disk.
+constexpr int MostReadAheadThreads = 64;
 
 bool isDelimiter(char c) {
     return c == '\\' || c == ':';
@@ -125,6 +130,10 @@ void readSettingsWith(Settings& settings, const std::string& programdir, const L
     settings.website = lookUp(HelpSection, WebsiteKey, Settings{}.website);
     if (settings.website == OldWebsitePlaceholder)
         settings.website.clear();
+    std::int64_t threads = -1;
+    if (!parseInt32(lookUp(PerformanceSection, ReadAheadKey, ""), threads) || threads < 0)
+        threads = -1;
+    settings.readahead = static_cast<int>(std::min<std::int64_t>(threads, MostReadAheadThreads));
 }
 
 } // namespace
@@ -145,6 +154,13 @@ void readSettingsHost(Settings& settings, const std::string& programdir,
                          return platform::getPrivateProfileStringHost(section, key, fallback,
                                                                       iniHostPath);
                      });
+}
+
+platform::ReadAheadSettings readAheadOf(const Settings& settings) {
+    platform::ReadAheadSettings r;
+    if (settings.readahead >= 0)
+        r.threads = settings.readahead;
+    return r;
 }
 
 platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {

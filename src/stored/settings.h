@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/read_ahead.h"
 #include "platform/win_error.h"
 
 #include <string>
@@ -19,6 +20,9 @@ struct Settings {
     bool remembersource = false;
     // Extra key [Help] Website: what "Go to website" opens; empty for the program's help page.
     std::string website;
+    // Extra key [Performance] Read ahead, read only: the threads with which the folder walks read
+    // ahead; 0 turns the read-ahead off, -1 (no key, or no number) keeps the default.
+    int readahead = -1;
 };
 
 // The folder part of a program file path as Windows gives it: no trailing backslash, except
@@ -39,6 +43,9 @@ void readSettings(Settings& settings, const std::string& programdir, const std::
 // The same from a settings file given by its host path, which need not lie on any drive.
 void readSettingsHost(Settings& settings, const std::string& programdir,
                       const std::string& iniHostPath);
+
+// The read-ahead the settings ask for, over the default one.
+platform::ReadAheadSettings readAheadOf(const Settings& settings);
 
 // Writes the eight keys in order, all in one replacement of the file: on a refused write the
 // file keeps every old value, never a mix of old and new.

@@ -6,6 +6,7 @@
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
+#include "platform/read_ahead.h"
 #include "toolkit/trace_log.h"
 
 #include <algorithm>
@@ -42,7 +43,11 @@ bool isfolder(const std::string& path) {
 
 namespace {
 
-std::int32_t countBelow(const platform::FolderHandle& folder) {
+// readAhead: the read-ahead of the walk, told each folder it enters; none for the walks of a
+// single superfluous folder.
+std::int32_t countBelow(const platform::FolderHandle& folder, platform::ReadAhead* readAhead) {
+    if (readAhead)
+        readAhead->entering(folder.hostPath());
     std::int32_t count = 0;
     platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds);
     platform::DirEntry entry;
@@ -52,12 +57,14 @@ std::int32_t countBelow(const platform::FolderHandle& folder) {
         count += 1;
         platform::FolderHandle child;
         if (platform::succeeded(folder.openChild(entry.name, child)))
-            count += countBelow(child);
+            count += countBelow(child, readAhead);
     }
     return count;
 }
 
-std::int64_t sizeBelow(const platform::FolderHandle& folder) {
+std::int64_t sizeBelow(const platform::FolderHandle& folder, platform::ReadAhead* readAhead) {
+    if (readAhead)
+        readAhead->entering(folder.hostPath());
     std::int64_t total = 0;
     platform::FolderListing listing(folder, platform::ListDetail::Full);
     platform::DirEntry entry;
@@ -68,7 +75,7 @@ std::int64_t sizeBelow(const platform::FolderHandle& folder) {
         }
         platform::FolderHandle child;
         if (platform::succeeded(folder.openChild(entry.name, child)))
-            total += sizeBelow(child);
+            total += sizeBelow(child, readAhead);
     }
     return total;
 }
@@ -140,22 +147,28 @@ bool removeBelow(const platform::FolderHandle& folder) {
 
 std::int32_t countfolders(std::string path) {
     platform::FolderHandle folder;
-    return openWalked(path, folder) ? countBelow(folder) : 0;
+    if (!openWalked(path, folder))
+        return 0;
+    platform::ReadAhead readAhead(folder.hostPath(), {});
+    return countBelow(folder, &readAhead);
 }
 
 std::int64_t foldersize(std::string path) {
     platform::FolderHandle folder;
-    return openWalked(path, folder) ? sizeBelow(folder) : 0;
+    if (!openWalked(path, folder))
+        return 0;
+    platform::ReadAhead readAhead(folder.hostPath(), {}, platform::ReadAheadDepth::Attributes);
+    return sizeBelow(folder, &readAhead);
 }
 
 std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name) {
     platform::FolderHandle folder;
-    return platform::succeeded(parent.openChild(name, folder)) ? countBelow(folder) : 0;
+    return platform::succeeded(parent.openChild(name, folder)) ? countBelow(folder, nullptr) : 0;
 }
 
 std::int64_t foldersizeIn(const platform::FolderHandle& parent, const std::string& name) {
     platform::FolderHandle folder;
-    return platform::succeeded(parent.openChild(name, folder)) ? sizeBelow(folder) : 0;
+    return platform::succeeded(parent.openChild(name, folder)) ? sizeBelow(folder, nullptr) : 0;
 }
 
 bool removetreeIn(const platform::FolderHandle& parent, const std::string& name) {

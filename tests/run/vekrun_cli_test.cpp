@@ -49,8 +49,8 @@ class VekrunCli : public ::testing::Test {
 TEST_F(VekrunCli, HelpAndVersionPrintToStandardOutput) {
     VekrunChild help({"--help"});
     EXPECT_EQ(help.finish(), 0);
-    for (const char* option :
-         {"--ini", "--volume", "--no-log", "--answer", "--dry-run", "--version"})
+    for (const char* option : {"--ini", "--volume", "--no-log", "--answer", "--dry-run",
+                               "--no-read-ahead", "--read-ahead", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
     EXPECT_EQ(help.out.rfind("Usage: vekrun ", 0), 0u) << help.out;
     EXPECT_TRUE(help.err.empty()) << help.err;
@@ -87,8 +87,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, VekrunBadArguments,
                                            BadCase{"volumeValue", {"--volume=loud", "P"}},
                                            BadCase{"answerValue", {"--answer", "maybe", "P"}},
                                            BadCase{"missingValue", {"P", "--ini"}},
+                                           BadCase{"readAheadWord", {"--read-ahead", "all", "P"}},
+                                           BadCase{"readAheadTooMany", {"--read-ahead=65", "P"}},
                                            BadCase{"emptyProject", {"--", ""}}),
                          [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(VekrunCli, ReadAheadOnOrOffReportsTheSame) {
+    const std::string p = dataProject();
+    VekrunChild on({"--ini", ini, "--volume", "extended", "--no-log", "--read-ahead", "4", p});
+    EXPECT_EQ(on.finish(), 0) << on.err;
+    fs::remove_all(drives.hostRoot('E') + "/VEKcopy_drive_S");
+    VekrunChild off({"--ini", ini, "--volume", "extended", "--no-log", "--no-read-ahead", p});
+    EXPECT_EQ(off.finish(), 0) << off.err;
+    auto withoutTimes = [](const std::string& out) {
+        std::string kept;
+        std::size_t at = 0;
+        while (at < out.size()) {
+            std::size_t end = out.find('\n', at);
+            end = end == std::string::npos ? out.size() : end + 1;
+            const std::string line = out.substr(at, end - at);
+            if (line.find(" time: ") == std::string::npos)
+                kept += line;
+            at = end;
+        }
+        return kept;
+    };
+    EXPECT_EQ(withoutTimes(on.out), withoutTimes(off.out));
+    EXPECT_NE(on.out.find("created in"), std::string::npos) << on.out;
+}
 
 TEST_F(VekrunCli, OptionValuesWithEqualsAndProjectsAfterDoubleDash) {
     const std::string p =

@@ -3,11 +3,19 @@
 // starts reads or writes the user's stores (registry, drive letters).
 #include <gtest/gtest.h>
 
+#ifdef VEK_TEST_READ_AHEAD
+#include "platform/read_ahead.h"
+#endif
+
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("XDG_CONFIG_HOME", VEK_TEST_CONFIG_HOME, 1);
+#ifdef VEK_TEST_READ_AHEAD
+    platform::setReadAheadSettings(
+        platform::ReadAheadSettings{VEK_TEST_READ_AHEAD, 6, false, 4096});
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

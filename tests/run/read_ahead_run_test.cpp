@@ -1,0 +1,198 @@
+// The run with the read-ahead on reports, asks and counts exactly as without it, also when a
+// folder changes after the read-ahead has listed it and before the walk comes to it: the walk
+// decides only on what it finds itself.
+#include "data_safety_fixture.h"
+#include "platform/file_system.h"
+#include "platform/read_ahead.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+using namespace runtest;
+using run::RunOutcome;
+
+namespace {
+
+// One run's visible result: report lines without their times, boxes, counters, outcome and
+// what the drives hold afterwards.
+struct Seen {
+    std::vector<std::string> lines;
+    std::vector<std::string> boxes;
+    std::int32_t added = 0;
+    std::int32_t removed = 0;
+    RunOutcome outcome = RunOutcome::Completed;
+    Snapshot drives;
+    bool operator==(const Seen&) const = default;
+};
+
+struct ChangeCase {
+    const char* name;
+    std::vector<std::string> source;      // below S:\data
+    std::vector<std::string> destination; // below the item's destination folder
+    // The folder (a Windows path) before whose listing by the walk the change is made; with the
+    // read-ahead on, only after the read-ahead has listed it.
+    std::string at;
+    std::function<void(const testsupport::TempDrives&)> change;
+    bool answerYes = false;
+};
+
+class RunWithReadAhead : public ::testing::TestWithParam<ChangeCase> {
+  protected:
+    const platform::ReadAheadSettings saved = platform::readAheadSettings();
+    void TearDown() override {
+        platform::setFaultHook({});
+        platform::setReadAheadSettings(saved);
+        runwide = RunWideState{};
+    }
+
+    // The case's run on fresh drives; readAheadFirst tells whether the read-ahead listed the
+    // changed folder before the walk did.
+    Seen runOnce(bool readAhead, bool& readAheadFirst) {
+        const ChangeCase& c = GetParam();
+        // Few threads, a small window and no pause: the read-ahead races the walk throughout.
+        platform::setReadAheadSettings(
+            platform::ReadAheadSettings{readAhead ? 4 : 0, readAhead ? 6 : 0, false, 4096});
+        testsupport::TempDrives drives;
+        for (char letter : {'S', 'E', 'L', 'X'})
+            drives.addDrive(letter);
+        ScriptHost host;
+        run::RunEngine engine{host};
+        engine.setOptions({run::Volume::Extended, true, false});
+        TSettings = stored::Settings{};
+        TSettings.loglocation = "L:";
+        TSettings.alloweddrive = "All";
+        runwide = RunWideState{};
+        drives.makeTree("S:\\data", c.source);
+        drives.makeTree("X:\\", {"outside\\keep.txt=outside"});
+        if (!c.destination.empty())
+            drives.makeTree(Dest, c.destination);
+        if (c.answerYes)
+            host.boxes.answerYes(4);
+
+        std::mutex mutex;
+        std::condition_variable listed;
+        bool seenAhead = false;
+        bool changed = false;
+        const std::string at = drives.host(c.at);
+        platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+            if (path != at)
+                return platform::WinError::Success;
+            std::unique_lock lock(mutex);
+            if (op == platform::FsOp::ReadAhead) {
+                seenAhead = true;
+                listed.notify_all();
+            } else if (op == platform::FsOp::List && !changed) {
+                if (readAhead)
+                    listed.wait_for(lock, std::chrono::seconds(5), [&] { return seenAhead; });
+                readAheadFirst = seenAhead;
+                changed = true;
+                c.change(drives);
+            }
+            return platform::WinError::Success;
+        });
+        drives.writeFile("L:\\p.vek", stored::ProjectFile::compose("e:", "HD", {"S:\\data"}));
+        Seen seen;
+        seen.outcome = engine.run("L:\\p.vek", {"S:\\data"}, {Dest});
+        platform::setFaultHook({});
+        for (const auto& line : host.lines) {
+            if (line.rfind("Start time: ", 0) != 0 && line.rfind("End time: ", 0) != 0 &&
+                line.rfind("Elapsed time: ", 0) != 0)
+                seen.lines.push_back(line);
+        }
+        seen.boxes = host.boxes.texts();
+        seen.added = runwide.foldersadded;
+        seen.removed = runwide.foldersremoved;
+        Snapshot all = snapshot(drives.base());
+        const std::string log = fs::relative(drives.hostRoot('L'), drives.base()).string();
+        for (auto [rel, what] : all) {
+            if (below(rel, log))
+                continue;
+            // A link's target named the drives' own (temporary) folder.
+            if (const auto base = what.find(drives.base()); base != std::string::npos)
+                what.replace(base, drives.base().size(), "<drives>");
+            seen.drives[rel] = what;
+        }
+        EXPECT_TRUE(changed) << "the walk never listed " << c.at;
+        return seen;
+    }
+};
+
+TEST_P(RunWithReadAhead, ReportsAsksAndCountsAsWithout) {
+    bool unused = false;
+    bool readAheadFirst = false;
+    const Seen without = runOnce(false, unused);
+    const Seen with = runOnce(true, readAheadFirst);
+    EXPECT_TRUE(readAheadFirst) << "the read-ahead never came before the walk";
+    EXPECT_EQ(with.lines, without.lines);
+    EXPECT_EQ(with.boxes, without.boxes);
+    EXPECT_EQ(with.added, without.added);
+    EXPECT_EQ(with.removed, without.removed);
+    EXPECT_EQ(with.outcome, without.outcome);
+    EXPECT_EQ(with.drives, without.drives);
+}
+
+void makeFolder(const testsupport::TempDrives& d, const std::string& winPath) {
+    fs::create_directories(d.host(winPath));
+}
+void removeAll(const testsupport::TempDrives& d, const std::string& winPath) {
+    fs::remove_all(d.host(winPath));
+}
+
+// A tree deep and wide enough that the read-ahead has a window to run in.
+const std::vector<std::string> Tree = {"a\\a1\\x\\", "a\\a2\\", "b\\b1\\y\\", "b\\b2\\",
+                                       "b\\b3\\z\\", "c\\c1\\", "c\\f.txt=c"};
+
+std::vector<std::string> withTree(std::vector<std::string> more) {
+    more.insert(more.begin(), Tree.begin(), Tree.end());
+    return more;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RunWithReadAhead,
+    ::testing::Values(ChangeCase{"sourceFolderGainsAFolder",
+                                 Tree,
+                                 {},
+                                 "S:\\data\\b\\b3",
+                                 [](const auto& d) {
+                                     makeFolder(d, "S:\\data\\b\\b3\\new\\deeper");
+                                 }},
+                      ChangeCase{"sourceFolderLosesItsFolders",
+                                 Tree,
+                                 {},
+                                 "S:\\data\\b",
+                                 [](const auto& d) {
+                                     removeAll(d, "S:\\data\\b\\b1");
+                                     removeAll(d, "S:\\data\\b\\b3");
+                                 }},
+                      ChangeCase{"sourceFolderTurnsIntoAFile", Tree, Tree, "S:\\data\\c",
+                                 [](const auto& d) {
+                                     removeAll(d, "S:\\data\\c\\c1");
+                                     d.writeFile("S:\\data\\c\\c1", "now a file");
+                                 }},
+                      ChangeCase{"mirrorFolderGainsASuperfluousTree", Tree, Tree, Dest + "\\b\\b1",
+                                 [](const auto& d) {
+                                     makeFolder(d, Dest + "\\b\\b1\\old\\deep");
+                                     d.writeFile(Dest + "\\b\\b1\\old\\deep\\f.txt", "12345");
+                                 }},
+                      ChangeCase{"mirrorFolderLosesAFolderTheSourceHas", Tree, Tree, Dest + "\\a",
+                                 [](const auto& d) { removeAll(d, Dest + "\\a\\a1"); }},
+                      ChangeCase{"sourceCounterpartGoesBeforeTheCleaningLooks", Tree,
+                                 withTree({"b\\b2\\mine.txt=user"}), Dest + "\\b",
+                                 [](const auto& d) { removeAll(d, "S:\\data\\b\\b2"); }},
+                      ChangeCase{"mirrorFolderTurnsReadOnly", Tree, Tree, Dest + "\\c",
+                                 [](const auto&) {
+                                     ASSERT_TRUE(platform::succeeded(
+                                         platform::setReadOnly(Dest + "\\c\\c1", true)));
+                                 },
+                                 true},
+                      ChangeCase{"mirrorFolderSwappedForALinkOutside", Tree, Tree, Dest + "\\b",
+                                 [](const auto& d) {
+                                     removeAll(d, Dest + "\\b\\b3");
+                                     fs::create_directory_symlink(d.host("X:\\outside"),
+                                                                  d.host(Dest + "\\b\\b3"));
+                                 }}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+} // namespace
