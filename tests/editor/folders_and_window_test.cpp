@@ -179,8 +179,9 @@ TEST_P(RemoveFolder, KeepsTheTreeAwayFromTheFolderWhileItGoes) {
                                    : std::vector<std::string>{"Not removed. Probably not empty"});
     // A removal lists the tree anew once, while it still watches nothing.
     ASSERT_EQ(tree->refreshes.size(), c.removed ? 1u : 0u);
-    if (c.removed)
+    if (c.removed) {
         EXPECT_FALSE(tree->refreshes[0].watching);
+    }
     EXPECT_TRUE(tree->watching);
     EXPECT_TRUE(tree->readOnly);
     EXPECT_EQ(tree->path, c.selectedAfter);
