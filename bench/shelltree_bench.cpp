@@ -115,17 +115,27 @@ TreeTimes treeRun(const std::shared_ptr<shell::ShellNamespace>& ns, const std::s
     return times;
 }
 
+constexpr const char* Usage =
+    "usage: shelltree_bench [--repeat N] [--work DIR] [--monitors off|on|both] "
+    "[--sizes N,N,...]\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     int repeat = 7;
     std::vector<bool> modes = {false, true};
     std::vector<int> sizes = {1000, 5000, 10000};
     const char* tmp = std::getenv("TMPDIR");
     std::filesystem::path work = std::filesystem::path(tmp ? tmp : "/tmp") / "vek-shelltree-bench";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "shelltree_bench: %s wants a value\n%s", argv[i], Usage);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--repeat") == 0)
             repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--work") == 0)
@@ -147,8 +157,13 @@ int main(int argc, char** argv) {
             }
             if (sizes.empty())
                 sizes = {1000, 5000, 10000};
+        } else {
+            std::fprintf(stderr, "shelltree_bench: unknown option %s\n%s", argv[i], Usage);
+            return 2;
         }
     }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     for (int size : sizes)
         makeFolder(work / ("n" + std::to_string(size)), size);
 

@@ -3,9 +3,9 @@
 #include "option_rules.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
+#include "ui/qt_text.h"
 #include "widgets/directory_list_box.h"
 #include "widgets/drive_combo_box.h"
-#include "widgets/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using widgets::q;
-using widgets::s8;
+using ui::q;
+using ui::s8;
 
 TVekLocxxxF::TVekLocxxxF(platform::DialogService& dialogs, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs) {

@@ -6,16 +6,12 @@
 
 namespace app {
 
-std::string logFilePath(const std::string& loglocation) {
-    return loglocation + "\\" + LogFileName;
-}
-
 void viewLog(const std::string& loglocation, platform::DialogService& dialogs) {
-    toolkit::shellopen(dialogs, logFilePath(loglocation));
+    toolkit::shellopen(dialogs, stored::runLogPath(loglocation));
 }
 
 void emptyLog(const std::string& loglocation, platform::DialogService& dialogs) {
-    const std::string path = logFilePath(loglocation);
+    const std::string path = stored::runLogPath(loglocation);
     if (!platform::succeeded(platform::createEmptyFile(path))) {
         toolkit::errormsg(dialogs, "Cannot create file " + path);
         return;
@@ -24,7 +20,7 @@ void emptyLog(const std::string& loglocation, platform::DialogService& dialogs) 
 }
 
 void cropLog(const std::string& loglocation, platform::DialogService& dialogs) {
-    const std::string path = logFilePath(loglocation);
+    const std::string path = stored::runLogPath(loglocation);
     if (!platform::fileExists(path)) {
         dialogs.plain("There is no log-file yet.");
         return;

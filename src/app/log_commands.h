@@ -12,10 +12,7 @@ class DialogService;
 // The commands on the run log in a log folder: view it, empty it, crop it to its last run.
 namespace app {
 
-inline constexpr const char* LogFileName = stored::RunLogName;
 inline constexpr const char* CropTempName = "croplog.tmp";
-
-std::string logFilePath(const std::string& loglocation);
 
 // The log is split into lines as every text file of the program is.
 using platform::textLines;

@@ -278,7 +278,7 @@ void MainLogic::memsrcMIClick() {
 }
 
 std::string MainLogic::logStatusText() const {
-    return "Log file: " + TSettings.loglocation + "\\" + LogFileName + "...";
+    return "Log file: " + stored::runLogPath(TSettings.loglocation) + "...";
 }
 
 void MainLogic::View1Click() {

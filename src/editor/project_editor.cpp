@@ -3,12 +3,12 @@
 #include "platform/dialog_service.h"
 #include "platform/drive_map.h"
 #include "shell_tree_folder_tree.h"
-#include "shelltree/application_hint.h"
 #include "toolkit/myfiletools.h"
+#include "ui/application_hint.h"
+#include "ui/qt_text.h"
 #include "widgets/directory_list_box_hv.h"
 #include "widgets/drive_combo_box.h"
 #include "widgets/file_list_box.h"
-#include "widgets/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,8 +32,8 @@
 
 using editor::CheckLabel;
 using editor::Field;
-using widgets::q;
-using widgets::s8;
+using ui::q;
+using ui::s8;
 
 namespace {
 

@@ -17,6 +17,22 @@ inline std::string lowerAZ(std::string s) {
     return s;
 }
 
+// The text without, at either end, the characters of blanks; without blanks, every character up
+// to the space (blanks and control characters), as the form library's Trim cuts them.
+inline std::string trimmed(std::string_view text, std::string_view blanks = {}) {
+    const auto cut = [&](char c) {
+        return blanks.empty() ? static_cast<unsigned char>(c) <= ' '
+                              : blanks.find(c) != std::string_view::npos;
+    };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && cut(text[first]))
+        ++first;
+    while (last > first && cut(text[last - 1]))
+        --last;
+    return std::string(text.substr(first, last - first));
+}
+
 // Whether a and b are the same text when A to Z fold.
 inline bool equalAZ(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

@@ -35,9 +35,7 @@ bool isNameable(const std::string& name) {
 
 DirListing::DirListing(const std::string& winFolder, ListDetail detail, bool yieldUnnameable) {
     detail::HostPath h;
-    if ((m_error = detail::resolve(winFolder, h)) != WinError::Success)
-        return;
-    if ((m_error = detail::fault(FsOp::List, h.path)) != WinError::Success)
+    if ((m_error = detail::startOperation(FsOp::List, winFolder, h)) != WinError::Success)
         return;
     DIR* dir = opendir(h.path.c_str());
     if (!dir) {

@@ -15,6 +15,7 @@ using detail::fault;
 using detail::HostPath;
 using detail::isReadOnlyMode;
 using detail::resolve;
+using detail::startOperation;
 
 namespace {
 
@@ -186,11 +187,8 @@ WinError readWholeFile(const std::string& winPath, std::string& out) {
 
 WinError appendToFile(const std::string& winPath, const std::string& bytes) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = checkNewName(winPath); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::OpenWrite, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::OpenWrite, winPath, h, {WinError::Success, true});
+        e != WinError::Success)
         return e;
     // O_NONBLOCK: a pipe without a reader fails at once (ENXIO) instead of waiting for one.
     const int fd =

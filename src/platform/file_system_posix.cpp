@@ -23,11 +23,6 @@ namespace {
 std::atomic<bool> g_hookSet{false};
 std::mutex g_hookMutex;
 FaultHook g_hook;
-
-std::string hostParent(const std::string& host) {
-    const auto slash = host.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
-}
 } // namespace
 
 WinError resolve(const std::string& winPath, HostPath& out) {
@@ -81,6 +76,19 @@ WinError fault(FsOp op, const std::string& hostPath) {
     return hook ? hook(op, hostPath) : WinError::Success;
 }
 
+WinError startOperation(FsOp op, const std::string& winPath, HostPath& out,
+                        const StartRules& rules) {
+    if (auto e = resolve(winPath, out); e != WinError::Success)
+        return e;
+    if (rules.driveRoot != WinError::Success && out.isDriveRoot)
+        return rules.driveRoot;
+    if (rules.newName) {
+        if (auto e = checkNewName(winPath); e != WinError::Success)
+            return e;
+    }
+    return fault(op, out.path);
+}
+
 FileTime fileTimeOf(const struct timespec& ts) {
     constexpr std::int64_t EpochDiff = 11644473600; // seconds from 1601 to 1970
     const std::int64_t ticks =
@@ -96,6 +104,7 @@ using detail::fault;
 using detail::HostPath;
 using detail::isReadOnlyMode;
 using detail::resolve;
+using detail::startOperation;
 
 void setFaultHook(FaultHook hook) {
     std::lock_guard lock(detail::g_hookMutex);
@@ -106,9 +115,7 @@ void setFaultHook(FaultHook hook) {
 AttrResult getFileAttributes(const std::string& winPath) {
     AttrResult r;
     HostPath h;
-    if ((r.error = resolve(winPath, h)) != WinError::Success)
-        return r;
-    if ((r.error = fault(FsOp::Attributes, h.path)) != WinError::Success)
+    if ((r.error = startOperation(FsOp::Attributes, winPath, h)) != WinError::Success)
         return r;
     struct stat ls {};
     if (lstat(h.path.c_str(), &ls) != 0) {
@@ -141,9 +148,7 @@ AttrResult getFileAttributes(const std::string& winPath) {
 
 WinError setReadOnly(const std::string& winPath, bool readOnly) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::SetAttributes, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::SetAttributes, winPath, h); e != WinError::Success)
         return e;
     struct stat st {};
     if (stat(h.path.c_str(), &st) != 0)
@@ -157,13 +162,8 @@ WinError setReadOnly(const std::string& winPath, bool readOnly) {
 
 WinError createFolder(const std::string& winPath) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (h.isDriveRoot)
-        return WinError::AlreadyExists;
-    if (auto e = checkNewName(winPath); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::CreateFolder, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::CreateFolder, winPath, h, {WinError::AlreadyExists, true});
+        e != WinError::Success)
         return e;
     if (mkdir(h.path.c_str(), 0777) != 0)
         return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, h.path);
@@ -172,11 +172,8 @@ WinError createFolder(const std::string& winPath) {
 
 WinError removeFolder(const std::string& winPath) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (h.isDriveRoot)
-        return WinError::AccessDenied;
-    if (auto e = fault(FsOp::RemoveFolder, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::RemoveFolder, winPath, h, {WinError::AccessDenied});
+        e != WinError::Success)
         return e;
     struct stat st {};
     if (lstat(h.path.c_str(), &st) != 0)
@@ -199,11 +196,8 @@ WinError removeFolder(const std::string& winPath) {
 
 WinError deleteFile(const std::string& winPath) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (h.isDriveRoot)
-        return WinError::AccessDenied;
-    if (auto e = fault(FsOp::DeleteFile, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::DeleteFile, winPath, h, {WinError::AccessDenied});
+        e != WinError::Success)
         return e;
     struct stat st {};
     if (lstat(h.path.c_str(), &st) != 0)
@@ -321,9 +315,7 @@ bool timeFromDos(DosDateTime d, std::time_t& out) {
 
 WinError lastWriteDosTime(const std::string& winPath, DosDateTime& out) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::Attributes, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::Attributes, winPath, h); e != WinError::Success)
         return e;
     struct stat st {};
     if (stat(h.path.c_str(), &st) != 0)
@@ -334,9 +326,7 @@ WinError lastWriteDosTime(const std::string& winPath, DosDateTime& out) {
 
 WinError setLastWriteDosTime(const std::string& winPath, DosDateTime when) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::SetTime, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::SetTime, winPath, h); e != WinError::Success)
         return e;
     std::time_t t = 0;
     if (!timeFromDos(when, t))

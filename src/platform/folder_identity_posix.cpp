@@ -13,22 +13,11 @@
 
 namespace platform {
 
-namespace {
-
-std::string hostParentOf(const std::string& host) {
-    const auto slash = host.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
-}
-
-} // namespace
-
 WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain, bool& exact) {
     chain.clear();
     exact = false;
     detail::HostPath h;
-    if (auto e = detail::resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = detail::fault(FsOp::Attributes, h.path); e != WinError::Success)
+    if (auto e = detail::startOperation(FsOp::Attributes, winPath, h); e != WinError::Success)
         return e;
 
     // The nearest existing folder at or above the path: what is missing below it would be made
@@ -41,7 +30,7 @@ WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain
             break;
         if (host == "/")
             return WinError::PathNotFound;
-        host = hostParentOf(host);
+        host = detail::hostParent(host);
         exact = false;
     }
     // Links resolved by the host, so that the ancestry is the real folders'.
@@ -57,7 +46,7 @@ WinError folderAncestry(const std::string& winPath, std::vector<FolderId>& chain
             {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
         if (walk == "/")
             break;
-        walk = hostParentOf(walk);
+        walk = detail::hostParent(walk);
     }
     return WinError::Success;
 }

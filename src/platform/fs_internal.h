@@ -28,6 +28,23 @@ WinError errnoError(int err, const std::string& hostPath);
 // What the installed fault hook answers for op on hostPath; Success when none is installed.
 WinError fault(FsOp op, const std::string& hostPath);
 
+// What an operation on one path looks at before the fault hook is asked.
+struct StartRules {
+    WinError driveRoot = WinError::Success; // the answer for a drive root; Success: go on
+    bool newName = false;                   // the path must be one a new item may take
+};
+
+// The start of an operation on one Windows path: the path resolved to the host (out), the rules,
+// then what the fault hook answers for op there. Success when the operation may go on.
+WinError startOperation(FsOp op, const std::string& winPath, HostPath& out,
+                        const StartRules& rules = {});
+
+// The folder that holds a host path ("/" for an item of the root).
+inline std::string hostParent(const std::string& host) {
+    const auto slash = host.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
+}
+
 // The Windows read-only attribute: no write permission bit at all.
 inline bool isReadOnlyMode(mode_t mode) {
     return (mode & 0222) == 0;

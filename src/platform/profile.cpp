@@ -11,13 +11,8 @@ namespace platform {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
+// Names and values lose the spaces and tabs around them, nothing else.
+constexpr std::string_view Blanks = " \t";
 
 std::string unquoted(const std::string& s) {
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
@@ -35,24 +30,24 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // "[name]" gives name; anything else nothing.
 bool sectionName(const std::string& line, std::string& name) {
-    const std::string t = trimmed(line);
+    const std::string t = trimmed(line, Blanks);
     if (t.empty() || t.front() != '[')
         return false;
     const auto close = t.find(']');
-    name = trimmed(t.substr(1, (close == std::string::npos ? t.size() : close) - 1));
+    name = trimmed(t.substr(1, (close == std::string::npos ? t.size() : close) - 1), Blanks);
     return true;
 }
 
 // "key=value" gives both, the key trimmed and the value trimmed and unquoted.
 bool keyValue(const std::string& line, std::string& key, std::string& value) {
-    const std::string t = trimmed(line);
+    const std::string t = trimmed(line, Blanks);
     if (t.empty() || t.front() == ';')
         return false;
     const auto eq = t.find('=');
     if (eq == std::string::npos)
         return false;
-    key = trimmed(t.substr(0, eq));
-    value = unquoted(trimmed(t.substr(eq + 1)));
+    key = trimmed(t.substr(0, eq), Blanks);
+    value = unquoted(trimmed(t.substr(eq + 1), Blanks));
     return true;
 }
 
@@ -97,9 +92,10 @@ std::string lookUp(const std::string& text, const std::string& section, const st
 
 bool isWritableEntry(const ProfileEntry& e) {
     // A line break in any part would write lines nobody asked for; refuse it.
-    return !(trimmed(e.section).empty() || trimmed(e.key).empty() || hasLineBreakOrNul(e.section) ||
-             hasLineBreakOrNul(e.key) || hasLineBreakOrNul(e.value) ||
-             e.key.find('=') != std::string::npos || e.section.find(']') != std::string::npos);
+    return !(trimmed(e.section, Blanks).empty() || trimmed(e.key, Blanks).empty() ||
+             hasLineBreakOrNul(e.section) || hasLineBreakOrNul(e.key) ||
+             hasLineBreakOrNul(e.value) || e.key.find('=') != std::string::npos ||
+             e.section.find(']') != std::string::npos);
 }
 
 // Sets one key in the lines, adding its section or the key when missing.
@@ -121,7 +117,7 @@ void setEntry(std::vector<std::string>& lines, const ProfileEntry& e) {
                 lines[i] = newLine;
                 return;
             }
-            if (!trimmed(lines[i]).empty())
+            if (!trimmed(lines[i], Blanks).empty())
                 insertAt = i + 1; // after the section's last non-blank line
         }
     }

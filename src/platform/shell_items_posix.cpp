@@ -12,24 +12,21 @@ namespace platform {
 
 using detail::errnoError;
 using detail::fault;
+using detail::hostParent;
 using detail::HostPath;
 using detail::isReadOnlyMode;
 using detail::resolve;
+using detail::startOperation;
 
 namespace {
 
 // Entries a has-a-subfolder listing looks at before it guesses.
 constexpr int SubfolderProbeLimit = 256;
 
-std::string hostParentOf(const std::string& host) {
-    const auto slash = host.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
-}
-
 // The folder that holds an item must exist and not be read-only for the item to change name.
 WinError parentAllowsChange(const std::string& hostItem) {
     struct stat st {};
-    if (stat(hostParentOf(hostItem).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(hostParent(hostItem).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return WinError::PathNotFound;
     return isReadOnlyMode(st.st_mode) ? WinError::AccessDenied : WinError::Success;
 }
@@ -39,9 +36,7 @@ WinError parentAllowsChange(const std::string& hostItem) {
 WinError itemStatus(const std::string& winPath, ItemStatus& out) {
     out = ItemStatus{};
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::Attributes, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::Attributes, winPath, h); e != WinError::Success)
         return e;
     struct stat st {};
     if (lstat(h.path.c_str(), &st) != 0)
@@ -56,9 +51,7 @@ WinError itemStatus(const std::string& winPath, ItemStatus& out) {
 
 bool hasSubfolder(const std::string& winFolder) {
     HostPath h;
-    if (resolve(winFolder, h) != WinError::Success)
-        return false;
-    if (fault(FsOp::Attributes, h.path) != WinError::Success)
+    if (startOperation(FsOp::Attributes, winFolder, h) != WinError::Success)
         return false;
     struct stat st {};
     if (stat(h.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -81,9 +74,7 @@ bool hasSubfolder(const std::string& winFolder) {
 ShellListing::ShellListing(const std::string& winFolder, bool subfolderHints)
     : m_hints(subfolderHints) {
     HostPath h;
-    if ((m_error = resolve(winFolder, h)) != WinError::Success)
-        return;
-    if ((m_error = fault(FsOp::List, h.path)) != WinError::Success)
+    if ((m_error = startOperation(FsOp::List, winFolder, h)) != WinError::Success)
         return;
     DIR* dir = opendir(h.path.c_str());
     if (!dir) {

@@ -50,4 +50,9 @@ inline bool succeeded(WinError e) {
     return e == WinError::Success;
 }
 
+// The answer that says nothing is there: no such file, or no such path.
+inline bool isNotThere(WinError e) {
+    return e == WinError::FileNotFound || e == WinError::PathNotFound;
+}
+
 } // namespace platform

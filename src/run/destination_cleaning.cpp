@@ -14,12 +14,9 @@
 namespace run {
 
 using platform::FolderHandle;
+using platform::isNotThere;
 
 namespace {
-
-bool isNotThere(platform::WinError e) {
-    return e == platform::WinError::FileNotFound || e == platform::WinError::PathNotFound;
-}
 
 // What the source has under a name: looked at inside the source folder held; a link there is
 // followed by its path, as the source side of a project always was.

@@ -19,7 +19,7 @@ namespace run {
 using platform::MsgKind;
 
 std::string RunEngine::logPath() {
-    return TSettings.loglocation + "\\" + stored::RunLogName;
+    return stored::runLogPath(TSettings.loglocation);
 }
 
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,

@@ -352,7 +352,7 @@ void TRunF::cancelBClick() {
 
 void TRunF::LogCBClick() {
     if (LogCB->isChecked())
-        StatusBar1->showMessage(q("Logfile: " + TSettings.loglocation + "\\" + stored::RunLogName));
+        StatusBar1->showMessage(q("Logfile: " + stored::runLogPath(TSettings.loglocation)));
     else
         StatusBar1->clearMessage();
 }

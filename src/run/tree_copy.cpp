@@ -12,11 +12,7 @@ namespace run {
 
 using platform::FolderHandle;
 
-namespace {
-bool isNotThere(platform::WinError e) {
-    return e == platform::WinError::FileNotFound || e == platform::WinError::PathNotFound;
-}
-} // namespace
+using platform::isNotThere;
 
 // The destination folder of one level of the copy, opened inside its parent (never through a
 // link) when the first source folder needs it: most folders hold no folders, and their mirror

@@ -23,7 +23,16 @@
 #include <filesystem>
 #include <string>
 
+// Builds for the tests set this; the installed program has no test hooks.
+#ifndef VEKRUN_TEST_HOOKS
+#define VEKRUN_TEST_HOOKS 0
+#endif
+
 namespace {
+
+// With the test hooks, VEKRUN_TEST_PAUSE (any non-empty value) holds the run at its first
+// folder until a signal comes, so that a test can stop it there.
+constexpr bool TestHooks = VEKRUN_TEST_HOOKS != 0;
 
 // The exit statuses, as the README's table gives them.
 constexpr int ExitCompleted = 0;
@@ -246,8 +255,10 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     run::ConsoleHost::catchInterrupt();
     run::ConsoleHost host(dialogs, stdout);
-    if (const char* pause = std::getenv("VEKRUN_TEST_PAUSE"); pause && *pause)
-        host.pauseAtFirstFolder();
+    if constexpr (TestHooks) {
+        if (const char* pause = std::getenv("VEKRUN_TEST_PAUSE"); pause && *pause)
+            host.pauseAtFirstFolder();
+    }
     run::RunEngine engine(host);
     engine.setOptions(options.run);
     if (options.run.dryRun && options.run.volume != run::Volume::None)

@@ -23,6 +23,22 @@ class Malloc {
     }
 };
 
+// The empty list: just the terminator. A namespace call is never handed nullptr for a list:
+// an absent list goes as this one.
+inline constexpr std::uint8_t EmptyIdList[2] = {0, 0};
+inline CPidl idlOrEmpty(CPidl list) {
+    return list ? list : EmptyIdList;
+}
+
+// The order a CompareIDs answer gives: its low 16 bits read as a signed number (negative, zero
+// or positive); zero says the two lists name the same item.
+inline int compareOrder(HRESULT compared) {
+    return static_cast<std::int16_t>(compared & 0xFFFF);
+}
+inline bool comparesEqual(HRESULT compared) {
+    return compareOrder(compared) == 0;
+}
+
 // The list operations, on the ITEMIDLIST byte layout (see shell_types.h).
 std::uint32_t idlCount(CPidl list); // items before the terminator; 0 for nullptr
 std::uint32_t idlSize(CPidl list);  // bytes of all items, terminator excluded; 0 for nullptr

@@ -1,3 +1,4 @@
+// The hidden device window: volume arrivals and removals handed to the tree as broadcasts.
 #include "device_window.h"
 
 #include "platform/mount_watcher.h"

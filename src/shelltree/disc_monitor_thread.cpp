@@ -19,8 +19,10 @@ int g_skipped = 0; // GUI thread only
 // The monitor refresh, run in the GUI thread for the node of the token; a node that has gone
 // is not touched.
 void refreshNode(const std::shared_ptr<TNodeToken>& token) {
-    if (TShellNode* node = token->node)
-        node->tree().monitorRefresh(token);
+    TShellNode* node = token->node;
+    TShellTree* tree = node ? node->tree() : nullptr;
+    if (tree)
+        tree->monitorRefresh(token);
     else
         ++g_skipped;
 }
@@ -108,9 +110,15 @@ void TDiscMonitorThread::Execute() {
             MonitorSync::instance().synchronize(this, [node] { refreshNode(node); });
             (void)findNextChangeNotification(watch);
         } else {
-            // A failed wait waits again; a short rest keeps a wait that keeps failing from
-            // taking a whole processor.
-            sleepMilliseconds(10);
+            // A failed wait waits again, after a short rest that keeps a wait that keeps
+            // failing from taking a whole processor; the stop is looked at on its own first, so
+            // that such a thread still ends when told.
+            const Handle stop[1] = {StopEvent};
+            if (waitForMultipleObjects(stop, FailedWaitRest) == WaitObject0) {
+                findCloseChangeNotification(watch);
+                m_openFilter = 0;
+                return;
+            }
         }
     }
 }

@@ -28,6 +28,8 @@ class TDiscMonitorThread {
   public:
     // The stack each worker gets: its body needs little, and a folder may hold thousands.
     static constexpr std::size_t StackSize = 32 * 1024;
+    // The rest after a wait that failed, in which the stop is looked for, before waiting again.
+    static constexpr std::uint32_t FailedWaitRest = 10;
     // The pause between telling a monitor to stop and waiting for it.
     static constexpr std::uint32_t StopPause = 100;
 

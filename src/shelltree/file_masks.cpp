@@ -1,3 +1,4 @@
+// The FileMask text split into masks, and the match of a name against them.
 #include "file_masks.h"
 
 #include "platform/ascii_text.h"
@@ -5,19 +6,8 @@
 #include <cctype>
 
 namespace shelltree {
-namespace {
 
-std::string trimmed(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
-
-} // namespace
+using platform::trimmed;
 
 std::vector<std::string> parseFileMask(const std::string& value) {
     std::string rest = trimmed(value).empty() ? std::string("*.*") : value;

@@ -1,3 +1,4 @@
+// The nearest existing folder of a path (NormalizeFolderPath).
 #include "folder_path.h"
 
 namespace shelltree {

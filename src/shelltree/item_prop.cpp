@@ -1,6 +1,7 @@
+// The shell item context menu: filled by the item's menu object, tracked, and its command run.
 #include "item_prop.h"
 
-#include "application_hint.h"
+#include "ui/application_hint.h"
 
 #include <QAction>
 #include <QApplication>

@@ -76,10 +76,11 @@ void MonitorSync::runPending() {
             m_running.push_back(request);
         }
         // A refresh that fails (out of memory) leaves the tree as the failure left it; the
-        // worker goes on and nothing escapes into the event loop.
+        // worker goes on and nothing escapes into the event loop. The failure is counted.
         try {
             request->call();
         } catch (...) {
+            m_failedCalls.fetch_add(1, std::memory_order_relaxed);
         }
         {
             std::lock_guard<std::mutex> guard(m_lock);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -45,6 +46,12 @@ class MonitorSync {
     // Wakes waitUntil() to ask done() again (after a change made under lock()).
     void wakeGui() { m_gui.notify_all(); }
 
+    // Calls that ended in an exception, which the hand-over caught so that the worker goes on
+    // and nothing reaches the event loop.
+    [[nodiscard]] std::size_t failedCalls() const {
+        return m_failedCalls.load(std::memory_order_relaxed);
+    }
+
     // Queued calls not yet run (tests and benchmarks).
     [[nodiscard]] std::size_t pendingCount();
 
@@ -53,6 +60,7 @@ class MonitorSync {
     struct Request;
 
     std::mutex m_lock;
+    std::atomic<std::size_t> m_failedCalls{0};
     std::condition_variable m_gui; // the GUI thread waiting for monitors
     std::deque<std::shared_ptr<Request>> m_queue;
     std::vector<std::shared_ptr<Request>> m_running; // started and not ended, outermost first

@@ -1,27 +1,34 @@
+// One node: its own folder, caption, images, expand button, rename and order.
 #include "shell_node.h"
 
 #include "disc_monitor_thread.h"
 #include "shell/item_id_list.h"
+#include "shell/task_allocator.h"
+#include "shell_node_model.h"
 #include "shell_tree.h"
 
 using namespace shell;
+using shelltree::ShellNodeModel;
 
-TShellNode::TShellNode(TShellTree& owner) : QTreeWidgetItem(NodeType), m_owner(&owner) {
+TShellNode::TShellNode(ShellNodeModel& owner) : QTreeWidgetItem(NodeType), m_model(&owner) {
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
 }
 
+TShellNode::TShellNode(TShellTree& owner) : TShellNode(owner.model()) {}
+
 TShellNode::~TShellNode() {
-    if (m_kidsPending)
-        --m_owner->m_pendingKids;
+    m_model->buttonSettled(*this);
     if (m_token)
         m_token->node = nullptr;
-    m_owner->destroyNodeMonitor(this);
-    if (m_owner->RootNode == this)
-        m_owner->RootNode = nullptr;
-    idlFree(m_owner->allocator(), Info.RelativeID);
-    idlFree(m_owner->allocator(), Info.AbsoluteID);
+    m_model->host().nodeDestroyed(*this);
+    idlFree(m_model->allocator(), Info.RelativeID);
+    idlFree(m_model->allocator(), Info.AbsoluteID);
     Info.RelativeID = nullptr;
     Info.AbsoluteID = nullptr;
+}
+
+TShellTree* TShellNode::tree() const {
+    return dynamic_cast<TShellTree*>(&m_model->host());
 }
 
 std::shared_ptr<ShellFolder> TShellNode::GetFolder() {
@@ -54,17 +61,14 @@ bool TShellNode::isFileNode() const {
     return (Info.Attributes & SFGAO_FILESYSTEM) && !(Info.Attributes & SFGAO_FOLDER);
 }
 
-bool TShellNode::hasChildren() const {
+bool TShellNode::hasChildren() {
     if (m_kidsPending)
-        m_owner->resolveHasChildren(const_cast<TShellNode*>(this));
+        m_model->resolveHasChildren(this);
     return childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
 }
 
 void TShellNode::setHasChildren(bool hasKids) {
-    if (m_kidsPending) {
-        m_kidsPending = false;
-        --m_owner->m_pendingKids;
-    }
+    m_model->buttonSettled(*this);
     const auto policy =
         hasKids ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator;
     if (childIndicatorPolicy() != policy)
@@ -77,7 +81,7 @@ void TShellNode::setCaption(const QString& caption) {
 }
 
 void TShellNode::UpdateImages() {
-    TShellTree& owner = tree();
+    ShellNodeModel& owner = model();
     // A root without an identifier stands for the desktop and shows the desktop's icon.
     CPidl absolute = Info.AbsoluteID;
     if (!absolute && !parentNode())
@@ -85,29 +89,28 @@ void TShellNode::UpdateImages() {
     int image = -1;
     int selected = -1;
     if (absolute) {
-        image = owner.m_namespace->GetIconIndex(absolute, false);
+        image = owner.shellNamespace().GetIconIndex(absolute, false);
         selected = (Info.Attributes & SFGAO_FOLDER)
-                       ? owner.m_namespace->GetIconIndex(absolute, true)
+                       ? owner.shellNamespace().GetIconIndex(absolute, true)
                        : image;
     }
-    int overlay = -1;
-    if (owner.ShowSharedOverlay() && (Info.Attributes & SFGAO_SHARE))
-        overlay = 0;
-    else if (owner.ShowLinkOverlay() && (Info.Attributes & SFGAO_LINK))
-        overlay = 1;
+    int overlay = NoOverlay;
+    if (owner.rules.showSharedOverlay && (Info.Attributes & SFGAO_SHARE))
+        overlay = SharedOverlay;
+    else if (owner.rules.showLinkOverlay && (Info.Attributes & SFGAO_LINK))
+        overlay = LinkOverlay;
     const bool changed =
         image != ImageIndex || selected != SelectedIndex || overlay != OverlayIndex;
     ImageIndex = image;
     SelectedIndex = selected;
     OverlayIndex = overlay;
-    if (changed || owner.imagesAttached() != m_iconShown)
-        applyIcon();
+    owner.host().imagesChanged(*this, changed);
 }
 
 void TShellNode::applyIcon() {
-    TShellTree& owner = tree();
-    if (owner.imagesAttached() && ImageIndex >= 0) {
-        const QIcon shown = owner.iconFor(ImageIndex, SelectedIndex, OverlayIndex);
+    TShellTree* owner = tree();
+    if (owner && owner->imagesAttached() && ImageIndex >= 0) {
+        const QIcon shown = owner->iconFor(ImageIndex, SelectedIndex, OverlayIndex);
         setIcon(0, shown);
         m_iconShown = !shown.isNull();
     } else if (m_iconShown || !icon(0).isNull()) {
@@ -117,7 +120,7 @@ void TShellNode::applyIcon() {
 }
 
 QString TShellNode::GetDisplayName() {
-    TShellTree& owner = tree();
+    ShellNodeModel& owner = model();
     if (!parentNode()) {
         if (!Info.RelativeID) {
             // A root without an identifier: the desktop's caption.
@@ -143,26 +146,25 @@ bool TShellNode::Rename(const QString& NewName) {
     // The shell takes at most 259 units and a terminator; a longer name is refused rather
     // than cut to a name the user did not type.
     const std::u16string name = NewName.toStdU16String();
-    if (name.size() > 259)
+    constexpr std::size_t MaxNameUnits = 259;
+    if (name.size() > MaxNameUnits)
         return false;
-    TShellTree& owner = tree();
+    ShellNodeModel& owner = model();
     std::shared_ptr<ShellFolder> folder = Info.ParentFolder;
-    Pidl renamed = nullptr;
+    PidlHolder renamed(owner.allocator());
     const HRESULT hr = folder->SetNameOf(owner.shellOwner(), Info.RelativeID, name.c_str(),
-                                         SHGDN_INFOLDER, &renamed);
-    if (hr != S_OK) {
-        idlFree(owner.allocator(), renamed);
+                                         SHGDN_INFOLDER, renamed.out());
+    if (hr != S_OK)
         return false;
-    }
-    owner.SetItem(this, folder, renamed, true);
+    owner.SetItem(this, folder, renamed.release(), true);
     if (TShellNode* up = parentNode())
         owner.SortChildren(up, false);
-    owner.fireChange(this);
+    owner.host().nodeRenamed(*this);
     return true;
 }
 
 bool TShellNode::operator<(const QTreeWidgetItem& other) const {
     if (other.type() != NodeType)
         return QTreeWidgetItem::operator<(other);
-    return tree().compareNodes(*this, static_cast<const TShellNode&>(other)) < 0;
+    return model().compareNodes(*this, static_cast<const TShellNode&>(other)) < 0;
 }

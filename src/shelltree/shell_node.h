@@ -1,4 +1,7 @@
 #pragma once
+// One node of the shell tree: its shell item (TNodeInfo), its own folder bound on demand, its
+// caption and images, its expand button and its monitor. A node belongs to a node model
+// (shell_node_model.h) from construction to destruction, shown by a tree or by nothing.
 #include "shell/shell_folder.h"
 
 #include <QTreeWidgetItem>
@@ -9,6 +12,9 @@
 class TShellTree;
 class TDiscMonitorThread;
 struct TNodeToken;
+namespace shelltree {
+class ShellNodeModel;
+}
 
 // The shell data of one node. The node owns both lists and holds one reference on each folder.
 struct TNodeInfo {
@@ -22,12 +28,13 @@ struct TNodeInfo {
 };
 
 // One node of a TShellTree: one shell item. Every node of the tree is a TShellNode; it belongs
-// to its tree from construction to destruction and releases its lists through the tree's
-// allocator.
+// to its tree's node model from construction to destruction and releases its lists through
+// the model's allocator.
 class TShellNode : public QTreeWidgetItem {
   public:
     static constexpr int NodeType = QTreeWidgetItem::UserType + 0x5348;
 
+    explicit TShellNode(shelltree::ShellNodeModel& owner);
     explicit TShellNode(TShellTree& owner);
     ~TShellNode() override;
     TShellNode(const TShellNode&) = delete;
@@ -50,14 +57,17 @@ class TShellNode : public QTreeWidgetItem {
     // item; nullptr when it cannot be bound.
     std::shared_ptr<shell::ShellFolder> GetFolder();
 
-    [[nodiscard]] TShellTree& tree() const { return *m_owner; }
+    [[nodiscard]] shelltree::ShellNodeModel& model() const { return *m_model; }
+    // The tree that shows the node; nullptr when its model belongs to no tree.
+    [[nodiscard]] TShellTree* tree() const;
     [[nodiscard]] TShellNode* parentNode() const;
     [[nodiscard]] TShellNode* childNode(int index) const;
     // A file: a file-system item that is no folder.
     [[nodiscard]] bool isFileNode() const;
     // The expand button. A listing may leave it to be worked out when first needed (the row
-    // is drawn, the node expands, or this is read); reading it works it out then.
-    [[nodiscard]] bool hasChildren() const;
+    // is drawn, the node expands, or this is read): reading it then asks the shell about the
+    // item, and a node found childless starts its monitor.
+    bool hasChildren();
     void setHasChildren(bool hasKids);
     // The expand button waits to be worked out from the item's SFGAO_HASSUBFOLDER.
     [[nodiscard]] bool hasChildrenPending() const { return m_kidsPending; }
@@ -66,16 +76,23 @@ class TShellNode : public QTreeWidgetItem {
 
     int ImageIndex = -1;
     int SelectedIndex = -1;
-    int OverlayIndex = -1; // 0 shared, 1 link, -1 none
+    // The overlays: the image list's first overlay image (the shared hand), its second (the
+    // link arrow), or none.
+    static constexpr int SharedOverlay = 0;
+    static constexpr int LinkOverlay = 1;
+    static constexpr int NoOverlay = -1;
+    int OverlayIndex = NoOverlay;
     // Shows the image indexes with the tree's image list, or no icon when it has none attached.
     void applyIcon();
+    [[nodiscard]] bool iconShown() const { return m_iconShown; }
 
     // The order of the tree's custom sort (see TShellTree::compareNodes).
     bool operator<(const QTreeWidgetItem& other) const override;
 
   private:
     friend class TShellTree;
-    TShellTree* m_owner;
+    friend class shelltree::ShellNodeModel;
+    shelltree::ShellNodeModel* m_model;
     // The parent a new node will be added to at the end of the listing that made it.
     TShellNode* m_pendingParent = nullptr;
     bool m_kidsPending = false;

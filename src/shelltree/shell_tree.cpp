@@ -1,5 +1,5 @@
 // The shell tree's life: construction, window creation, showing, the properties, the root
-// and its rebuilds, images and the shell helpers the listing and the selection share.
+// and its rebuilds, and the images.
 #include "shell_tree.h"
 
 #include "file_masks.h"
@@ -7,39 +7,42 @@
 #include "monitor_sync.h"
 #include "platform/file_system.h"
 #include "shell/item_id_list.h"
+#include "shell/task_allocator.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QPainter>
 #include <QShowEvent>
 
-#include <cstring>
-#include <new>
+#include <iterator>
 
 using namespace shell;
 
 namespace {
 
-// The namespace is never handed a null list: an absent one is the empty list.
-const std::uint8_t EmptyList[2] = {0, 0};
-CPidl orEmpty(CPidl list) {
-    return list ? list : EmptyList;
-}
+// The CSIDL of each root choice, in the order of TPidls; PIDL_USERDEFINED has none.
+constexpr int CsidlTable[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21, -1};
+static_assert(std::size(CsidlTable) == static_cast<std::size_t>(TPidls::PIDL_USERDEFINED) + 1,
+              "one CSIDL for every root choice");
+static_assert(CsidlTable[static_cast<int>(TPidls::PIDL_DRIVES)] == CSIDL_DRIVES);
+static_assert(CsidlTable[static_cast<int>(TPidls::PIDL_USERDEFINED)] == -1);
+
+// The control's size as made.
+constexpr int InitialWidth = 170;
+constexpr int InitialHeight = 270;
+// The side of one icon of the system's small image list.
+constexpr int SmallIconSide = 16;
 
 } // namespace
 
 int csidlOf(TPidls pidl) {
-    static const int table[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21, -1};
-    return table[static_cast<int>(pidl)];
+    return CsidlTable[static_cast<int>(pidl)];
 }
 
 TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent,
                        platform::MountWatcher* devices)
-    : QTreeWidget(parent), m_namespace(std::move(ns)), m_devices(devices) {
-    if (!m_namespace || Failed(m_namespace->GetMalloc(&Allocator)) || !Allocator)
-        throw std::bad_alloc();
-    if (Failed(m_namespace->GetDesktopFolder(&DesktopFolder)) || !DesktopFolder)
-        throw std::bad_alloc();
-    m_folderExists = [](const std::string& path) { return platform::folderExists(path); };
+    : QTreeWidget(parent), m_model(std::move(ns), *this), m_devices(devices) {
 
     setAccessibleName(QStringLiteral("Shell folder tree"));
     setColumnCount(1);
@@ -48,7 +51,7 @@ TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent,
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setItemDelegate(createEditDelegate(this));
-    resize(170, 270);
+    resize(InitialWidth, InitialHeight);
 
     connect(this, &QTreeWidget::itemExpanded, this, &TShellTree::nodeExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &TShellTree::nodeCollapsed);
@@ -69,18 +72,18 @@ TShellTree::~TShellTree() {
     holdRefreshes(); // nothing is refreshed any more
     retireNodes(topLevelNodes());
     clear();
-    idlFree(*Allocator, DesktopID);
-    idlFree(*Allocator, UserRootID);
-    idlFree(*Allocator, DrivesID);
+    m_model.setDesktopID(nullptr);
+    idlFree(allocator(), DesktopID);
+    idlFree(allocator(), UserRootID);
+    idlFree(allocator(), DrivesID);
     DesktopID = UserRootID = DrivesID = nullptr;
     DrivesFolder.reset();
-    DesktopFolder.reset();
 }
 
 void TShellTree::endLoading() {
     m_loading = false;
     if (m_windowCreated)
-        Rebuild(0);
+        Rebuild(RebuildMode::RootKindChanged);
     else
         createWindow();
 }
@@ -98,38 +101,39 @@ void TShellTree::windowCreated() {
         setPath(pending);
     }
     const auto ownWindow = reinterpret_cast<shell::OwnerWindow>(this);
-    idlFree(*Allocator, DesktopID);
-    idlFree(*Allocator, DrivesID);
-    DesktopID = DrivesID = nullptr;
-    if (Failed(m_namespace->GetSpecialFolderLocation(ownWindow, CSIDL_DESKTOP, &DesktopID))) {
-        idlFree(*Allocator, DesktopID);
-        DesktopID = nullptr;
-    }
-    if (Failed(m_namespace->GetSpecialFolderLocation(ownWindow, CSIDL_DRIVES, &DrivesID))) {
-        idlFree(*Allocator, DrivesID);
-        DrivesID = nullptr;
-    }
+    const auto special = [&](int csidl) {
+        PidlHolder id(allocator());
+        if (Failed(m_model.shellNamespace().GetSpecialFolderLocation(ownWindow, csidl, id.out())))
+            return Pidl{nullptr};
+        return id.release();
+    };
+    m_model.setDesktopID(nullptr);
+    idlFree(allocator(), DesktopID);
+    idlFree(allocator(), DrivesID);
+    DesktopID = special(CSIDL_DESKTOP);
+    DrivesID = special(CSIDL_DRIVES);
+    m_model.setDesktopID(DesktopID);
     DrivesFolder.reset();
     if (DrivesID) {
         std::shared_ptr<ShellFolder> drives;
-        if (Succeeded(DesktopFolder->BindToObject(DrivesID, &drives)))
+        if (Succeeded(desktopFolder()->BindToObject(DrivesID, &drives)))
             DrivesFolder = std::move(drives);
     }
     SetUserRootPIDL(DesktopID);
     workOutOwnerWindow();
     if (!m_loading)
-        Rebuild(0);
+        Rebuild(RebuildMode::RootKindChanged);
 }
 
 void TShellTree::workOutOwnerWindow() {
     // The window of the form that holds the control, else its parent, else the control.
     QWidget* form = window();
     if (form && form != this)
-        OwnerWindow = reinterpret_cast<shell::OwnerWindow>(form);
+        m_model.OwnerWindow = reinterpret_cast<shell::OwnerWindow>(form);
     else if (parentWidget())
-        OwnerWindow = reinterpret_cast<shell::OwnerWindow>(parentWidget());
+        m_model.OwnerWindow = reinterpret_cast<shell::OwnerWindow>(parentWidget());
     else
-        OwnerWindow = reinterpret_cast<shell::OwnerWindow>(this);
+        m_model.OwnerWindow = reinterpret_cast<shell::OwnerWindow>(this);
 }
 
 void TShellTree::showEvent(QShowEvent* event) {
@@ -170,31 +174,51 @@ void TShellTree::endUpdate() {
     }
 }
 
-void TShellTree::setFolderExistsCheck(std::function<bool(const std::string&)> check) {
-    m_folderExists = std::move(check);
+void TShellTree::listingBegins() {
+    beginUpdate();
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    ++m_listingDepth;
+}
+
+void TShellTree::listingEnds() {
+    if (--m_listingDepth == 0 && !m_toResume.empty())
+        resumeStartedMonitors();
+    QApplication::restoreOverrideCursor();
+    endUpdate();
+}
+
+void TShellTree::imagesChanged(TShellNode& node, bool changed) {
+    if (changed || m_imagesAttached != node.iconShown())
+        node.applyIcon();
+}
+
+void TShellTree::nodeDestroyed(TShellNode& node) {
+    destroyNodeMonitor(&node);
+    if (RootNode == &node)
+        RootNode = nullptr;
 }
 
 // ---- properties
 
 void TShellTree::setShowVirtualFolders(bool value) {
-    if (value == m_showVirtualFolders)
+    if (value == m_model.rules.showVirtualFolders)
         return;
-    m_showVirtualFolders = value;
+    m_model.rules.showVirtualFolders = value;
     if (!m_loading)
         RefreshTree();
 }
 
 void TShellTree::setShowSharedOverlay(bool value) {
-    if (value == m_showSharedOverlay)
+    if (value == m_model.rules.showSharedOverlay)
         return;
-    m_showSharedOverlay = value;
+    m_model.rules.showSharedOverlay = value;
     RefreshTree();
 }
 
 void TShellTree::setShowLinkOverlay(bool value) {
-    if (value == m_showLinkOverlay)
+    if (value == m_model.rules.showLinkOverlay)
         return;
-    m_showLinkOverlay = value;
+    m_model.rules.showLinkOverlay = value;
     RefreshTree();
 }
 
@@ -203,7 +227,7 @@ void TShellTree::setRootUsePIDL(bool value) {
         return;
     m_rootUsePIDL = value;
     if (live())
-        Rebuild(0);
+        Rebuild(RebuildMode::RootKindChanged);
 }
 
 void TShellTree::setRootPIDL(TPidls value) {
@@ -211,17 +235,17 @@ void TShellTree::setRootPIDL(TPidls value) {
         return;
     m_rootPIDL = value;
     if (live() && m_rootUsePIDL)
-        Rebuild(1);
+        Rebuild(RebuildMode::RootPidlChanged);
 }
 
 void TShellTree::setRootDir(const std::string& value) {
     const std::string normal =
-        shelltree::NormalizeFolderPath(value, m_folderExists, platform::currentFolder());
+        shelltree::NormalizeFolderPath(value, m_model.folderExists(), platform::currentFolder());
     if (normal.empty() || normal == m_rootDir)
         return;
     m_rootDir = normal;
     if (live() && !m_rootUsePIDL)
-        Rebuild(2);
+        Rebuild(RebuildMode::RootDirChanged);
 }
 
 void TShellTree::setOptions(TVisOptions value) {
@@ -232,9 +256,9 @@ void TShellTree::setOptions(TVisOptions value) {
         NotifyFilter = filter;
         SetMonitorFilter(filter);
     }
-    if (value == m_options)
+    if (value == m_model.rules.options)
         return;
-    m_options = value;
+    m_model.rules.options = value;
     if (live())
         RefreshTree();
 }
@@ -248,34 +272,34 @@ void TShellTree::setShowIcons(bool value) {
 }
 
 std::string TShellTree::FileMask() const {
-    return shelltree::joinFileMask(Masks);
+    return shelltree::joinFileMask(m_model.rules.masks);
 }
 
 void TShellTree::setFileMask(const std::string& value) {
-    Masks = shelltree::parseFileMask(value);
-    if (m_options & TF_NONFOLDERS)
+    m_model.rules.masks = shelltree::parseFileMask(value);
+    if (m_model.rules.options & TF_NONFOLDERS)
         RefreshTree();
 }
 
 void TShellTree::setFileMaskUse(bool value) {
-    if (value == m_fileMaskUse)
+    if (value == m_model.rules.fileMaskUse)
         return;
-    m_fileMaskUse = value;
-    if (m_options & TF_NONFOLDERS)
+    m_model.rules.fileMaskUse = value;
+    if (m_model.rules.options & TF_NONFOLDERS)
         RefreshTree();
 }
 
 void TShellTree::setFileSortType(TFileSortType value) {
-    if (value == m_fileSortType)
+    if (value == m_model.rules.fileSortType)
         return;
-    m_fileSortType = value;
+    m_model.rules.fileSortType = value;
     SortChildren(RootNode, true);
 }
 
 void TShellTree::setFileSortOrder(TFileSortOrder value) {
-    if (value == m_fileSortOrder)
+    if (value == m_model.rules.fileSortOrder)
         return;
-    m_fileSortOrder = value;
+    m_model.rules.fileSortOrder = value;
     SortChildren(RootNode, true);
 }
 
@@ -294,22 +318,18 @@ void TShellTree::SetUserRootPIDL(CPidl ID) {
     if (!ID)
         ID = DesktopID;
     if (UserRootID && ID) {
-        const HRESULT hr = DesktopFolder->CompareIDs(0, ID, UserRootID);
-        if (static_cast<std::int16_t>(hr & 0xFFFF) == 0)
+        if (comparesEqual(desktopFolder()->CompareIDs(0, ID, UserRootID)))
             return;
     }
-    idlFree(*Allocator, UserRootID);
-    UserRootID = idlCopy(*Allocator, ID);
+    Pidl copy = idlCopy(allocator(), ID);
+    idlFree(allocator(), UserRootID);
+    UserRootID = copy;
     if (m_rootPIDL == TPidls::PIDL_USERDEFINED && m_rootUsePIDL)
-        Rebuild(1);
+        Rebuild(RebuildMode::RootPidlChanged);
 }
 
-void TShellTree::Rebuild(int mode) {
-    beginUpdate();
-    struct Close {
-        TShellTree* tree;
-        ~Close() { tree->endUpdate(); }
-    } close{this};
+void TShellTree::Rebuild(RebuildMode mode) {
+    const UpdateBracket bracket(*this);
     if (!ImagesReady)
         InitImageList();
     if (m_loading)
@@ -320,14 +340,14 @@ void TShellTree::Rebuild(int mode) {
     retireNodes(topLevelNodes());
     clear();
     CreateRoot();
-    if (mode == 2)
+    if (mode == RebuildMode::RootDirChanged)
         setPath(path);
     else if (rootDir.size() > 1)
         setRootDir(rootDir);
 }
 
 void TShellTree::InitImageList() {
-    SystemImages = m_namespace->GetSystemImageList(shellOwner());
+    SystemImages = m_model.shellNamespace().GetSystemImageList(shellOwner());
     if (m_showIcons)
         attachImages(true);
     ImagesReady = true;
@@ -336,35 +356,34 @@ void TShellTree::InitImageList() {
 void TShellTree::CreateRoot() {
     Pidl id = nullptr;
     auto special = [&](int csidl) {
-        Pidl out = nullptr;
-        if (Failed(m_namespace->GetSpecialFolderLocation(shellOwner(), csidl, &out)) || !out) {
-            idlFree(*Allocator, out);
+        PidlHolder out(allocator());
+        if (Failed(
+                m_model.shellNamespace().GetSpecialFolderLocation(shellOwner(), csidl, out.out())))
             return Pidl{nullptr};
-        }
-        return out;
+        return out.release();
     };
     if (m_rootUsePIDL) {
         if (m_rootPIDL == TPidls::PIDL_USERDEFINED) {
-            id = idlCopy(*Allocator, UserRootID);
+            id = idlCopy(allocator(), UserRootID);
         } else {
             id = special(csidlOf(m_rootPIDL));
             if (!id)
                 id = special(CSIDL_DESKTOP);
         }
     } else {
-        id = ParsePath(*DesktopFolder, m_rootDir, true);
+        id = ParsePath(*desktopFolder(), m_rootDir, true);
         if (!id)
-            id = ParsePath(*DesktopFolder, "C:\\", true);
+            id = ParsePath(*desktopFolder(), "C:\\", true);
     }
     SetRoot(id);
 }
 
 void TShellTree::SetRoot(Pidl ID) {
     RootNode = nullptr;
-    auto* node = new TShellNode(*this);
+    auto* node = new TShellNode(m_model);
     addTopLevelItem(node);
     applyCheckBox(node);
-    SetItem(node, DesktopFolder, ID, false);
+    SetItem(node, desktopFolder(), ID, false);
     node->setCaption(node->GetDisplayName());
     node->setHasChildren(true);
     node->UpdateImages();
@@ -399,11 +418,12 @@ QIcon TShellTree::iconFor(int image, int selected, int overlay) {
     QIcon made;
     if (SystemImages) {
         const auto& icons = SystemImages->icons;
-        const QIcon* overlayIcon = overlay == 0   ? &SystemImages->sharedOverlay
-                                   : overlay == 1 ? &SystemImages->linkOverlay
-                                                  : nullptr;
+        const QIcon* overlayIcon = overlay == TShellNode::SharedOverlay
+                                       ? &SystemImages->sharedOverlay
+                                   : overlay == TShellNode::LinkOverlay ? &SystemImages->linkOverlay
+                                                                        : nullptr;
         auto compose = [&](int index) {
-            QPixmap pixmap(16, 16);
+            QPixmap pixmap(SmallIconSide, SmallIconSide);
             pixmap.fill(Qt::transparent);
             QPainter painter(&pixmap);
             if (index >= 0 && index < static_cast<int>(icons.size()))
@@ -417,94 +437,4 @@ QIcon TShellTree::iconFor(int image, int selected, int overlay) {
     }
     m_icons.emplace(key, made);
     return made;
-}
-
-// ---- shell helpers
-
-QString TShellTree::displayNameOf(ShellFolder& folder, CPidl ID, std::uint32_t flags) {
-    CPidl item = orEmpty(ID);
-    StrRet answer;
-    if (Succeeded(folder.GetDisplayNameOf(item, flags, &answer))) {
-        switch (answer.uType) {
-        case STRRET_WSTR:
-            if (answer.pOleStr) {
-                QString text = QString::fromUtf16(answer.pOleStr);
-                Allocator->Free(answer.pOleStr);
-                return text;
-            }
-            break;
-        case STRRET_OFFSET: {
-            // The text must lie inside the list; an offset past its end names nothing.
-            const std::size_t total = idlSize(item) + 2;
-            if (answer.uOffset < total) {
-                const char* text = reinterpret_cast<const char*>(item) + answer.uOffset;
-                return QString::fromLocal8Bit(
-                    text, static_cast<qsizetype>(strnlen(text, total - answer.uOffset)));
-            }
-            return {};
-        }
-        case STRRET_CSTR:
-            return QString::fromLocal8Bit(answer.cStr,
-                                          static_cast<qsizetype>(strnlen(answer.cStr, MAX_PATH)));
-        default:
-            break;
-        }
-    }
-    if (flags == 0)
-        return displayNameOf(folder, ID, SHGDN_FORPARSING);
-    return {};
-}
-
-std::string TShellTree::pathOf(CPidl absolute) const {
-    if (!absolute)
-        return {};
-    char buffer[MAX_PATH + 1] = {};
-    if (!m_namespace->GetPathFromIDList(absolute, buffer))
-        return {};
-    buffer[MAX_PATH] = '\0';
-    return std::string(buffer);
-}
-
-Pidl TShellTree::ParsePath(ShellFolder& folder, const std::string& path, bool normalise) {
-    const std::string parsed =
-        normalise ? shelltree::NormalizeFolderPath(path, m_folderExists, platform::currentFolder())
-                  : path;
-    if (parsed.empty())
-        return nullptr;
-    const std::u16string wide = QString::fromLocal8Bit(parsed).toStdU16String();
-    if (wide.size() > 300)
-        return nullptr;
-    Pidl out = nullptr;
-    std::uint32_t eaten = 0;
-    std::uint32_t attributes = SFGAO_VALIDATE;
-    if (folder.ParseDisplayName(shellOwner(), wide.c_str(), &eaten, &out, &attributes) != S_OK) {
-        idlFree(*Allocator, out);
-        return nullptr;
-    }
-    return out;
-}
-
-std::uint32_t TShellTree::attributesOf(ShellFolder& folder, CPidl ID, bool* ok,
-                                       std::uint32_t mask) {
-    std::uint32_t attributes = mask;
-    CPidl items[1] = {orEmpty(ID)};
-    const bool done = Succeeded(folder.GetAttributesOf(1, items, &attributes));
-    if (ok)
-        *ok = done;
-    return done ? attributes : 0;
-}
-
-int TShellTree::compareNodes(const TShellNode& a, const TShellNode& b) const {
-    const bool files = a.isFileNode() && b.isFileNode();
-    const int column = files ? static_cast<int>(m_fileSortType) : 0;
-    if (!a.Info.ParentFolder)
-        return 0;
-    const HRESULT hr = a.Info.ParentFolder->CompareIDs(column, orEmpty(a.Info.RelativeID),
-                                                       orEmpty(b.Info.RelativeID));
-    int order = static_cast<std::int16_t>(hr & 0xFFFF);
-    // Two files keep the stored direction: the shell's order for so_Descending, reversed for
-    // so_Ascending.
-    if (files && m_fileSortOrder == TFileSortOrder::so_Ascending)
-        order = -order;
-    return order;
 }

@@ -1,6 +1,13 @@
 #pragma once
+// The shell tree's view: the control on QTreeWidget with its published properties and events,
+// its root and rebuilds (shell_tree.cpp), expanding, collapsing and the expand buttons of rows
+// about to be drawn (shell_tree_listing.cpp), the selection, check boxes, label editing and the
+// wheel (shell_tree_select.cpp), and where the monitors, the device window and the context
+// menu join it (shell_tree_hooks.cpp). The nodes and their merge are the node model's
+// (shell_node_model.h); the monitors are TDiscMonitorThread's (disc_monitor_thread.h).
 #include "shell/shell_namespace.h"
 #include "shell_node.h"
+#include "shell_node_model.h"
 #include "shell_tree_dbt.h"
 #include "shell_tree_types.h"
 
@@ -27,12 +34,20 @@ class MountWatcher;
 }
 struct TNodeToken;
 
-class TShellTree : public QTreeWidget {
+class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     Q_OBJECT
-  public:
-    enum class ListMode { Full, Probe };
+    // First of the members: the published events below are its fields.
+    shelltree::ShellNodeModel m_model;
 
-    // Throws std::bad_alloc when the namespace gives no allocator or no desktop folder.
+  public:
+    using ListMode = shelltree::ShellNodeModel::ListMode;
+    // What a rebuild keeps: nothing (the root's kind changed, the form was loaded, the window
+    // was made), nothing (RootPIDL or the user root changed), or the selection (RootDir
+    // changed).
+    enum class RebuildMode { RootKindChanged, RootPidlChanged, RootDirChanged };
+
+    // Throws std::bad_alloc when the namespace gives no allocator, shelltree::NoDesktopFolder
+    // when it gives no desktop folder.
     // devices, when given, tells the tree of volumes that come and go; it must outlive the
     // tree.
     explicit TShellTree(std::shared_ptr<shell::ShellNamespace> ns, QWidget* parent = nullptr,
@@ -51,11 +66,11 @@ class TShellTree : public QTreeWidget {
     // Published properties.
     [[nodiscard]] bool UseShellCache() const { return m_useShellCache; }
     void setUseShellCache(bool value) { m_useShellCache = value; }
-    [[nodiscard]] bool ShowVirtualFolders() const { return m_showVirtualFolders; }
+    [[nodiscard]] bool ShowVirtualFolders() const { return m_model.rules.showVirtualFolders; }
     void setShowVirtualFolders(bool value);
-    [[nodiscard]] bool ShowSharedOverlay() const { return m_showSharedOverlay; }
+    [[nodiscard]] bool ShowSharedOverlay() const { return m_model.rules.showSharedOverlay; }
     void setShowSharedOverlay(bool value);
-    [[nodiscard]] bool ShowLinkOverlay() const { return m_showLinkOverlay; }
+    [[nodiscard]] bool ShowLinkOverlay() const { return m_model.rules.showLinkOverlay; }
     void setShowLinkOverlay(bool value);
     [[nodiscard]] bool RootUsePIDL() const { return m_rootUsePIDL; }
     void setRootUsePIDL(bool value);
@@ -63,7 +78,7 @@ class TShellTree : public QTreeWidget {
     void setRootPIDL(TPidls value);
     [[nodiscard]] const std::string& RootDir() const { return m_rootDir; }
     void setRootDir(const std::string& value);
-    [[nodiscard]] TVisOptions Options() const { return m_options; }
+    [[nodiscard]] TVisOptions Options() const { return m_model.rules.options; }
     void setOptions(TVisOptions value);
     [[nodiscard]] std::string Path() const;
     void setPath(const std::string& value);
@@ -77,18 +92,18 @@ class TShellTree : public QTreeWidget {
     void setShowIcons(bool value);
     [[nodiscard]] std::string FileMask() const;
     void setFileMask(const std::string& value);
-    [[nodiscard]] bool FileMaskUse() const { return m_fileMaskUse; }
+    [[nodiscard]] bool FileMaskUse() const { return m_model.rules.fileMaskUse; }
     void setFileMaskUse(bool value);
-    [[nodiscard]] TFileSortType FileSortType() const { return m_fileSortType; }
+    [[nodiscard]] TFileSortType FileSortType() const { return m_model.rules.fileSortType; }
     void setFileSortType(TFileSortType value);
-    [[nodiscard]] TFileSortOrder FileSortOrder() const { return m_fileSortOrder; }
+    [[nodiscard]] TFileSortOrder FileSortOrder() const { return m_model.rules.fileSortOrder; }
     void setFileSortOrder(TFileSortOrder value);
     [[nodiscard]] TPopupMenuMode PopupMenuMode() const { return m_popupMenuMode; }
     void setPopupMenuMode(TPopupMenuMode value) { m_popupMenuMode = value; }
     [[nodiscard]] QMenu* PopupMenu() const { return m_popupMenu; }
     void setPopupMenu(QMenu* menu) { m_popupMenu = menu; } // none again when it is destroyed
-    [[nodiscard]] bool ShowMessages() const { return m_showMessages; }
-    void setShowMessages(bool value) { m_showMessages = value; }
+    [[nodiscard]] bool ShowMessages() const { return m_model.ShowMessages; }
+    void setShowMessages(bool value) { m_model.ShowMessages = value; }
     [[nodiscard]] bool CheckBoxes() const { return m_checkBoxes; }
     void setCheckBoxes(bool value);
     // The base tree view's ReadOnly: no label editing.
@@ -96,8 +111,8 @@ class TShellTree : public QTreeWidget {
     void setReadOnly(bool value) { m_readOnly = value; }
 
     // Events.
-    TOnDirAddEvent OnDirAdd;
-    TOnFileAddEvent OnFileAdd;
+    TOnDirAddEvent& OnDirAdd = m_model.rules.OnDirAdd;
+    TOnFileAddEvent& OnFileAdd = m_model.rules.OnFileAdd;
     TOnPopupMenuEvent OnPopupMenu;
     TSysCMenuPopupEvent OnSystemContextMenu; // declared and stored; never raised
     TOnCheckBoxChangedEvent OnCheckBoxChanged;
@@ -109,14 +124,12 @@ class TShellTree : public QTreeWidget {
 
     // Public operations.
     void RefreshTree();
-    void RefreshNode(TShellNode* node, bool recursive);
-    void ListChildren(TShellNode* node, ListMode mode);
-    void SortChildren(TShellNode* node, bool recursive);
+    void RefreshNode(TShellNode* node, bool recursive) { m_model.RefreshNode(node, recursive); }
+    void ListChildren(TShellNode* node, ListMode mode) { m_model.ListChildren(node, mode); }
+    void SortChildren(TShellNode* node, bool recursive) { m_model.SortChildren(node, recursive); }
     // A copy of ID (nullptr: the desktop's) becomes the user-defined root.
     void SetUserRootPIDL(shell::CPidl ID);
-    // Rebuild modes: 0 root kind changed, form loaded, window created; 1 RootPIDL or the user
-    // root changed; 2 RootDir changed (the selection is kept).
-    void Rebuild(int mode);
+    void Rebuild(RebuildMode mode);
     // The node of an identifier list: from the root (an absolute list) or from the selection
     // (a list relative to it); see the definition for expand and exact.
     TShellNode* FindNode(shell::CPidl target, bool expand, bool fromRoot, bool exact);
@@ -131,14 +144,15 @@ class TShellTree : public QTreeWidget {
     [[nodiscard]] TShellNode* topNode(int index) const;
     [[nodiscard]] bool rootBuilt() const { return RootBuilt; }
     [[nodiscard]] std::uint32_t notifyFilter() const { return NotifyFilter; }
-    [[nodiscard]] const std::vector<std::string>& masks() const { return Masks; }
-    [[nodiscard]] shell::OwnerWindow ownerWindow() const { return OwnerWindow; }
+    [[nodiscard]] const std::vector<std::string>& masks() const { return m_model.rules.masks; }
+    [[nodiscard]] shell::OwnerWindow ownerWindow() const { return m_model.OwnerWindow; }
     // The owner handed to shell calls that may show something: none without ShowMessages.
-    [[nodiscard]] shell::OwnerWindow shellOwner() const { return m_showMessages ? OwnerWindow : 0; }
-    [[nodiscard]] shell::Malloc& allocator() const { return *Allocator; }
+    [[nodiscard]] shell::OwnerWindow shellOwner() const { return m_model.shellOwner(); }
+    [[nodiscard]] shell::Malloc& allocator() const { return m_model.allocator(); }
     [[nodiscard]] const std::shared_ptr<shell::ShellFolder>& desktopFolder() const {
-        return DesktopFolder;
+        return m_model.desktopFolder();
     }
+    [[nodiscard]] shelltree::ShellNodeModel& model() { return m_model; }
     [[nodiscard]] shell::CPidl desktopID() const { return DesktopID; }
     [[nodiscard]] shell::CPidl drivesID() const { return DrivesID; }
     [[nodiscard]] const std::string& pendingPath() const { return PendingPath; }
@@ -146,20 +160,37 @@ class TShellTree : public QTreeWidget {
     // The update bracket of the node collection; brackets nest.
     void beginUpdate();
     void endUpdate();
+    // The update bracket for the life of the object.
+    class UpdateBracket {
+      public:
+        explicit UpdateBracket(TShellTree& tree) : m_tree(tree) { m_tree.beginUpdate(); }
+        ~UpdateBracket() { m_tree.endUpdate(); }
+        UpdateBracket(const UpdateBracket&) = delete;
+        UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+      private:
+        TShellTree& m_tree;
+    };
 
     // How the tree asks whether a Windows path is an existing folder (the platform's check
     // unless replaced, for instance to follow a namespace of a test).
-    void setFolderExistsCheck(std::function<bool(const std::string&)> check);
+    void setFolderExistsCheck(std::function<bool(const std::string&)> check) {
+        m_model.setFolderExistsCheck(std::move(check));
+    }
 
-    // Shell helpers: the display name of an item of folder (STRRET of every kind); the
-    // file-system path of an absolute list (empty when it has none); a Windows path parsed
-    // into a list relative to folder (nullptr when it does not parse).
-    QString displayNameOf(shell::ShellFolder& folder, shell::CPidl ID, std::uint32_t flags);
-    [[nodiscard]] std::string pathOf(shell::CPidl absolute) const;
-    shell::Pidl ParsePath(shell::ShellFolder& folder, const std::string& path, bool normalise);
-
-    // The order of two sibling nodes: negative, zero or positive.
-    int compareNodes(const TShellNode& a, const TShellNode& b) const;
+    // The node model's shell helpers (see there).
+    QString displayNameOf(shell::ShellFolder& folder, shell::CPidl ID, std::uint32_t flags) {
+        return m_model.displayNameOf(folder, ID, flags);
+    }
+    [[nodiscard]] std::string pathOf(shell::CPidl absolute) const {
+        return m_model.pathOf(absolute);
+    }
+    shell::Pidl ParsePath(shell::ShellFolder& folder, const std::string& path, bool normalise) {
+        return m_model.ParsePath(folder, path, normalise);
+    }
+    int compareNodes(const TShellNode& a, const TShellNode& b) const {
+        return m_model.compareNodes(a, b);
+    }
     // The icon of a set of image indexes, built once.
     QIcon iconFor(int image, int selected, int overlay);
     [[nodiscard]] bool imagesAttached() const { return m_imagesAttached; }
@@ -183,9 +214,10 @@ class TShellTree : public QTreeWidget {
     virtual void CreateRoot();
 
   protected:
-    // known: the attributes of ID in folder when the caller has just asked for them.
     void SetItem(TShellNode* node, const std::shared_ptr<shell::ShellFolder>& folder,
-                 shell::Pidl ID, bool recursive, const std::uint32_t* known = nullptr);
+                 shell::Pidl ID, bool recursive) {
+        m_model.SetItem(node, folder, ID, recursive);
+    }
     void SetRoot(shell::Pidl ID);
 
     void showEvent(QShowEvent* event) override;
@@ -197,15 +229,19 @@ class TShellTree : public QTreeWidget {
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
   private:
-    friend class TShellNode;
     friend class TShellTreeEditDelegate;
-    struct ChildIndex;
 
-    struct NewChildren;
-    bool AddOrUpdateChild(TShellNode* parent, shell::Pidl ID, ChildIndex& index,
-                          NewChildren& added);
-    void deleteUnseenChildren(TShellNode* node);
-    void deleteChildren(TShellNode* node);
+    // The node model's host.
+    void listingBegins() override;
+    void listingEnds() override;
+    void nodeMade(TShellNode& node) override { applyCheckBox(&node); }
+    void watch(TShellNode& node) override { StartMonitor(&node); }
+    void retireNodes(const QList<QTreeWidgetItem*>& nodes) override;
+    void imagesChanged(TShellNode& node, bool changed) override;
+    void nodeDestroyed(TShellNode& node) override;
+    void nodeRenamed(TShellNode& node) override { fireChange(&node); }
+
+    void deleteChildren(TShellNode* node) { m_model.deleteChildren(node); }
     void nodeExpanded(QTreeWidgetItem* item);
     void nodeCollapsed(QTreeWidgetItem* item);
     void nodeChanged(QTreeWidgetItem* item, int column);
@@ -217,27 +253,15 @@ class TShellTree : public QTreeWidget {
     [[nodiscard]] bool live() const { return m_windowCreated && !m_loading; }
     void windowCreated();
     static QAbstractItemDelegate* createEditDelegate(TShellTree* tree);
-    std::uint32_t attributesOf(shell::ShellFolder& folder, shell::CPidl ID, bool* ok = nullptr,
-                               std::uint32_t mask = shell::SFGAO_TREE_QUERY);
-    // Whether a listing may leave a child's expand button to be worked out when first needed:
-    // only when nothing at listing time depends on SFGAO_HASSUBFOLDER (no add event that
-    // receives the attributes, no probe for files). A childless node's own monitor waits
-    // with its button.
-    [[nodiscard]] bool expandButtonsMayWait() const;
-    void markHasChildrenPending(TShellNode* node);
-    // The pending expand button of node from its item's SFGAO_HASSUBFOLDER, as a listing
-    // would have set it; found childless, the node's own monitor starts (not below a
-    // collapsed node).
-    void resolveHasChildren(TShellNode* node);
-    // Every node above node is expanded: its row can be shown.
-    [[nodiscard]] static bool ancestorsExpanded(const TShellNode* node);
+    // The pending expand buttons of the rows about to be drawn (shell_tree_listing.cpp).
     void resolveVisibleHasChildren();
     void setExpandedQuietly(TShellNode* node, bool expanded);
     void fireChange(TShellNode* node);
 
     // Hooks of the monitors and the context menu (shell_tree_hooks.cpp).
+    // A monitor for node, resumed with the others started meanwhile on the next turn of the
+    // event loop (at the end of the outermost listing when one is under way).
     void StartMonitor(TShellNode* node);
-    void startMonitor(TShellNode* node, bool resumeLater);
     void StopMonitor(TShellNode* node);
     void StopMonitorsBelow(TShellNode* node);
     void SetMonitorFilter(std::uint32_t filter);
@@ -247,10 +271,10 @@ class TShellTree : public QTreeWidget {
     void contextMenuRequest(const QPoint& position, bool fromKeyboard);
     void UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* header, TShellNode* drives);
     void ReloadNode(TShellNode* node);
-    // Ends, in one go, the monitors of the nodes about to be deleted and of their descendants.
-    void retireNodes(const QList<QTreeWidgetItem*>& nodes);
     [[nodiscard]] QList<QTreeWidgetItem*> topLevelNodes() const;
-    void stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+    // The monitors of the descendants of node that a collapse ends: running ones and failed
+    // ones, taken from their nodes.
+    void takeMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
                            std::vector<TDiscMonitorThread*>& failed);
     void runMonitorRefresh(TShellNode* node);
     [[nodiscard]] bool refreshHeld() const { return m_updateDepth > 0 || m_monitorHold > 0; }
@@ -260,13 +284,11 @@ class TShellTree : public QTreeWidget {
     std::shared_ptr<TNodeToken> tokenOf(TShellNode* node);
     void resumeStartedMonitors();
 
-    std::shared_ptr<shell::ShellNamespace> m_namespace;
     platform::MountWatcher* m_devices = nullptr;
     // Monitors started during a listing, or when rows are drawn; they are resumed once the
     // outermost listing has ended and the GUI thread has shown it (the next turn of the event
     // loop), so that threads starting do not compete with what the user waits for.
     int m_listingDepth = 0;
-    int m_pendingKids = 0; // nodes whose expand button waits to be worked out
     std::unordered_set<TDiscMonitorThread*> m_toResume;
     bool m_resumePosted = false;
     int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
@@ -276,38 +298,26 @@ class TShellTree : public QTreeWidget {
 
     std::string PendingPath;
     QObject* DeviceWindow = nullptr; // the hidden window of device-change broadcasts
-    std::shared_ptr<shell::ShellFolder> DesktopFolder;
     shell::Pidl DesktopID = nullptr;
     std::shared_ptr<shell::ShellFolder> DrivesFolder;
     shell::Pidl DrivesID = nullptr;
     bool RootBuilt = false;
     bool ImagesReady = false;
     shell::Pidl UserRootID = nullptr;
-    std::vector<std::string> Masks{"*.*"};
-    shell::OwnerWindow OwnerWindow = 0;
-    std::uint32_t NotifyFilter = 6;
-    std::shared_ptr<shell::Malloc> Allocator;
+    std::uint32_t NotifyFilter = FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_DIR_NAME;
     std::shared_ptr<const shell::SystemImageList> SystemImages;
     TShellNode* RootNode = nullptr;
 
     bool m_useShellCache = false;
-    bool m_showVirtualFolders = true;
-    bool m_showSharedOverlay = true;
-    bool m_showLinkOverlay = true;
     bool m_rootUsePIDL = true;
     TPidls m_rootPIDL = TPidls::PIDL_DESKTOP;
     std::string m_rootDir = "C:\\";
-    TVisOptions m_options = TF_FOLDERS;
     bool m_updAutoThread = true;
     bool m_updAuto = true;
     bool m_updAutoRec = false;
     bool m_showIcons = true;
-    bool m_fileMaskUse = false;
-    TFileSortType m_fileSortType = TFileSortType::so_Name;
-    TFileSortOrder m_fileSortOrder = TFileSortOrder::so_Ascending;
     TPopupMenuMode m_popupMenuMode = TPopupMenuMode::pmm_System;
     QPointer<QMenu> m_popupMenu;
-    bool m_showMessages = true;
     bool m_checkBoxes = false;
     bool m_readOnly = false;
 
@@ -318,6 +328,5 @@ class TShellTree : public QTreeWidget {
     int m_updateDepth = 0;
     int m_quietExpand = 0;
     int m_wheelRest = 0;
-    std::function<bool(const std::string&)> m_folderExists;
     std::map<std::tuple<int, int, int>, QIcon> m_icons;
 };

@@ -2,7 +2,9 @@
 #include "device_window.h"
 #include "disc_monitor_thread.h"
 #include "item_prop.h"
+#include "platform/ascii_text.h"
 #include "shell/item_id_list.h"
+#include "shell/task_allocator.h"
 #include "shell_tree.h"
 
 #include <QContextMenuEvent>
@@ -17,14 +19,6 @@
 using namespace shell;
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // The monitors of the nodes a monitor refresh drops, ended together once the refresh is over:
 // one pause for the refresh, however many child lists it dropped. GUI thread only.
@@ -46,28 +40,19 @@ std::shared_ptr<TNodeToken> TShellTree::tokenOf(TShellNode* node) {
     return node->m_token;
 }
 
+// The monitor is resumed with the others started meanwhile, on the next turn of the event loop
+// (at the end of the outermost listing when one is under way): a row drawn or a button read
+// out of a listing starts its monitor without a thread start in the middle of a paint.
 void TShellTree::StartMonitor(TShellNode* node) {
-    startMonitor(node, m_listingDepth > 0);
-}
-
-// With resumeLater the monitor is resumed with the others started meanwhile, on the next turn
-// of the event loop (at the end of the outermost listing when one is under way): a row drawn
-// or a button read out of a listing starts its monitor without a thread start in the middle
-// of a paint.
-void TShellTree::startMonitor(TShellNode* node, bool resumeLater) {
     if (!node || node->MonitorStarted || !m_updAutoThread)
         return;
     const std::string path = pathOf(node->Info.AbsoluteID);
-    if (!trimmed(path).empty()) {
+    if (!platform::trimmed(path).empty()) {
         auto* monitor = new TDiscMonitorThread(tokenOf(node), path, NotifyFilter);
         node->Monitor = monitor;
-        if (resumeLater) {
-            m_toResume.insert(monitor);
-            if (m_listingDepth == 0)
-                resumeStartedMonitors();
-        } else {
-            monitor->Resume();
-        }
+        m_toResume.insert(monitor);
+        if (m_listingDepth == 0)
+            resumeStartedMonitors();
     }
     node->MonitorStarted = true;
 }
@@ -108,14 +93,14 @@ void TShellTree::StopMonitorsBelow(TShellNode* node) {
         return;
     std::vector<TDiscMonitorThread*> running;
     std::vector<TDiscMonitorThread*> failed;
-    stopMonitorsBelow(node, running, failed);
+    takeMonitorsBelow(node, running, failed);
     TDiscMonitorThread::stopAndForgetAll(running);
     holdRefreshes();
     TDiscMonitorThread::destroyAll(failed);
     releaseRefreshes();
 }
 
-void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
+void TShellTree::takeMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
                                    std::vector<TDiscMonitorThread*>& failed) {
     for (int i = 0; i < node->childCount(); ++i) {
         TShellNode* child = node->childNode(i);
@@ -126,7 +111,7 @@ void TShellTree::stopMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThr
             child->Monitor = nullptr;
         }
         if (child->isExpanded())
-            stopMonitorsBelow(child, running, failed);
+            takeMonitorsBelow(child, running, failed);
     }
 }
 
@@ -210,11 +195,11 @@ void TShellTree::runMonitorRefresh(TShellNode* node) {
         return;
     // Nothing a monitor refresh asks of the shell may show a window.
     struct KeepOwner {
-        TShellTree& tree;
+        shell::OwnerWindow& owner;
         shell::OwnerWindow saved;
-        ~KeepOwner() { tree.OwnerWindow = saved; }
-    } keep{*this, OwnerWindow};
-    OwnerWindow = 0;
+        ~KeepOwner() { owner = saved; }
+    } keep{m_model.OwnerWindow, m_model.OwnerWindow};
+    m_model.OwnerWindow = 0;
     {
         struct Depth {
             Depth() { ++g_retired.depth; }
@@ -298,11 +283,9 @@ void TShellTree::DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* hea
         else if (drives && drives->childCount() > 0)
             RefreshNode(drives, false);
     } else if (n == 2 && volume) {
-        Pidl parent = idlCopy(*Allocator, RootNode->Info.AbsoluteID);
-        idlDropLast(parent);
-        const HRESULT hr = DesktopFolder->CompareIDs(0, parent, DrivesID);
-        idlFree(*Allocator, parent);
-        if (static_cast<std::int16_t>(hr & 0xFFFF) == 0)
+        const PidlHolder parent(allocator(), idlCopy(allocator(), RootNode->Info.AbsoluteID));
+        idlDropLast(parent.get());
+        if (comparesEqual(desktopFolder()->CompareIDs(0, parent.get(), DrivesID)))
             UpdateVolumes(event, header, nullptr);
     }
 }
@@ -341,11 +324,11 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
     }
     // The root is a drive: asking the shell about it shows nothing.
     struct KeepMessages {
-        TShellTree& tree;
+        bool& messages;
         bool saved;
-        ~KeepMessages() { tree.m_showMessages = saved; }
-    } keep{*this, m_showMessages};
-    m_showMessages = false;
+        ~KeepMessages() { messages = saved; }
+    } keep{m_model.ShowMessages, m_model.ShowMessages};
+    m_model.ShowMessages = false;
     const std::string path = pathOf(RootNode->Info.AbsoluteID);
     if (path.empty() || path.size() > 3)
         return;
@@ -360,11 +343,7 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
 void TShellTree::ReloadNode(TShellNode* node) {
     if (!node)
         return;
-    beginUpdate();
-    struct Close {
-        TShellTree& tree;
-        ~Close() { tree.endUpdate(); }
-    } close{*this};
+    const UpdateBracket bracket(*this);
     if (!node->Info.ParentFolder)
         return;
     const std::string path = pathOf(node->Info.AbsoluteID);
@@ -419,9 +398,9 @@ void TShellTree::contextMenuRequest(const QPoint& position, bool fromKeyboard) {
         return;
     }
     if (node->Info.ParentFolder) {
-        static const std::uint8_t empty[2] = {0, 0};
-        const CPidl items[1] = {node->Info.RelativeID ? node->Info.RelativeID : empty};
-        (void)itemprop::ShowItemMenu(*node->Info.ParentFolder, items, 1, OwnerWindow, screen);
+        const CPidl items[1] = {idlOrEmpty(node->Info.RelativeID)};
+        (void)itemprop::ShowItemMenu(*node->Info.ParentFolder, items, 1, m_model.OwnerWindow,
+                                     screen);
     }
 }
 

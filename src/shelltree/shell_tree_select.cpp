@@ -1,6 +1,7 @@
 // Moving around in the tree and changing it: the Path property, the node search by
 // identifier, the select message, check boxes, renaming by label editing, the mouse wheel.
 #include "shell/item_id_list.h"
+#include "shell/task_allocator.h"
 #include "shell_tree.h"
 
 #include <QLineEdit>
@@ -14,13 +15,6 @@ using namespace shell;
 
 namespace {
 
-const std::uint8_t EmptyList[2] = {0, 0};
-CPidl orEmpty(CPidl list) {
-    return list ? list : EmptyList;
-}
-bool isEqual(HRESULT compared) {
-    return static_cast<std::int16_t>(compared & 0xFFFF) == 0;
-}
 std::size_t itemSize(CPidl item) {
     return static_cast<std::size_t>(item[0] | (item[1] << 8));
 }
@@ -74,25 +68,15 @@ void TShellTree::setPath(const std::string& value) {
         PendingPath = value;
         return;
     }
-    Pidl ID = ParsePath(*DesktopFolder, value, true);
-    if (!ID)
+    const PidlHolder ID(allocator(), ParsePath(*desktopFolder(), value, true));
+    if (!ID.get())
         return;
-    beginUpdate();
-    TShellNode* node = nullptr;
-    try {
-        node = FindNode(ID, true, true, false);
-    } catch (...) {
-        idlFree(*Allocator, ID);
-        endUpdate();
-        throw;
-    }
-    idlFree(*Allocator, ID);
-    if (node) {
+    const UpdateBracket bracket(*this);
+    if (TShellNode* node = FindNode(ID.get(), true, true, false)) {
         node->setExpanded(true);
         setSelected(node);
         scrollToItem(node);
     }
-    endUpdate();
 }
 
 TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool exact) {
@@ -103,10 +87,11 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
     const std::uint32_t startCount = idlCount(start->Info.AbsoluteID);
     TShellNode* found = nullptr;
     if (targetCount == startCount &&
-        isEqual(DesktopFolder->CompareIDs(0, orEmpty(target), orEmpty(start->Info.AbsoluteID))))
+        comparesEqual(
+            desktopFolder()->CompareIDs(0, idlOrEmpty(target), idlOrEmpty(start->Info.AbsoluteID))))
         found = start;
 
-    CPidl item = orEmpty(target);
+    CPidl item = idlOrEmpty(target);
     if (fromRoot) {
         if (startCount >= targetCount)
             return found;
@@ -128,7 +113,8 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
         if (const std::shared_ptr<ShellFolder> folder = current->GetFolder()) {
             for (int i = 0; i < current->childCount() && !match; ++i) {
                 TShellNode* child = current->childNode(i);
-                if (isEqual(folder->CompareIDs(0, orEmpty(child->Info.RelativeID), single.data())))
+                if (comparesEqual(
+                        folder->CompareIDs(0, idlOrEmpty(child->Info.RelativeID), single.data())))
                     match = child;
             }
         }
@@ -151,7 +137,8 @@ TShellNode* TShellTree::FindNode(CPidl target, bool expand, bool fromRoot, bool 
 }
 
 long TShellTree::selectNodeMessage(std::uintptr_t wParam, CPidl lParam) {
-    const bool fromRoot = (wParam & 0xFF) != 0;
+    constexpr std::uintptr_t LowByte = 0xFF;
+    const bool fromRoot = (wParam & LowByte) != 0;
     TShellNode* node = FindNode(lParam, true, fromRoot, true);
     if (!node)
         return 0;
@@ -221,13 +208,14 @@ void TShellTree::wheelEvent(QWheelEvent* event) {
     }
     // Every whole notch (120) is one page; finer wheels add up to whole notches.
     m_wheelRest += delta;
-    while (m_wheelRest <= -120) {
+    constexpr int Notch = 120; // one step of a wheel (WHEEL_DELTA)
+    while (m_wheelRest <= -Notch) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        m_wheelRest += 120;
+        m_wheelRest += Notch;
     }
-    while (m_wheelRest >= 120) {
+    while (m_wheelRest >= Notch) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-        m_wheelRest -= 120;
+        m_wheelRest -= Notch;
     }
     event->accept();
 }

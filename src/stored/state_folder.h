@@ -10,8 +10,12 @@
 // role of the program's folder for them.
 namespace stored {
 
-// The run log's file name, in the log folder (TSettings.loglocation).
+// The run log's file name, in the log folder (TSettings.loglocation), and its path there: the
+// one place the run, the run window and the log commands take it from.
 inline constexpr const char* RunLogName = "Veklogtmp.txt";
+[[nodiscard]] inline std::string runLogPath(const std::string& logFolder) {
+    return logFolder + "\\" + RunLogName;
+}
 
 // Whether new files can be made in a host folder.
 using FolderWritableTest = std::function<bool(const std::string& hostFolder)>;

@@ -3,7 +3,7 @@
 #include "file_list_box.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 #include <QCollator>
 #include <QKeyEvent>
@@ -27,7 +27,7 @@ void sortFolderNames(std::vector<std::string>& names) {
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        QString text = q(names[i]);
+        QString text = ui::q(names[i]);
         keyed.push_back({collator.sortKey(text.toLower()), std::move(text), i});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -152,8 +152,7 @@ void TDirectoryListBox::endEntries(int selected) {
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     for (const auto& entry : m_entries) {
         // A volume that neither keeps nor tells case shows its names in lower case.
-        const QString text =
-            m_casePreserved ? widgets::q(entry.text) : widgets::q(entry.text).toLower();
+        const QString text = m_casePreserved ? ui::q(entry.text) : ui::q(entry.text).toLower();
         const QIcon& picture = entry.kind == EntryKind::Opened    ? opened
                                : entry.kind == EntryKind::Current ? current
                                                                   : closed;

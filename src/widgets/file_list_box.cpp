@@ -3,7 +3,7 @@
 #include "directory_list_box.h"
 #include "platform/ascii_text.h"
 #include "platform/file_system.h"
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 namespace {
 
@@ -65,14 +65,14 @@ std::string TFileListBox::FileName() const {
     const QListWidgetItem* item = currentItem();
     if (!item || !item->isSelected() || m_directory.empty())
         return {};
-    const std::string name = widgets::s8(item->text());
+    const std::string name = ui::s8(item->text());
     return m_directory.back() == '\\' ? m_directory + name : m_directory + "\\" + name;
 }
 
 std::vector<std::string> TFileListBox::names() const {
     std::vector<std::string> out;
     for (int i = 0; i < count(); ++i)
-        out.push_back(widgets::s8(item(i)->text()));
+        out.push_back(ui::s8(item(i)->text()));
     return out;
 }
 
@@ -90,7 +90,7 @@ void TFileListBox::relist() {
     }
     widgets::sortFolderNames(files);
     for (const auto& name : files)
-        addItem(widgets::q(name));
+        addItem(ui::q(name));
 }
 
 TFilterComboBox::TFilterComboBox(QWidget* parent) : QComboBox(parent) {
@@ -107,13 +107,13 @@ void TFilterComboBox::setFilter(const std::string& filter) {
             const std::size_t bar = filter.find('|', start);
             const std::string description = filter.substr(start, bar - start);
             if (bar == std::string::npos) {
-                addItem(widgets::q(description), QString());
+                addItem(ui::q(description), QString());
                 break;
             }
             std::size_t end = filter.find('|', bar + 1);
             if (end == std::string::npos)
                 end = filter.size();
-            addItem(widgets::q(description), widgets::q(filter.substr(bar + 1, end - bar - 1)));
+            addItem(ui::q(description), ui::q(filter.substr(bar + 1, end - bar - 1)));
             start = end + 1;
         }
         setCurrentIndex(count() > 0 ? 0 : -1);
@@ -122,7 +122,7 @@ void TFilterComboBox::setFilter(const std::string& filter) {
 }
 
 std::string TFilterComboBox::Mask() const {
-    return currentIndex() < 0 ? std::string("*.*") : widgets::s8(currentData().toString());
+    return currentIndex() < 0 ? std::string("*.*") : ui::s8(currentData().toString());
 }
 
 void TFilterComboBox::changed() {

@@ -7,18 +7,21 @@
 namespace editortest {
 
 void FakeTree::setPath(const std::string& p) {
-    calls.push_back("Path=" + p);
     path = p;
     if (onChange)
         onChange();
 }
 
 void FakeTree::setUpdAutoThread(bool on) {
-    calls.push_back(on ? "UpdAutoThread=true" : "UpdAutoThread=false");
+    watching = on;
 }
 
-void FakeTree::setReadOnly(bool readOnly) {
-    calls.push_back(readOnly ? "ReadOnly=true" : "ReadOnly=false");
+void FakeTree::setReadOnly(bool on) {
+    readOnly = on;
+}
+
+void FakeTree::RefreshTree() {
+    refreshes.push_back(state());
 }
 
 void EditorTest::SetUp() {

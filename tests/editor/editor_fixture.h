@@ -14,21 +14,32 @@
 
 namespace editortest {
 
-// The folder tree as the editor sees it: a settable path, every call recorded in order.
-// Setting Path raises the selection change, as selecting a node does.
+// The folder tree as the editor sees it: a settable path, the two switches and a count of full
+// re-listings, each with what the tree was like at that moment. Setting Path raises the
+// selection change, as selecting a node does.
 class FakeTree : public editor::FolderTreePort {
   public:
     explicit FakeTree(QWidget* parent) : m_widget(new QWidget(parent)) {}
     std::string Path() const override { return path; }
     void setPath(const std::string& p) override;
     void setUpdAutoThread(bool on) override;
-    void setReadOnly(bool readOnly) override;
-    void RefreshTree() override { calls.push_back("RefreshTree"); }
+    void setReadOnly(bool on) override;
+    void RefreshTree() override;
     void setOnChange(std::function<void()> handler) override { onChange = std::move(handler); }
     QWidget* widget() override { return m_widget; }
 
+    // What the tree is like, as the editor left it.
+    struct State {
+        std::string path;
+        bool watching = true; // UpdAutoThread: the editor's tree watches its folders
+        bool readOnly = true;
+    };
+    [[nodiscard]] State state() const { return {path, watching, readOnly}; }
+
     std::string path;
-    std::vector<std::string> calls;
+    bool watching = true;
+    bool readOnly = true;
+    std::vector<State> refreshes; // the tree as it was at each RefreshTree
     std::function<void()> onChange;
 
   private:

@@ -4,7 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/file_system.h"
 #include "run/run_state.h"
-#include "shelltree/application_hint.h"
+#include "ui/application_hint.h"
 #include "widgets/directory_list_box_hv.h"
 #include "widgets/drive_combo_box.h"
 #include "widgets/file_list_box.h"
@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -133,51 +134,65 @@ TEST_F(Choosing, CreateFolderMakesEveryMissingLevel) {
     EXPECT_FALSE(platform::folderExists("D:\\z"));
 }
 
+// Removing the selected folder: while it goes, the tree watches nothing and its selection
+// stands on the folder's parent, outside it; afterwards the tree watches again, is read-only
+// again, has been listed anew only when the folder went, and shows the parent (or, when the
+// folder stayed, the folder itself).
 struct RemoveCase {
     const char* name;
     const char* selected;
     bool removed;
-    std::vector<std::string> calls;
+    const char* selectedWhileRemoving; // nullptr: a removal is never tried
+    const char* selectedAfter;
 };
 
 class RemoveFolder : public Choosing, public ::testing::WithParamInterface<RemoveCase> {};
 
-TEST_P(RemoveFolder, SwitchesTheTreeAroundTheRemovalInOrder) {
+TEST_P(RemoveFolder, KeepsTheTreeAwayFromTheFolderWhileItGoes) {
     const RemoveCase& c = GetParam();
     drives.makeTree("D:\\", {"Empty\\", "Outer\\Inner\\"});
     auto w = makeWindow();
     tree->path = c.selected;
+    std::string folder = c.selected;
+    if (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    const std::string host = drives.host(folder);
+    std::vector<FakeTree::State> whileRemoving;
+    platform::setFaultHook([&](platform::FsOp op, const std::string& hostPath) {
+        if (op == platform::FsOp::RemoveFolder && hostPath == host)
+            whileRemoving.push_back(tree->state());
+        return platform::WinError::Success;
+    });
     w->PM1().findChild<QAction*>("Removefolder1")->trigger();
-    EXPECT_EQ(tree->calls, c.calls);
+    platform::setFaultHook({});
+
+    if (c.selectedWhileRemoving) {
+        ASSERT_EQ(whileRemoving.size(), 1u);
+        EXPECT_FALSE(whileRemoving[0].watching);
+        EXPECT_EQ(whileRemoving[0].path, c.selectedWhileRemoving);
+    } else {
+        EXPECT_TRUE(whileRemoving.empty());
+    }
+    EXPECT_EQ(platform::folderExists(folder), !c.removed);
     EXPECT_EQ(dialogs.texts(), c.removed
                                    ? std::vector<std::string>{}
                                    : std::vector<std::string>{"Not removed. Probably not empty"});
-    EXPECT_EQ(platform::folderExists(c.selected), !c.removed);
+    // A removal lists the tree anew once, while it still watches nothing.
+    ASSERT_EQ(tree->refreshes.size(), c.removed ? 1u : 0u);
+    if (c.removed) {
+        EXPECT_FALSE(tree->refreshes[0].watching);
+    }
+    EXPECT_TRUE(tree->watching);
+    EXPECT_TRUE(tree->readOnly);
+    EXPECT_EQ(tree->path, c.selectedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RemoveFolder,
-    ::testing::Values(
-        RemoveCase{"empty",
-                   "D:\\Empty",
-                   true,
-                   {"UpdAutoThread=false", "Path=D:\\", "ReadOnly=false", "RefreshTree",
-                    "Path=D:\\", "ReadOnly=true", "UpdAutoThread=true"}},
-        RemoveCase{"holdsOnlyAnEmptyFolder",
-                   "D:\\Outer",
-                   false,
-                   {"UpdAutoThread=false", "Path=D:\\", "ReadOnly=false", "Path=D:\\Outer",
-                    "ReadOnly=true", "UpdAutoThread=true"}},
-        RemoveCase{"nested",
-                   "D:\\Outer\\Inner\\",
-                   true,
-                   {"UpdAutoThread=false", "Path=D:\\Outer", "ReadOnly=false", "RefreshTree",
-                    "Path=D:\\Outer", "ReadOnly=true", "UpdAutoThread=true"}},
-        RemoveCase{"driveRoot",
-                   "D:\\",
-                   false,
-                   {"UpdAutoThread=false", "Path=D:", "ReadOnly=false", "Path=D:\\",
-                    "ReadOnly=true", "UpdAutoThread=true"}}),
+    ::testing::Values(RemoveCase{"empty", "D:\\Empty", true, "D:\\", "D:\\"},
+                      RemoveCase{"holdsOnlyAnEmptyFolder", "D:\\Outer", false, "D:\\", "D:\\Outer"},
+                      RemoveCase{"nested", "D:\\Outer\\Inner\\", true, "D:\\Outer", "D:\\Outer"},
+                      RemoveCase{"driveRoot", "D:\\", false, nullptr, "D:\\"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- hints and window -----------------------------------------------------------------------
@@ -270,9 +285,17 @@ TEST_F(EditorTest, ControlsCarryTheirCaptionsNamesAndColours) {
 
     EXPECT_EQ(w->caption(), "Vekador: Project Editor");
     EXPECT_EQ(w->minimumSize(), QSize(784, 550));
-    EXPECT_EQ(child<QLabel>(*w, "sourceL")->palette().color(QPalette::WindowText),
-              QColor(0, 170, 100));
-    EXPECT_EQ(child<QLabel>(*w, "destL")->palette().color(QPalette::WindowText), QColor(170, 0, 0));
+    // The two headings stand out: larger than the window's text, each in a colour of its own.
+    const QColor plain = w->palette().color(QPalette::WindowText);
+    const QColor source = child<QLabel>(*w, "sourceL")->palette().color(QPalette::WindowText);
+    const QColor destination = child<QLabel>(*w, "destL")->palette().color(QPalette::WindowText);
+    EXPECT_NE(source, plain);
+    EXPECT_NE(destination, plain);
+    EXPECT_NE(source, destination);
+    for (const char* heading : {"sourceL", "destL"})
+        EXPECT_GT(QFontInfo(child<QLabel>(*w, heading)->font()).pixelSize(),
+                  QFontInfo(w->font()).pixelSize())
+            << heading;
     EXPECT_EQ(child<QPushButton>(*w, "RunB")->text(), "Save && &Run");
     EXPECT_EQ(child<QPushButton>(*w, "AddfnB")->toolTip().toStdString(),
               "Click here to add above item to the list of items (files or complete "

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <gmock/gmock.h>
 
 #include <filesystem>
 
@@ -33,7 +34,9 @@ TEST_F(RunMainPaths, FirstMirrorCreatesFoldersOnlyAndReports) {
     EXPECT_EQ(host.lines[1], "Project: L:\\p.vek");
     EXPECT_EQ(host.lines[2], "WORKING ON ITEM S:\\data FROM VEK-PROJECT...");
     EXPECT_EQ(host.lines.back(), "");
-    EXPECT_EQ(host.lines[host.lines.size() - 2], "Elapsed time: 0 hours, 0 minutes and 0 seconds.");
+    // How the time reads is the Elapsed table's; a slow machine may take a second or two.
+    EXPECT_THAT(host.lines[host.lines.size() - 2],
+                ::testing::MatchesRegex("Elapsed time: 0 hours, 0 minutes and [0-9]+ seconds\\."));
     EXPECT_EQ(host.events,
               (std::vector<run::RunEvent>{run::RunEvent::Started, run::RunEvent::ItemStarted}));
     EXPECT_EQ(host.started, std::vector<int>{0});

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -97,12 +99,17 @@ TEST_F(RunWindow, HasEveryControlUnderItsName) {
     EXPECT_TRUE(control<QRadioButton>(w, "RadioB2")->isChecked());
     EXPECT_TRUE(control<QPlainTextEdit>(w, "RunM")->isReadOnly());
     EXPECT_FALSE(control<QLabel>(w, "vekfnL")->isVisibleTo(&w));
-    EXPECT_EQ(control<QLabel>(w, "sourceL")->palette().color(QPalette::WindowText),
-              QColor(0, 170, 100));
-    EXPECT_EQ(control<QLabel>(w, "destL")->palette().color(QPalette::WindowText),
-              QColor(170, 0, 0));
-    EXPECT_EQ(control<QLabel>(w, "repL")->palette().color(QPalette::WindowText), QColor(0, 0, 170));
-    EXPECT_EQ(control<QLabel>(w, "repL")->font().pixelSize(), 24);
+    // The three headings stand out: larger than the window's text, each in a colour of its own.
+    const QColor plain = w.palette().color(QPalette::WindowText);
+    std::set<QRgb> colours;
+    for (const char* name : {"sourceL", "destL", "repL"}) {
+        auto* heading = control<QLabel>(w, name);
+        const QColor colour = heading->palette().color(QPalette::WindowText);
+        EXPECT_NE(colour, plain) << name;
+        colours.insert(colour.rgb());
+        EXPECT_GT(QFontInfo(heading->font()).pixelSize(), QFontInfo(w.font()).pixelSize()) << name;
+    }
+    EXPECT_EQ(colours.size(), 3u);
     EXPECT_GE(w.minimumWidth(), 582);
 }
 

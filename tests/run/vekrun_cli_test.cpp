@@ -221,11 +221,12 @@ TEST_F(VekrunCli, AMissingSourceIsToldOnce) {
 
 class VekrunSignal : public VekrunCli, public ::testing::WithParamInterface<int> {};
 
-// The test hook holds the run at its first folder until a stop signal comes: the signal is sent
-// to our child, by its pid, while it waits. The lines so far have reached the pipe by then.
+// The test hook (in a build with the hooks) holds the run at its first folder until a stop
+// signal comes: the signal is sent to our child, by its pid, while it waits. The lines so far
+// have reached the pipe by then.
 TEST_P(VekrunSignal, StopsTheRunWithItsSummary) {
     VekrunChild child({"--ini", ini, dataProject()}, VekrunChild::Out::Pipe,
-                      {"VEKRUN_TEST_PAUSE=1"});
+                      {"VEKRUN_TEST_PAUSE=1"}, VEKRUN_HOOKED_PATH);
     ASSERT_TRUE(child.waitOnError("vekrun: paused\n")) << child.err;
     EXPECT_TRUE(child.waitOnOutput("WORKING ON ITEM S:\\data FROM VEK-PROJECT...\n")) << child.out;
     ASSERT_EQ(kill(child.pid(), GetParam()), 0);
@@ -241,6 +242,14 @@ TEST_P(VekrunSignal, StopsTheRunWithItsSummary) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, VekrunSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const auto& tp) { return std::string(strsignal(tp.param)); });
+
+// The installed program has no test hooks: the pause variable changes nothing.
+TEST_F(VekrunCli, TheInstalledProgramIgnoresTheTestPause) {
+    VekrunChild child({"--ini", ini, dataProject()}, VekrunChild::Out::Pipe,
+                      {"VEKRUN_TEST_PAUSE=1"});
+    EXPECT_EQ(child.finish(), 0) << child.out << child.err;
+    EXPECT_EQ(child.err.find("paused"), std::string::npos) << child.err;
+}
 
 // ---- an output nobody reads ----------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // The context menu: the tree's handling of a request (mouse, menu key, the two modes, the
 // OnPopupMenu veto) and the shell menu of ItemProp over a scripted menu object.
 #include "shell_tree_fixture.h"
-#include "shelltree/application_hint.h"
 #include "shelltree/item_prop.h"
+#include "ui/application_hint.h"
 
 #include <QAction>
 #include <QApplication>

@@ -115,13 +115,15 @@ TEST_F(ShellTreeTest, OwnerIsTheFormWindowOnlyWithShowMessages) {
     tree.reset(); // before the form that holds it
 }
 
+// Without an allocator nothing can be held; without a desktop folder there is nothing to show:
+// each has its own error.
 TEST(ShellTreeConstruction, NeedsAnAllocatorAndADesktopFolder) {
     auto ns = std::make_shared<fakeshell::FakeNamespace>();
     ns->failMalloc = true;
     EXPECT_THROW(TShellTree tree(ns), std::bad_alloc);
     ns->failMalloc = false;
     ns->failDesktop = true;
-    EXPECT_THROW(TShellTree tree(ns), std::bad_alloc);
+    EXPECT_THROW(TShellTree tree(ns), shelltree::NoDesktopFolder);
 }
 
 TEST_F(ShellTreeTest, RefusedCollapseKeepsTheNodeOpen) {

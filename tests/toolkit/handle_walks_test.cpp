@@ -49,32 +49,8 @@ std::string withDescriptorLimit(rlim_t limit, const std::function<std::string()>
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
 }
 
-std::string chain(const std::string& name, int depth) {
-    std::string path;
-    for (int i = 0; i < depth; ++i)
-        path += name + "\\";
-    return path;
-}
-
-TEST_F(HandleWalkTest, TreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
-    constexpr int Depth = 300;
-    drives->makeTree("E:\\", {"deep\\" + chain("d", Depth) + "bottom.txt=12345", "keep\\"});
-    const std::string answer = withDescriptorLimit(64, [] {
-        const std::int32_t count = countfolders("E:\\deep");
-        const std::int64_t size = foldersize("E:\\deep");
-        const bool removed = removetree("E:\\deep");
-        return std::to_string(count) + " " + std::to_string(size) + " " + std::to_string(removed) +
-               " " + itemkind("E:\\deep");
-    });
-    EXPECT_EQ(answer, std::to_string(Depth) + " 5 1 n");
-    EXPECT_EQ(drives->listTree("E:\\"), std::vector<std::string>{"keep\\"});
-    std::string deepest = "E:\\deep\\" + chain("d", Depth);
-    stripbackslash(deepest);
-    EXPECT_TRUE(traceHas("About to remove empty" + deepest));
-}
-
 // Makes top\name\name... (depth times name) below a host folder, with f.txt = "abc" at the
-// bottom, folder by folder, as no path can name the deepest of them.
+// bottom, folder by folder, as no path may be able to name the deepest of them.
 void makeChain(const std::string& hostFolder, const std::string& top, const std::string& name,
                int depth) {
     int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -94,31 +70,50 @@ void makeChain(const std::string& hostFolder, const std::string& top, const std:
     ::close(fd);
 }
 
-TEST_F(HandleWalkTest, TreeLongerThanAHostPathIsWalkedWhole) {
-    // 40 levels of 120-character names: the host path of the deepest folder is over 4,096
-    // bytes, which no path operation can name.
-    constexpr int Depth = 40;
-    makeChain(drives->host("E:\\"), "long", std::string(120, 'n'), Depth);
-    EXPECT_EQ(countfolders("E:\\long"), Depth);
-    EXPECT_EQ(foldersize("E:\\long"), 3);
-    EXPECT_TRUE(removetree("E:\\long"));
-    EXPECT_EQ(itemkind("E:\\long"), 'n');
-}
+// A chain of folders deeper than the descriptor limit, longer than a host path can be, or both:
+// the walks count, measure and remove it whole. The levels past the descriptor limit go by
+// their path from the deepest folder still held, which stays short of the host's path limit
+// while the whole path is over it.
+struct DeepCase {
+    const char* name;
+    int depth;
+    std::size_t nameLength;
+    rlim_t descriptorLimit; // 0: the process's own
+};
 
-TEST_F(HandleWalkTest, TreeDeeperThanTheLimitAndLongerThanAHostPathIsWalkedWhole) {
-    // The levels past the descriptor limit go by their path from the deepest folder still
-    // held, which stays short of the host's path limit while the whole path is over it.
-    constexpr int Depth = 120;
-    makeChain(drives->host("E:\\"), "deep", std::string(40, 'm'), Depth);
-    const std::string answer = withDescriptorLimit(64, [] {
+class DeepTree : public ToolkitTest, public ::testing::WithParamInterface<DeepCase> {};
+
+TEST_P(DeepTree, IsWalkedWhole) {
+    const DeepCase& c = GetParam();
+    const std::string name(c.nameLength, 'd');
+    makeChain(drives->host("E:\\"), "deep", name, c.depth);
+    drives->makeTree("E:\\", {"keep\\"});
+    const auto walks = [] {
         const std::int32_t count = countfolders("E:\\deep");
         const std::int64_t size = foldersize("E:\\deep");
         const bool removed = removetree("E:\\deep");
         return std::to_string(count) + " " + std::to_string(size) + " " + std::to_string(removed) +
                " " + itemkind("E:\\deep");
-    });
-    EXPECT_EQ(answer, std::to_string(Depth) + " 3 1 n");
+    };
+    const std::string answer =
+        c.descriptorLimit ? withDescriptorLimit(c.descriptorLimit, walks) : walks();
+    EXPECT_EQ(answer, std::to_string(c.depth) + " 3 1 n");
+    EXPECT_EQ(drives->listTree("E:\\"), std::vector<std::string>{"keep\\"});
+    std::string deepest = "E:\\deep";
+    for (int i = 0; i < c.depth; ++i)
+        deepest += "\\" + name;
+    EXPECT_TRUE(traceHas("About to remove empty" + deepest));
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, DeepTree,
+                         ::testing::Values(
+                             // 300 levels with 64 descriptors.
+                             DeepCase{"deeperThanTheDescriptorLimit", 300, 1, 64},
+                             // 40 levels of 120-character names: the host path of the deepest
+                             // folder is over 4,096 bytes, which no path operation can name.
+                             DeepCase{"longerThanAHostPath", 40, 120, 0},
+                             DeepCase{"deeperThanTheLimitAndLongerThanAHostPath", 120, 40, 64}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A folder of the tree is swapped for a link to a folder outside it at the moment the walk
 // asks for one operation; nothing outside the tree may change.
