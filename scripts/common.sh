@@ -17,7 +17,7 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libgl-dev)
+BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libgl-dev)
 
 configure_and_build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
