@@ -59,7 +59,7 @@ WinError mountsBelow(const std::string& winPath, std::vector<FolderId>& mounted)
     std::string host = h.path;
     struct stat st {};
     while (host != "/" && !(stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-        host = hostParentOf(host);
+        host = detail::hostParent(host);
     char real[PATH_MAX];
     if (!realpath(host.c_str(), real))
         return detail::errnoError(errno, host);
