@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -15,6 +16,17 @@ enum class RunEvent {
     ItemStarted, // item j begins (its line selected in both lists)
     Stopped,     // the emergency stop was answered Yes (Cancel shown, while the run winds down)
     LogGivenUp,  // the run log failed and the user goes on without it (Log File unticked)
+};
+
+// How far a run is, told to its host as the copy walk goes through the source folders.
+struct RunProgress {
+    std::int64_t done = 0;      // source folders the copy has gone through, all items so far
+    std::int64_t expected = -1; // the same count at the previous run; -1 while none is known
+    std::int32_t added = 0;     // folders created (would be created, in a preview)
+    std::int32_t removed = 0;   // folders removed or moved to the trash (would be, in a preview)
+    std::int64_t elapsedMs = 0; // since the run started
+    bool preview = false;       // a dry run: nothing is created or removed
+    bool finished = false;      // the run's last report: the walk is over
 };
 
 // Whoever shows a run: the run window, the console runner or a test. The engine asks nothing
@@ -38,6 +50,9 @@ class RunHost {
     [[nodiscard]] virtual bool stopAsked(const std::string& question) = 0;
     // j is the item's index for ItemStarted, else -1.
     virtual void runEvent(RunEvent, int /*j*/) {}
+    // Progress of the run; told often (per folder), so it must be cheap: a host shows it at
+    // its own pace. The last report of a run has finished set.
+    virtual void progress(const RunProgress&) {}
 };
 
 } // namespace run

@@ -23,6 +23,14 @@ struct Settings {
     // Extra key [Performance] Read ahead, read only: the threads with which the folder walks read
     // ahead; 0 turns the read-ahead off, -1 (no key, or no number) keeps the default.
     int readahead = -1;
+    // [Cleaning] "Move removed folders to the trash": a superfluous folder with a file below it
+    // goes to the desktop trash instead of being removed for good. Written at close.
+    bool movetotrash = true;
+    // [Cleaning] "Guard percent" and "Guard files", read only: an item's cleaning asks first when
+    // it would remove more than this share (in percent) of the mirror's folders, or more than
+    // this many of the user's files.
+    int guardpercent = 50;
+    int guardfiles = 1000;
 };
 
 // The folder part of a program file path as Windows gives it: no trailing backslash, except
