@@ -38,12 +38,16 @@ int barValue(std::int64_t n) {
 } // namespace
 
 std::string progressText(const RunProgress& p) {
-    std::string text = "Folders: " + grouped(p.done);
-    if (p.expected >= 0)
-        text += " of " + grouped(std::max(p.expected, p.done));
+    std::string text;
+    if (p.done >= 0) {
+        text = "Folders: " + grouped(p.done);
+        if (p.expected >= 0)
+            text += " of " + grouped(std::max(p.expected, p.done));
+        text += "   ";
+    }
     const char* would = p.preview ? "would be " : "";
-    text += "   " + grouped(p.added) + " " + would + "added, " + grouped(p.removed) + " " + would +
-            "removed";
+    text +=
+        grouped(p.added) + " " + would + "added, " + grouped(p.removed) + " " + would + "removed";
     text += "   Elapsed: " + clockText(p.elapsedMs);
     return text;
 }
@@ -57,6 +61,7 @@ void ProgressView::start(bool preview) {
     m_last = RunProgress{};
     m_last.preview = preview;
     m_running = true;
+    m_reported = false;
     m_startMs = steadyMs();
     m_shownMs = m_startMs;
     show(m_last);
@@ -64,6 +69,7 @@ void ProgressView::start(bool preview) {
 
 void ProgressView::update(const RunProgress& progress) {
     m_last = progress;
+    m_reported = true;
     const std::int64_t now = steadyMs();
     if (!progress.finished && now - m_shownMs < m_interval.count())
         return;
@@ -83,10 +89,14 @@ void ProgressView::tick() {
     show(progress);
 }
 
-void ProgressView::finish() {
+void ProgressView::finish(std::int32_t added, std::int32_t removed) {
     if (!m_running)
         return;
     RunProgress last = m_last;
+    if (!m_reported)
+        last.done = -1; // the walk told nothing: no count of folders to show
+    last.added = std::max(last.added, added);
+    last.removed = std::max(last.removed, removed);
     last.elapsedMs = std::max(last.elapsedMs, elapsedMs());
     last.finished = true;
     show(last);

@@ -11,8 +11,8 @@ class QProgressBar;
 
 namespace run {
 
-// The line under the progress bar: folders done (out of those expected, when known), folders
-// added and removed, and the elapsed time as h:mm:ss.
+// The line under the progress bar: folders done (out of those expected, when known; none when
+// done is -1), folders added and removed, and the elapsed time as h:mm:ss.
 std::string progressText(const RunProgress& progress);
 
 // The progress under the report: a bar of the source folders done out of those expected,
@@ -28,9 +28,9 @@ class ProgressView {
     void update(const RunProgress& progress);
     // The elapsed time from the clock, between reports (the cleaning reports none).
     void tick();
-    // The run has returned: what was last reported stays, as the final state, when no report
-    // with finished set came.
-    void finish();
+    // The run has returned with its counts of folders added and removed: what was last
+    // reported stays, as the final state, when no report with finished set came.
+    void finish(std::int32_t added, std::int32_t removed);
     [[nodiscard]] bool running() const { return m_running; }
     void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
 
@@ -42,6 +42,7 @@ class ProgressView {
     QLabel* m_label;
     RunProgress m_last;
     bool m_running = false;
+    bool m_reported = false; // the run in progress has told its progress at least once
     std::int64_t m_startMs = 0;
     std::int64_t m_shownMs = INT64_MIN / 2; // the first report shows at once
     std::chrono::milliseconds m_interval{100};

@@ -273,7 +273,7 @@ run::RunOutcome TRunF::runEngine(const std::string& path, bool preview) {
     m_inRun = true;
     m_lastInputMs = steadyMilliseconds();
     const run::RunOutcome outcome = m_engine.run(path, sources, destinations);
-    m_progressView->finish();
+    m_progressView->finish(runwide.foldersadded, runwide.foldersremoved);
     m_previewing = false;
     passOptions();
     return outcome;

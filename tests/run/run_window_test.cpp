@@ -585,6 +585,8 @@ TEST_F(RunWindow, ProgressTextSaysWhatWasDone) {
     p.expected = -1;
     EXPECT_EQ(run::progressText(p),
               "Folders: 1.234   12 would be added, 3 would be removed   Elapsed: 1:02:03");
+    p.done = -1;
+    EXPECT_EQ(run::progressText(p), "12 would be added, 3 would be removed   Elapsed: 1:02:03");
 }
 
 // A run that ends leaves no busy bar behind, whatever the engine told.
@@ -593,7 +595,8 @@ TEST_F(RunWindow, RunEndsWithTheBarAtRest) {
     w->RunBClick();
     ASSERT_EQ(w->outcome(), run::RunOutcome::Completed);
     EXPECT_GT(w->progressPB->maximum(), 0);
-    EXPECT_TRUE(w->progressL->text().contains("Elapsed"));
+    EXPECT_TRUE(w->progressL->text().contains("3 added, 0 removed"))
+        << w->progressL->text().toStdString();
 }
 
 // --- the loaders ---
