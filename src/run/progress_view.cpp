@@ -55,6 +55,7 @@ std::string progressText(const RunProgress& p) {
 ProgressView::ProgressView(QProgressBar* bar, QLabel* label) : m_bar(bar), m_label(label) {
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
+    m_bar->setTextVisible(false); // no run yet: no share to tell
 }
 
 void ProgressView::start(bool preview) {
@@ -64,6 +65,7 @@ void ProgressView::start(bool preview) {
     m_reported = false;
     m_startMs = steadyMs();
     m_shownMs = m_startMs;
+    m_bar->setTextVisible(true);
     show(m_last);
 }
 
@@ -89,7 +91,7 @@ void ProgressView::tick() {
     show(progress);
 }
 
-void ProgressView::finish(std::int32_t added, std::int32_t removed) {
+void ProgressView::finish(std::int32_t added, std::int32_t removed, bool completed) {
     if (!m_running)
         return;
     RunProgress last = m_last;
@@ -100,6 +102,10 @@ void ProgressView::finish(std::int32_t added, std::int32_t removed) {
     last.elapsedMs = std::max(last.elapsedMs, elapsedMs());
     last.finished = true;
     show(last);
+    if (!completed && last.expected < 0) {
+        m_bar->setRange(0, 1);
+        m_bar->setValue(0);
+    }
 }
 
 std::int64_t ProgressView::elapsedMs() const {

@@ -29,8 +29,9 @@ class ProgressView {
     // The elapsed time from the clock, between reports (the cleaning reports none).
     void tick();
     // The run has returned with its counts of folders added and removed: what was last
-    // reported stays, as the final state, when no report with finished set came.
-    void finish(std::int32_t added, std::int32_t removed);
+    // reported stays, as the final state, when no report with finished set came. A run that
+    // did not complete without a known count leaves the bar empty rather than full.
+    void finish(std::int32_t added, std::int32_t removed, bool completed);
     [[nodiscard]] bool running() const { return m_running; }
     void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
 

@@ -273,7 +273,8 @@ run::RunOutcome TRunF::runEngine(const std::string& path, bool preview) {
     m_inRun = true;
     m_lastInputMs = steadyMilliseconds();
     const run::RunOutcome outcome = m_engine.run(path, sources, destinations);
-    m_progressView->finish(runwide.foldersadded, runwide.foldersremoved);
+    m_progressView->finish(runwide.foldersadded, runwide.foldersremoved,
+                           outcome == run::RunOutcome::Completed);
     m_previewing = false;
     passOptions();
     return outcome;
@@ -529,6 +530,9 @@ void TRunF::setButtons(ButtonState state) {
         RunB->setFocus();
         break;
     case ButtonState::Running:
+        // The focus leaves the disabled buttons for the report, not for Log File, which a
+        // second Space would untick.
+        RunM->setFocus();
         cancelB->hide();
         break;
     case ButtonState::Completed:

@@ -599,6 +599,14 @@ TEST_F(RunWindow, RunEndsWithTheBarAtRest) {
         << w->progressL->text().toStdString();
 }
 
+// Without a count, a run that ended early does not pass for one that went through.
+TEST_F(RunWindow, EarlyEndWithoutACountLeavesTheBarEmpty) {
+    auto w = window({"S:\\f.txt"});
+    EXPECT_EQ(w->preview(w->vekfnL->text().toStdString()), run::RunOutcome::EndedEarly);
+    EXPECT_EQ(w->progressPB->maximum(), 1);
+    EXPECT_EQ(w->progressPB->value(), 0);
+}
+
 // --- the loaders ---
 
 struct LoaderCase {
