@@ -5,6 +5,7 @@
 #include "explorer_verbs.h"
 #include "help_page.h"
 #include "log_commands.h"
+#include "option_rules.h"
 #include "paste_prep.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
@@ -81,6 +82,7 @@ void MainLogic::applySettings() {
     m_port.setChecked(MenuCheck::ExpEnable, TSettings.explorerenabled);
     m_port.setChecked(MenuCheck::Autoclose, TSettings.autoclose);
     m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);
+    m_port.setChecked(MenuCheck::Trash, TSettings.movetotrash);
     m_openDialogFolder = TSettings.projectlocation + "\\";
     const std::string picture = TSettings.backgroundpicture;
     if (picture.empty())
@@ -275,6 +277,12 @@ void MainLogic::memsrcMIClick() {
     m_port.setStatus(TSettings.remembersource ? "Remember source enabled"
                                               : "Remember source disabled");
     writeSwitch("Remember source", TSettings.remembersource, m_iniPath, dialogs());
+}
+
+// An option of the cleaning: held in memory and written with the other settings at close.
+void MainLogic::trashMIClick() {
+    m_port.setStatus(toggleMoveToTrash(TSettings));
+    m_port.setChecked(MenuCheck::Trash, TSettings.movetotrash);
 }
 
 std::string MainLogic::logStatusText() const {

@@ -25,7 +25,7 @@ namespace app {
 inline constexpr const char* ProjectFilter = "Vekador projects (*.vek)|*.vek|All|*.*";
 inline constexpr const char* RememberedSourceName = "copiedfolder.tmp";
 
-enum class MenuCheck { ExpEnable, Autoclose, Memsrc };
+enum class MenuCheck { ExpEnable, Autoclose, Memsrc, Trash };
 
 // What the main window's logic needs from the window.
 class MainWindowPort {
@@ -100,6 +100,7 @@ class MainLogic {
     void ExpEnableMIClick();
     void AutocloseMIClick();
     void memsrcMIClick();
+    void trashMIClick();
     void View1Click();
     void Empty1Click();
     void Croplastrun1Click();

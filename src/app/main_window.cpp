@@ -149,6 +149,11 @@ void TMainF::buildMenu() {
     background->menuAction()->setObjectName("Bigbackground1");
     item(background, "ChooseImage1", "Choose &image...", {}, [&logic] { logic.chooseImage(); });
     item(background, "Reset1", "R&eset", {}, [&logic] { logic.removeImage(); });
+    options->addSeparator()->setObjectName("N4");
+    trashMI = item(options, "trashMI", "&Move removed folders to the trash", {},
+                   [&logic] { logic.trashMIClick(); });
+    trashMI->setCheckable(true);
+    trashMI->setChecked(TSettings.movetotrash);
 
     QMenu* explorer = topMenu("Explorer1", "&Explorer", [] { return std::string("Explorer..."); });
     ExpEnableMI = item(explorer, "ExpEnableMI", "&Enable Vekador", QKeySequence("Ctrl+E"),
@@ -267,6 +272,9 @@ void TMainF::setChecked(app::MenuCheck which, bool checked) {
         break;
     case app::MenuCheck::Memsrc:
         memsrcMI->setChecked(checked);
+        break;
+    case app::MenuCheck::Trash:
+        trashMI->setChecked(checked);
         break;
     }
 }

@@ -83,6 +83,7 @@ class TMainF : public QMainWindow, public app::MainWindowPort {
     QAction* ExpEnableMI = nullptr;
     QAction* AutocloseMI = nullptr;
     QAction* memsrcMI = nullptr;
+    QAction* trashMI = nullptr;
     QImage m_picture;
     TMYcustomhistory* m_editH = nullptr;
     TMYcustomhistory* m_runH = nullptr;

@@ -54,4 +54,10 @@ bool allowedDriveAccept(const std::string& text, stored::Settings& settings,
     return true;
 }
 
+std::string toggleMoveToTrash(stored::Settings& settings) {
+    settings.movetotrash = !settings.movetotrash;
+    return settings.movetotrash ? "Removed folders with files go to the trash"
+                                : "Removed folders are removed for good";
+}
+
 } // namespace app

@@ -24,4 +24,8 @@ LocationAnswer locationAccept(const std::string& text, platform::DialogService& 
 bool allowedDriveAccept(const std::string& text, stored::Settings& settings,
                         platform::DialogService& dialogs);
 
+// Options > "Move removed folders to the trash": flips the setting in memory (the settings
+// file gets it at close) and answers the status text that tells the new state.
+std::string toggleMoveToTrash(stored::Settings& settings);
+
 } // namespace app

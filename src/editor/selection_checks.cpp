@@ -26,11 +26,26 @@ bool folderListable(const std::string& folder) {
     return listing.isOpen() && listing.error() == platform::WinError::Success;
 }
 
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
+
+void SelectionChecks::walkStatus(const char* heading, std::int64_t folders, const char* unit) {
+    const std::int64_t now = steadyMs();
+    if (now - m_statusShownMs < m_statusInterval.count())
+        return;
+    m_statusShownMs = now;
+    m_view.setStatus(heading + toolkit::groupdigits(std::to_string(folders)) + unit);
+}
 
 void SelectionChecks::checkselsizeBClick() {
     m_view.setStatus("Checking selected size... please wait!");
+    m_statusShownMs = steadyMs(); // the first text stays a moment
     std::int64_t sum = 0;
+    std::int64_t walked = 0; // folders entered by the walks of the entries before this one
     for (int i = 0; i < m_view.itemCount(); ++i) {
         const std::string entry = m_view.itemAt(i);
         if (!platform::getFileAttributes(entry).exists()) {
@@ -45,7 +60,13 @@ void SelectionChecks::checkselsizeBClick() {
                 m_view.setStatus({});
                 return;
             }
-            sum += toolkit::foldersize(entry);
+            std::int64_t entered = 0;
+            const std::int64_t size = toolkit::foldersize(entry, [&](std::int64_t n) {
+                entered = n;
+                walkStatus("Checking selected size... ", walked + n, " folders");
+            });
+            sum += size;
+            walked += entered;
         } else if (kind == 'f') {
             if (toolkit::filesizeofFull(entry) < 0) {
                 toolkit::errormsg(m_dialogs, "FATAL ERROR: Unable to detect size of item " + entry +
@@ -62,6 +83,7 @@ void SelectionChecks::checkselsizeBClick() {
 
 void SelectionChecks::CheckDirCountBClick() {
     m_view.setStatus("Counting folders... please wait!");
+    m_statusShownMs = steadyMs();
     std::int32_t n = 0;
     for (int i = 0; i < m_view.itemCount(); ++i) {
         const std::string entry = m_view.itemAt(i);
@@ -71,7 +93,11 @@ void SelectionChecks::CheckDirCountBClick() {
             m_view.setStatus({});
             return;
         }
-        n += toolkit::countfolders(entry);
+        // The listed folder is entered first and not counted.
+        const std::int32_t below = toolkit::countfolders(entry, [&](std::int64_t entered) {
+            walkStatus("Counting folders... ", n + entered - 1, "");
+        });
+        n += below;
     }
     m_view.setCheckText(CheckLabel::DirCountL, std::to_string(n));
     m_view.setStatus({});

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -59,6 +60,7 @@ TRunF::TRunF(run::MainWindowLink& link, QWidget* parent)
     }
     buildControls();
     m_reportView = std::make_unique<run::ReportView>(RunM);
+    m_progressView = std::make_unique<run::ProgressView>(progressPB, progressL);
     passOptions();
     for (QAbstractButton* option :
          std::initializer_list<QAbstractButton*>{LogCB, RadioB1, RadioB2, RadioB3})
@@ -68,6 +70,8 @@ TRunF::TRunF(run::MainWindowLink& link, QWidget* parent)
 
 TRunF::~TRunF() = default;
 
+// The window's set-up, step by step: the three panels one above the other, the status bar,
+// the handlers, and every key seen by the window first.
 void TRunF::buildControls() {
     setWindowTitle(QStringLiteral("Run"));
     setMinimumWidth(582);
@@ -76,87 +80,15 @@ void TRunF::buildControls() {
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 0);
-
-    auto* sourcePanel = new QWidget(this);
-    sourcePanel->setObjectName(QStringLiteral("sourcePanel"));
-    auto* sourceBox = new QVBoxLayout(sourcePanel);
-    sourceL = heading("sourceL", "Source", QColor(0, 170, 100), sourcePanel);
-    srcLB = new QListWidget(sourcePanel);
-    srcLB->setObjectName(QStringLiteral("srcLB"));
-    srcLB->setAccessibleName(QStringLiteral("Source"));
-    sourceBox->addWidget(sourceL);
-    sourceBox->addWidget(srcLB);
-
-    auto* destPanel = new QWidget(this);
-    destPanel->setObjectName(QStringLiteral("destPanel"));
-    auto* destBox = new QVBoxLayout(destPanel);
-    destL = heading("destL", "Destination", QColor(170, 0, 0), destPanel);
-    destLB = new QListWidget(destPanel);
-    destLB->setObjectName(QStringLiteral("destLB"));
-    destLB->setAccessibleName(QStringLiteral("Destination"));
-    destBox->addWidget(destL);
-    destBox->addWidget(destLB);
-
-    auto* reportPanel = new QWidget(this);
-    reportPanel->setObjectName(QStringLiteral("reportPanel"));
-    auto* reportBox = new QVBoxLayout(reportPanel);
-    repL = heading("repL", "Report", QColor(0, 0, 170), reportPanel);
-    RunM = new QPlainTextEdit(reportPanel);
-    RunM->setObjectName(QStringLiteral("RunM"));
-    RunM->setAccessibleName(QStringLiteral("Report"));
-    RunM->setReadOnly(true);
-    RunM->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    RunM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RunM->setUndoRedoEnabled(false);
-
-    auto* buttons = new QHBoxLayout;
-    RunB = new QPushButton(QStringLiteral("Run"), reportPanel);
-    RunB->setObjectName(QStringLiteral("RunB"));
-    RunB->setAccessibleName(QStringLiteral("Run"));
-    cancelB = new QPushButton(QStringLiteral("Cancel"), reportPanel);
-    cancelB->setObjectName(QStringLiteral("cancelB"));
-    cancelB->setAccessibleName(QStringLiteral("Cancel"));
-    LogCB = new QCheckBox(QStringLiteral("Log File"), reportPanel);
-    LogCB->setObjectName(QStringLiteral("LogCB"));
-    LogCB->setAccessibleName(QStringLiteral("Log File"));
-    LogCB->setChecked(true);
-    LogCB->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenuLog = new QMenu(LogCB);
-    PopupMenuLog->setObjectName(QStringLiteral("PopupMenuLog"));
-    View1 = PopupMenuLog->addAction(QStringLiteral("View"));
-    View1->setObjectName(QStringLiteral("View1"));
-    RadioB1 = new QRadioButton(QStringLiteral("None"), reportPanel);
-    RadioB1->setObjectName(QStringLiteral("RadioB1"));
-    RadioB1->setAccessibleName(QStringLiteral("Report volume None"));
-    RadioB2 = new QRadioButton(QStringLiteral("Normal"), reportPanel);
-    RadioB2->setObjectName(QStringLiteral("RadioB2"));
-    RadioB2->setAccessibleName(QStringLiteral("Report volume Normal"));
-    RadioB3 = new QRadioButton(QStringLiteral("Extended"), reportPanel);
-    RadioB3->setObjectName(QStringLiteral("RadioB3"));
-    RadioB3->setAccessibleName(QStringLiteral("Report volume Extended"));
-    auto* volumeGroup = new QButtonGroup(this);
-    volumeGroup->addButton(RadioB1);
-    volumeGroup->addButton(RadioB2);
-    volumeGroup->addButton(RadioB3);
-    RadioB2->setChecked(true);
-    HelpB = new QToolButton(reportPanel);
-    HelpB->setObjectName(QStringLiteral("HelpB"));
-    HelpB->setAccessibleName(QStringLiteral("Help"));
-    HelpB->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    HelpB->setAutoRaise(true);
-    buttons->addWidget(RunB);
-    buttons->addWidget(cancelB);
-    buttons->addSpacing(12);
-    buttons->addWidget(LogCB);
-    buttons->addSpacing(12);
-    buttons->addWidget(RadioB1);
-    buttons->addWidget(RadioB2);
-    buttons->addWidget(RadioB3);
-    buttons->addStretch(1);
-    buttons->addWidget(HelpB);
-    reportBox->addWidget(repL);
-    reportBox->addWidget(RunM, 1);
-    reportBox->addLayout(buttons);
+    outer->addWidget(
+        buildListPanel({"sourcePanel", "sourceL", "Source", QColor(0, 170, 100), "srcLB"}, sourceL,
+                       srcLB),
+        1);
+    outer->addWidget(
+        buildListPanel({"destPanel", "destL", "Destination", QColor(170, 0, 0), "destLB"}, destL,
+                       destLB),
+        1);
+    outer->addWidget(buildReportPanel(), 3);
 
     vekfnL = new QLabel(this);
     vekfnL->setObjectName(QStringLiteral("vekfnL"));
@@ -166,25 +98,138 @@ void TRunF::buildControls() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setAccessibleName(QStringLiteral("Status"));
     StatusBar1->setSizeGripEnabled(false);
-
-    outer->addWidget(sourcePanel, 1);
-    outer->addWidget(destPanel, 1);
-    outer->addWidget(reportPanel, 3);
     outer->addWidget(StatusBar1);
 
+    connectControls();
+    setTabOrders();
+    // The window sees every key before its controls do.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!qobject_cast<QMenu*>(child)) // an open popup keeps its own Escape
+            child->installEventFilter(this);
+    }
+}
+
+// A list under its heading: the sources or the destinations.
+QWidget* TRunF::buildListPanel(const ListPanel& names, QLabel*& label, QListWidget*& list) {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QString::fromLatin1(names.panel));
+    auto* box = new QVBoxLayout(panel);
+    label = heading(names.heading, names.caption, names.colour, panel);
+    list = new QListWidget(panel);
+    list->setObjectName(QString::fromLatin1(names.list));
+    list->setAccessibleName(QString::fromLatin1(names.caption));
+    box->addWidget(label);
+    box->addWidget(list);
+    return panel;
+}
+
+// The report, the progress under it, and the row of buttons.
+QWidget* TRunF::buildReportPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("reportPanel"));
+    auto* box = new QVBoxLayout(panel);
+    repL = heading("repL", "Report", QColor(0, 0, 170), panel);
+    RunM = new QPlainTextEdit(panel);
+    RunM->setObjectName(QStringLiteral("RunM"));
+    RunM->setAccessibleName(QStringLiteral("Report"));
+    RunM->setReadOnly(true);
+    RunM->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    RunM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RunM->setUndoRedoEnabled(false);
+    box->addWidget(repL);
+    box->addWidget(RunM, 1);
+    box->addLayout(buildProgressRow(panel));
+    box->addLayout(buildButtonRow(panel));
+    return panel;
+}
+
+QHBoxLayout* TRunF::buildProgressRow(QWidget* panel) {
+    progressPB = new QProgressBar(panel);
+    progressPB->setObjectName(QStringLiteral("progressPB"));
+    progressPB->setAccessibleName(QStringLiteral("Run progress"));
+    progressL = new QLabel(panel);
+    progressL->setObjectName(QStringLiteral("progressL"));
+    progressL->setAccessibleName(QStringLiteral("Folders and elapsed time"));
+    progressL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* row = new QHBoxLayout;
+    row->addWidget(progressPB, 1);
+    row->addWidget(progressL);
+    return row;
+}
+
+QHBoxLayout* TRunF::buildButtonRow(QWidget* panel) {
+    RunB = button(QStringLiteral("Run"), "RunB", "Run", panel);
+    PreviewB = button(QStringLiteral("&Preview"), "PreviewB", "Preview", panel);
+    cancelB = button(QStringLiteral("Cancel"), "cancelB", "Cancel", panel);
+    LogCB = new QCheckBox(QStringLiteral("Log File"), panel);
+    LogCB->setObjectName(QStringLiteral("LogCB"));
+    LogCB->setAccessibleName(QStringLiteral("Log File"));
+    LogCB->setChecked(true);
+    LogCB->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenuLog = new QMenu(LogCB);
+    PopupMenuLog->setObjectName(QStringLiteral("PopupMenuLog"));
+    View1 = PopupMenuLog->addAction(QStringLiteral("View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    RadioB1 = volumeButton("None", "RadioB1", panel);
+    RadioB2 = volumeButton("Normal", "RadioB2", panel);
+    RadioB3 = volumeButton("Extended", "RadioB3", panel);
+    auto* volumeGroup = new QButtonGroup(this);
+    for (QRadioButton* radio : {RadioB1, RadioB2, RadioB3})
+        volumeGroup->addButton(radio);
+    RadioB2->setChecked(true);
+    HelpB = new QToolButton(panel);
+    HelpB->setObjectName(QStringLiteral("HelpB"));
+    HelpB->setAccessibleName(QStringLiteral("Help"));
+    HelpB->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    HelpB->setAutoRaise(true);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(RunB);
+    row->addWidget(PreviewB);
+    row->addWidget(cancelB);
+    row->addSpacing(12);
+    row->addWidget(LogCB);
+    row->addSpacing(12);
+    for (QRadioButton* radio : {RadioB1, RadioB2, RadioB3})
+        row->addWidget(radio);
+    row->addStretch(1);
+    row->addWidget(HelpB);
+    return row;
+}
+
+QPushButton* TRunF::button(const QString& caption, const char* name, const char* accessible,
+                           QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(QString::fromLatin1(accessible));
+    return b;
+}
+
+QRadioButton* TRunF::volumeButton(const char* caption, const char* name, QWidget* parent) {
+    auto* radio = new QRadioButton(QString::fromLatin1(caption), parent);
+    radio->setObjectName(QString::fromLatin1(name));
+    radio->setAccessibleName(QStringLiteral("Report volume ") + QString::fromLatin1(caption));
+    return radio;
+}
+
+void TRunF::connectControls() {
     connect(RunB, &QPushButton::clicked, this, &TRunF::RunBClick);
+    connect(PreviewB, &QPushButton::clicked, this, &TRunF::PreviewBClick);
     connect(cancelB, &QPushButton::clicked, this, &TRunF::cancelBClick);
     connect(LogCB, &QCheckBox::clicked, this, &TRunF::LogCBClick);
     connect(HelpB, &QToolButton::clicked, this, &TRunF::HelpBClick);
     connect(View1, &QAction::triggered, this, &TRunF::View1Click);
     connect(LogCB, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenuLog->popup(LogCB->mapToGlobal(at)); });
+}
 
-    // The window sees every key before its controls do.
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (!qobject_cast<QMenu*>(child)) // an open popup keeps its own Escape
-            child->installEventFilter(this);
-    }
+// Tab goes from the lists to the report, then along the row: Run, Preview, Cancel, Log File,
+// the volume, Help.
+void TRunF::setTabOrders() {
+    QWidget* const order[] = {srcLB, destLB,  RunM,    RunB,    PreviewB, cancelB,
+                              LogCB, RadioB1, RadioB2, RadioB3, HelpB};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TRunF::addItem(const std::string& source, const std::string& destination) {
@@ -197,17 +242,45 @@ void TRunF::setProjectLabel(const std::string& text) {
 }
 
 run::RunOutcome TRunF::run(const std::string& path) {
+    m_outcome = runEngine(path, false);
+    m_hasRun = true;
+    showOutcome(m_outcome);
+    return finishRun();
+}
+
+// The same run as a dry run: the report fills, nothing on disk changes and the run log is not
+// written. The window comes back as loaded, so that Run does the real run.
+run::RunOutcome TRunF::preview(const std::string& path) {
+    const run::RunOutcome outcome = runEngine(path, true);
+    runwide.running = false; // an early end leaves it set; the window is loaded again
+    setButtons(ButtonState::Loaded);
+    repL->setText(QStringLiteral("Report (preview)"));
+    StatusBar1->showMessage(q(previewStatusText(outcome)));
+    finishRun();
+    return outcome;
+}
+
+run::RunOutcome TRunF::runEngine(const std::string& path, bool preview) {
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
     for (int i = 0; i < srcLB->count(); ++i)
         sources.push_back(srcLB->item(i)->text().toLocal8Bit().toStdString());
     for (int i = 0; i < destLB->count(); ++i)
         destinations.push_back(destLB->item(i)->text().toLocal8Bit().toStdString());
+    m_previewing = preview;
+    passOptions();
+    repL->setText(preview ? QStringLiteral("Report (preview)") : QStringLiteral("Report"));
     m_inRun = true;
     m_lastInputMs = steadyMilliseconds();
-    m_outcome = m_engine.run(path, sources, destinations);
-    showOutcome(m_outcome);
-    m_hasRun = true;
+    const run::RunOutcome outcome = m_engine.run(path, sources, destinations);
+    m_progressView->finish(runwide.foldersadded, runwide.foldersremoved,
+                           outcome == run::RunOutcome::Completed);
+    m_previewing = false;
+    passOptions();
+    return outcome;
+}
+
+run::RunOutcome TRunF::finishRun() {
     m_inRun = false;
     m_reportView->sync();
     if (m_pendingResult >= 0) {
@@ -216,6 +289,17 @@ run::RunOutcome TRunF::run(const std::string& path) {
         done(result);
     }
     return m_outcome;
+}
+
+std::string TRunF::previewStatusText(run::RunOutcome outcome) {
+    switch (outcome) {
+    case run::RunOutcome::Completed:
+        return "Preview shown: nothing was created or removed. Run does it.";
+    case run::RunOutcome::Stopped:
+        return "Preview stopped: nothing was created or removed.";
+    default:
+        return "Preview ended early: nothing was created or removed.";
+    }
 }
 
 void TRunF::showOutcome(run::RunOutcome outcome) {
@@ -246,7 +330,9 @@ void TRunF::passOptions() {
     options.volume = RadioB1->isChecked()   ? run::Volume::None
                      : RadioB3->isChecked() ? run::Volume::Extended
                                             : run::Volume::Normal;
-    options.log = LogCB->isChecked();
+    // A preview writes no log, whatever Log File says meanwhile.
+    options.log = LogCB->isChecked() && !m_previewing;
+    options.dryRun = m_previewing;
     m_engine.setOptions(options);
 }
 
@@ -346,6 +432,10 @@ void TRunF::RunBClick() {
     run(vekfnL->text().toLocal8Bit().toStdString());
 }
 
+void TRunF::PreviewBClick() {
+    preview(vekfnL->text().toLocal8Bit().toStdString());
+}
+
 void TRunF::cancelBClick() {
     done(QDialog::Accepted);
 }
@@ -389,6 +479,7 @@ void TRunF::handleWaitingInput() {
     if (now - m_lastSyncMs >= 100 || m_inputInterval.count() == 0) {
         m_lastSyncMs = now;
         m_reportView->sync();
+        m_progressView->tick();
     }
     QCoreApplication::processEvents();
 }
@@ -410,6 +501,7 @@ void TRunF::runEvent(run::RunEvent event, int j) {
     switch (event) {
     case run::RunEvent::Started:
         setButtons(ButtonState::Running);
+        m_progressView->start(m_previewing);
         break;
     case run::RunEvent::ItemStarted:
         srcLB->setCurrentRow(j);
@@ -424,10 +516,23 @@ void TRunF::runEvent(run::RunEvent event, int j) {
     }
 }
 
+void TRunF::progress(const run::RunProgress& progress) {
+    m_progressView->update(progress);
+}
+
 void TRunF::setButtons(ButtonState state) {
-    RunB->setEnabled(false);
+    RunB->setEnabled(state == ButtonState::Loaded);
+    PreviewB->setEnabled(state == ButtonState::Loaded);
     switch (state) {
+    case ButtonState::Loaded:
+        cancelB->setEnabled(true);
+        cancelB->show();
+        RunB->setFocus();
+        break;
     case ButtonState::Running:
+        // The focus leaves the disabled buttons for the report, not for Log File, which a
+        // second Space would untick.
+        RunM->setFocus();
         cancelB->hide();
         break;
     case ButtonState::Completed:

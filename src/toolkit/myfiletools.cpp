@@ -51,11 +51,24 @@ bool isOtherMount(const platform::FolderHandle& folder, const std::string& name)
     return !platform::succeeded(folder.childIsMountPoint(name, mountPoint)) || mountPoint;
 }
 
-// readAhead: the read-ahead of the walk, told each folder it enters; none for the walks of a
-// single superfluous folder.
-std::int32_t countBelow(const platform::FolderHandle& folder, platform::ReadAhead* readAhead) {
-    if (readAhead)
-        readAhead->entering(folder.hostPath());
+// What a walk of a given path tells as it goes: the read-ahead each folder it enters, the
+// caller's tick the count so far. The walks of a single superfluous folder have neither.
+struct WalkWatch {
+    platform::ReadAhead* readAhead = nullptr;
+    const FolderTick* tick = nullptr;
+    std::int64_t entered = 0;
+
+    void entering(const platform::FolderHandle& folder) {
+        if (readAhead)
+            readAhead->entering(folder.hostPath());
+        if (tick && *tick)
+            (*tick)(++entered);
+    }
+};
+
+std::int32_t countBelow(const platform::FolderHandle& folder, WalkWatch* watch) {
+    if (watch)
+        watch->entering(folder);
     std::int32_t count = 0;
     platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds);
     platform::DirEntry entry;
@@ -67,14 +80,14 @@ std::int32_t countBelow(const platform::FolderHandle& folder, platform::ReadAhea
             continue;
         platform::FolderHandle child;
         if (platform::succeeded(folder.openChild(entry.name, child)))
-            count += countBelow(child, readAhead);
+            count += countBelow(child, watch);
     }
     return count;
 }
 
-std::int64_t sizeBelow(const platform::FolderHandle& folder, platform::ReadAhead* readAhead) {
-    if (readAhead)
-        readAhead->entering(folder.hostPath());
+std::int64_t sizeBelow(const platform::FolderHandle& folder, WalkWatch* watch) {
+    if (watch)
+        watch->entering(folder);
     std::int64_t total = 0;
     platform::FolderListing listing(folder, platform::ListDetail::Full);
     platform::DirEntry entry;
@@ -87,7 +100,7 @@ std::int64_t sizeBelow(const platform::FolderHandle& folder, platform::ReadAhead
             continue;
         platform::FolderHandle child;
         if (platform::succeeded(folder.openChild(entry.name, child)))
-            total += sizeBelow(child, readAhead);
+            total += sizeBelow(child, watch);
     }
     return total;
 }
@@ -166,20 +179,22 @@ bool removeBelow(const platform::FolderHandle& folder, const MountPointSeen& mou
 
 } // namespace
 
-std::int32_t countfolders(std::string path) {
+std::int32_t countfolders(std::string path, const FolderTick& tick) {
     platform::FolderHandle folder;
     if (!openWalked(path, folder))
         return 0;
     platform::ReadAhead readAhead(folder.hostPath(), {});
-    return countBelow(folder, &readAhead);
+    WalkWatch watch{&readAhead, &tick};
+    return countBelow(folder, &watch);
 }
 
-std::int64_t foldersize(std::string path) {
+std::int64_t foldersize(std::string path, const FolderTick& tick) {
     platform::FolderHandle folder;
     if (!openWalked(path, folder))
         return 0;
     platform::ReadAhead readAhead(folder.hostPath(), {}, platform::ReadAheadDepth::Attributes);
-    return sizeBelow(folder, &readAhead);
+    WalkWatch watch{&readAhead, &tick};
+    return sizeBelow(folder, &watch);
 }
 
 std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name) {

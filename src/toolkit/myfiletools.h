@@ -18,10 +18,14 @@ namespace toolkit {
 char itemkind(const std::string& path);
 bool isfolder(const std::string& path);
 
+// Told of every folder a walk enters, with the number entered so far (the first folder given is
+// 1): a caller that shows how far a long walk is. Called per folder, so it must be cheap.
+using FolderTick = std::function<void(std::int64_t entered)>;
+
 // Folders below path at all depths, the folder itself not counted; 0 for what is no folder.
-std::int32_t countfolders(std::string path);
+std::int32_t countfolders(std::string path, const FolderTick& tick = {});
 // Total size of the files below path at all depths, each by its 32-bit listing size field.
-std::int64_t foldersize(std::string path);
+std::int64_t foldersize(std::string path, const FolderTick& tick = {});
 // Empties and removes the folder; true when it and everything in it are gone. A folder that
 // does not exist writes its trace line and answers false (the program does not end).
 bool removetree(std::string path);

@@ -33,7 +33,7 @@ class FakePort : public app::MainWindowPort {
     }
 
     std::vector<std::string> statuses;
-    bool checks[3] = {false, false, false};
+    bool checks[4] = {false, false, false, false};
     bool escOnExit = false;
     QImage picture;
     int shown = 0;

@@ -170,6 +170,58 @@ TEST_F(Checks, PleaseWaitIsPaintedAndResultsReachScreenReaders) {
               "not checked");
 }
 
+// The walks tell how many folders they have gone through, as painted in the status bar, the
+// listed folders' counts running on from one to the next; at their own pace, so a short walk
+// paced by the hour shows only its please-wait text.
+TEST_F(Checks, WalksPaintHowManyFoldersTheyWentThrough) {
+    struct PaintedTexts : QObject {
+        QStatusBar* bar = nullptr;
+        std::vector<std::string> texts;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !bar->currentMessage().isEmpty() &&
+                (texts.empty() || texts.back() != bar->currentMessage().toStdString()))
+                texts.push_back(bar->currentMessage().toStdString());
+            return false;
+        }
+    };
+    for (const bool paced : {false, true}) {
+        SCOPED_TRACE(paced);
+        auto w = makeWindow();
+        w->show();
+        QApplication::processEvents();
+        setItems(*w, {"D:\\Big", "D:\\Big\\two"});
+        w->checks().setStatusInterval(paced ? std::chrono::milliseconds(std::chrono::hours(1))
+                                            : std::chrono::milliseconds(0));
+        PaintedTexts painted;
+        painted.bar = child<QStatusBar>(*w, "StatusBar1");
+        painted.bar->installEventFilter(&painted);
+        child<QPushButton>(*w, "CheckDirCountB")->click();
+        child<QPushButton>(*w, "checkselsizeB")->click();
+        painted.bar->removeEventFilter(&painted);
+        const std::vector<std::string> expected =
+            paced ? std::vector<std::string>{"Counting folders... please wait!",
+                                             "Checking selected size... please wait!"}
+                  : std::vector<std::string>{"Counting folders... please wait!",
+                                             "Counting folders... 0",
+                                             "Counting folders... 1",
+                                             "Counting folders... 2",
+                                             "Counting folders... 3",
+                                             "Counting folders... 4",
+                                             "Counting folders... 5",
+                                             "Checking selected size... please wait!",
+                                             "Checking selected size... 1 folders",
+                                             "Checking selected size... 2 folders",
+                                             "Checking selected size... 3 folders",
+                                             "Checking selected size... 4 folders",
+                                             "Checking selected size... 5 folders",
+                                             "Checking selected size... 6 folders",
+                                             "Checking selected size... 7 folders"};
+        EXPECT_EQ(painted.texts, expected);
+        EXPECT_EQ(label(*w, CheckLabel::DirCountL), "5");
+        EXPECT_EQ(w->statusText(), "");
+    }
+}
+
 struct FreeCase {
     const char* name;
     const char* destdrive;

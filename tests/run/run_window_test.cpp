@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -88,9 +89,9 @@ template <typename T> T* control(QWidget& w, const char* name) {
 
 TEST_F(RunWindow, HasEveryControlUnderItsName) {
     TRunF w(link);
-    for (const char* name :
-         {"srcLB", "destLB", "RunM", "RunB", "cancelB", "LogCB", "RadioB1", "RadioB2", "RadioB3",
-          "HelpB", "StatusBar1", "vekfnL", "sourceL", "destL", "repL"})
+    for (const char* name : {"srcLB", "destLB", "RunM", "RunB", "PreviewB", "cancelB", "LogCB",
+                             "RadioB1", "RadioB2", "RadioB3", "HelpB", "StatusBar1", "vekfnL",
+                             "sourceL", "destL", "repL", "progressPB", "progressL"})
         EXPECT_NE(control<QWidget>(w, name), nullptr) << name;
     EXPECT_EQ(w.windowTitle(), "Run");
     EXPECT_EQ(control<QPushButton>(w, "RunB")->text(), "Run");
@@ -383,6 +384,227 @@ TEST_F(RunWindow, ForbiddenDriveClosesTheWindow) {
     EXPECT_EQ(w->outcome(), run::RunOutcome::Forbidden);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+// --- the preview ---
+
+// A destination with a superfluous folder that holds a file, and one of the source's folders
+// already there: the preview has something to create and something to remove.
+class Preview : public RunWindow {
+  protected:
+    void SetUp() override {
+        RunWindow::SetUp();
+        drives.makeTree("E:\\", {"VEKcopy_drive_S\\data\\c\\", "VEKcopy_drive_S\\data\\old\\",
+                                 "VEKcopy_drive_S\\data\\old\\deep\\",
+                                 "VEKcopy_drive_S\\data\\old\\note.txt=kept"});
+    }
+    std::vector<std::string> disk() const {
+        auto listing = drives.listTree("E:\\");
+        for (const auto& entry : drives.listTree("L:\\"))
+            listing.push_back("L:" + entry);
+        return listing;
+    }
+};
+
+TEST_F(Preview, ChangesNothingWritesNoLogThenRunDoesIt) {
+    auto w = window({"S:\\data"});
+    w->show();
+    const auto before = disk();
+    EXPECT_EQ(w->preview(w->vekfnL->text().toStdString()), run::RunOutcome::Completed);
+    EXPECT_EQ(disk(), before);
+    EXPECT_FALSE(platform::fileExists("L:\\Veklogtmp.txt"));
+    EXPECT_TRUE(
+        memoHas(*w, Dest + "\\old would be removed, with 1 folders and 1 files of 4 bytes in it"));
+    // Loaded again, and told apart from a run's report.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->RunB->isEnabled());
+    EXPECT_TRUE(w->PreviewB->isEnabled());
+    EXPECT_TRUE(w->cancelB->isVisible());
+    EXPECT_EQ(w->cancelB->text(), "Cancel");
+    EXPECT_FALSE(runwide.running);
+    EXPECT_FALSE(w->hasRun());
+    EXPECT_TRUE(w->StatusBar1->currentMessage().startsWith("Preview shown"));
+    EXPECT_EQ(w->repL->text(), "Report (preview)");
+
+    w->RunBClick();
+    EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
+    EXPECT_EQ(drives.listTree("E:\\VEKcopy_drive_S\\data"),
+              (std::vector<std::string>{"a\\", "a\\b\\", "c\\"}));
+    EXPECT_TRUE(platform::fileExists("L:\\Veklogtmp.txt"));
+    EXPECT_EQ(w->repL->text(), "Report");
+    EXPECT_FALSE(w->RunB->isEnabled());
+    EXPECT_FALSE(w->PreviewB->isEnabled());
+    EXPECT_EQ(w->cancelB->text(), "Close");
+}
+
+// Log File ticked during a preview does not make it write the log.
+TEST_F(Preview, LogFileTickedMeanwhileWritesNoLog) {
+    auto w = window({"S:\\data"});
+    w->LogCB->setChecked(false);
+    TRunF* win = w.get();
+    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
+        if (op == platform::FsOp::List)
+            win->LogCB->setChecked(true);
+        return platform::WinError::Success;
+    });
+    w->preview(w->vekfnL->text().toStdString());
+    platform::setFaultHook({});
+    EXPECT_FALSE(platform::fileExists("L:\\Veklogtmp.txt"));
+    EXPECT_TRUE(w->LogCB->isChecked());
+}
+
+// A completed paste preview never closes the main window, Auto close or not.
+TEST_F(Preview, OfAPasteKeepsEverythingOpen) {
+    runwide.pastemode = true;
+    TSettings.autoclose = true;
+    TRunF w(link);
+    w.setInputInterval(std::chrono::milliseconds(0));
+    w.addItem("S:\\data", "E:\\pasted");
+    w.setProjectLabel("pasting from explorer");
+    w.show();
+    EXPECT_EQ(w.preview("pasting from explorer"), run::RunOutcome::Completed);
+    EXPECT_FALSE(platform::folderExists("E:\\pasted"));
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(w.isVisible());
+    w.RunBClick();
+    EXPECT_TRUE(platform::folderExists("E:\\pasted\\a\\b"));
+    EXPECT_EQ(closed, 1);
+}
+
+class EscapeDuringPreview : public Preview, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EscapeDuringPreview, AsksAndStopsOnYes) {
+    auto w = window({"S:\\data"});
+    w->show();
+    const bool yes = GetParam();
+    if (yes)
+        boxes.answerYes();
+    const auto before = disk();
+    bool pressed = false;
+    TRunF* win = w.get();
+    platform::setFaultHook([&](platform::FsOp op, const std::string&) {
+        if (op == platform::FsOp::List && !pressed) {
+            pressed = true;
+            pressEscape(*win); // a preview is a run to Escape: the walk sees the key
+        }
+        return platform::WinError::Success;
+    });
+    const auto outcome = w->preview(w->vekfnL->text().toStdString());
+    platform::setFaultHook({});
+    releaseEscape(*w);
+    ASSERT_TRUE(boxes.wasShown("You really want to stop the execution of the project"));
+    EXPECT_EQ(boxes.shown().front().kind, platform::MsgKind::Warning);
+    EXPECT_EQ(outcome, yes ? run::RunOutcome::Stopped : run::RunOutcome::Completed);
+    EXPECT_EQ(memoHas(*w, "Emergency stop executed by user... project not completely finished!!"),
+              yes);
+    EXPECT_EQ(disk(), before);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(runwide.running);
+    EXPECT_TRUE(w->RunB->isEnabled());
+    w->RunBClick(); // the real run still goes
+    EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
+    EXPECT_TRUE(platform::folderExists(Dest + "\\a\\b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EscapeDuringPreview, ::testing::Bool());
+
+TEST_F(RunWindow, KeyboardReachesRunThenPreview) {
+    TRunF w(link);
+    EXPECT_EQ(w.RunB->nextInFocusChain(), w.PreviewB);
+    EXPECT_EQ(w.PreviewB->nextInFocusChain(), w.cancelB);
+    EXPECT_TRUE(w.PreviewB->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(w.PreviewB->accessibleName(), "Preview");
+    EXPECT_EQ(w.progressPB->accessibleName(), "Run progress");
+}
+
+// --- the progress ---
+
+struct ProgressStep {
+    std::int64_t done;
+    std::int64_t expected;
+    bool finished;
+    int maximum; // 0: busy (no count known)
+    int value;
+};
+
+// The bar is busy without a count, moves with the reports, grows with a tree that grew, and
+// shows a finished walk as its own count.
+TEST_F(RunWindow, ProgressBarFollowsTheReports) {
+    TRunF w(link);
+    w.setProgressInterval(std::chrono::milliseconds(0));
+    const ProgressStep steps[] = {{0, -1, false, 0, -1},       {40, -1, false, 0, -1},
+                                  {40, 100, false, 100, 40},   {100, 100, false, 100, 100},
+                                  {130, 100, false, 130, 130}, {150, -1, true, 150, 150},
+                                  {0, 0, true, 1, 1},          {20, 100, true, 100, 20}};
+    for (const auto& step : steps) {
+        run::RunProgress p;
+        p.done = step.done;
+        p.expected = step.expected;
+        p.finished = step.finished;
+        p.added = 3;
+        p.elapsedMs = 61000;
+        w.progress(p);
+        SCOPED_TRACE(std::to_string(step.done) + " of " + std::to_string(step.expected));
+        EXPECT_EQ(w.progressPB->minimum(), 0);
+        EXPECT_EQ(w.progressPB->maximum(), step.maximum);
+        if (step.maximum > 0) {
+            EXPECT_EQ(w.progressPB->value(), step.value);
+        }
+        EXPECT_TRUE(w.progressL->text().contains("0:01:01"));
+    }
+}
+
+// Told per folder, the window shows at its own pace; the last report at once.
+TEST_F(RunWindow, ProgressShowsAtItsOwnPaceAndTheLastAtOnce) {
+    TRunF w(link);
+    w.setProgressInterval(std::chrono::hours(1));
+    run::RunProgress p;
+    p.expected = 10;
+    p.done = 5;
+    w.progress(p);
+    EXPECT_EQ(w.progressPB->value(), 5);
+    p.done = 7;
+    w.progress(p);
+    EXPECT_EQ(w.progressPB->value(), 5);
+    p.done = 10;
+    p.finished = true;
+    w.progress(p);
+    EXPECT_EQ(w.progressPB->value(), 10);
+}
+
+TEST_F(RunWindow, ProgressTextSaysWhatWasDone) {
+    run::RunProgress p;
+    p.done = 1234;
+    p.expected = 5000;
+    p.added = 12;
+    p.removed = 3;
+    p.elapsedMs = 3723000;
+    EXPECT_EQ(run::progressText(p),
+              "Folders: 1.234 of 5.000   12 added, 3 removed   Elapsed: 1:02:03");
+    p.preview = true;
+    p.expected = -1;
+    EXPECT_EQ(run::progressText(p),
+              "Folders: 1.234   12 would be added, 3 would be removed   Elapsed: 1:02:03");
+    p.done = -1;
+    EXPECT_EQ(run::progressText(p), "12 would be added, 3 would be removed   Elapsed: 1:02:03");
+}
+
+// A run that ends leaves no busy bar behind, whatever the engine told.
+TEST_F(RunWindow, RunEndsWithTheBarAtRest) {
+    auto w = window({"S:\\data"});
+    w->RunBClick();
+    ASSERT_EQ(w->outcome(), run::RunOutcome::Completed);
+    EXPECT_GT(w->progressPB->maximum(), 0);
+    EXPECT_TRUE(w->progressL->text().contains("3 added, 0 removed"))
+        << w->progressL->text().toStdString();
+}
+
+// Without a count, a run that ended early does not pass for one that went through.
+TEST_F(RunWindow, EarlyEndWithoutACountLeavesTheBarEmpty) {
+    auto w = window({"S:\\f.txt"});
+    EXPECT_EQ(w->preview(w->vekfnL->text().toStdString()), run::RunOutcome::EndedEarly);
+    EXPECT_EQ(w->progressPB->maximum(), 1);
+    EXPECT_EQ(w->progressPB->value(), 0);
 }
 
 // --- the loaders ---
