@@ -13,8 +13,9 @@ class TShellTree;
 class TDiscMonitorThread;
 struct TNodeToken;
 namespace shelltree {
+class NodeMonitors;
 class ShellNodeModel;
-}
+} // namespace shelltree
 
 // The shell data of one node. The node owns both lists and holds one reference on each folder.
 struct TNodeInfo {
@@ -91,6 +92,7 @@ class TShellNode : public QTreeWidgetItem {
 
   private:
     friend class TShellTree;
+    friend class shelltree::NodeMonitors;
     friend class shelltree::ShellNodeModel;
     shelltree::ShellNodeModel* m_model;
     // The parent a new node will be added to at the end of the listing that made it.

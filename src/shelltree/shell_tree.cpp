@@ -69,8 +69,7 @@ TShellTree::~TShellTree() {
     releaseDeviceWindow();
     // The nodes go first: they end their monitors and give their lists back to the allocator.
     RootNode = nullptr;
-    holdRefreshes(); // nothing is refreshed any more
-    retireNodes(topLevelNodes());
+    m_monitors.endAll(topLevelNodes());
     clear();
     m_model.setDesktopID(nullptr);
     idlFree(allocator(), DesktopID);
@@ -169,20 +168,18 @@ void TShellTree::beginUpdate() {
 void TShellTree::endUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0) {
         setUpdatesEnabled(true);
-        if (!refreshHeld() && !m_deferredRefreshes.empty())
-            releaseRefreshes();
+        m_monitors.nodesSettled();
     }
 }
 
 void TShellTree::listingBegins() {
     beginUpdate();
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    ++m_listingDepth;
+    m_monitors.listingBegins();
 }
 
 void TShellTree::listingEnds() {
-    if (--m_listingDepth == 0 && !m_toResume.empty())
-        resumeStartedMonitors();
+    m_monitors.listingEnds();
     QApplication::restoreOverrideCursor();
     endUpdate();
 }
@@ -193,7 +190,7 @@ void TShellTree::imagesChanged(TShellNode& node, bool changed) {
 }
 
 void TShellTree::nodeDestroyed(TShellNode& node) {
-    destroyNodeMonitor(&node);
+    m_monitors.stop(node);
     if (RootNode == &node)
         RootNode = nullptr;
 }
@@ -252,10 +249,7 @@ void TShellTree::setOptions(TVisOptions value) {
     const std::uint32_t filter = FILE_NOTIFY_CHANGE_ATTRIBUTES |
                                  ((value & TF_FOLDERS) ? FILE_NOTIFY_CHANGE_DIR_NAME : 0) |
                                  ((value & TF_NONFOLDERS) ? FILE_NOTIFY_CHANGE_FILE_NAME : 0);
-    if (filter != NotifyFilter) {
-        NotifyFilter = filter;
-        SetMonitorFilter(filter);
-    }
+    m_monitors.setFilter(filter, topLevelNodes());
     if (value == m_model.rules.options)
         return;
     m_model.rules.options = value;
