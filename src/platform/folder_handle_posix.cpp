@@ -160,9 +160,7 @@ void FolderHandle::at(const std::string& name, At& out) const {
 WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkRule links) {
     out = FolderHandle();
     detail::HostPath h;
-    if (auto e = detail::resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::OpenFolder, h.path); e != WinError::Success)
+    if (auto e = detail::startOperation(FsOp::OpenFolder, winPath, h); e != WinError::Success)
         return e;
     FolderHandle folder;
     folder.m_winPath = winPath;
