@@ -42,10 +42,10 @@ class TShellNode : public QTreeWidgetItem {
     TShellNode& operator=(const TShellNode&) = delete;
 
     bool FolderBound = false;
-    bool MonitorStarted = false;
+    bool MonitorStarted = false; // watched; set and cleared by the tree's NodeMonitors
     TNodeInfo Info;
     bool CheckState = false;
-    TDiscMonitorThread* Monitor = nullptr;
+    TDiscMonitorThread* Monitor = nullptr; // the same: none when the folder has no path
 
     // The image, the selected image and the overlay from the item's icons and attributes.
     virtual void UpdateImages();
