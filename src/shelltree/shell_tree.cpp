@@ -72,10 +72,9 @@ TShellTree::~TShellTree() {
     m_monitors.endAll(topLevelNodes());
     clear();
     m_model.setDesktopID(nullptr);
-    idlFree(allocator(), DesktopID);
-    idlFree(allocator(), UserRootID);
-    idlFree(allocator(), DrivesID);
-    DesktopID = UserRootID = DrivesID = nullptr;
+    DesktopID.reset();
+    UserRootID.reset();
+    DrivesID.reset();
     DrivesFolder.reset();
 }
 
@@ -107,18 +106,16 @@ void TShellTree::windowCreated() {
         return id.release();
     };
     m_model.setDesktopID(nullptr);
-    idlFree(allocator(), DesktopID);
-    idlFree(allocator(), DrivesID);
-    DesktopID = special(CSIDL_DESKTOP);
-    DrivesID = special(CSIDL_DRIVES);
-    m_model.setDesktopID(DesktopID);
+    DesktopID.reset(special(CSIDL_DESKTOP));
+    DrivesID.reset(special(CSIDL_DRIVES));
+    m_model.setDesktopID(DesktopID.get());
     DrivesFolder.reset();
-    if (DrivesID) {
+    if (DrivesID.get()) {
         std::shared_ptr<ShellFolder> drives;
-        if (Succeeded(desktopFolder()->BindToObject(DrivesID, &drives)))
+        if (Succeeded(desktopFolder()->BindToObject(DrivesID.get(), &drives)))
             DrivesFolder = std::move(drives);
     }
-    SetUserRootPIDL(DesktopID);
+    SetUserRootPIDL(DesktopID.get());
     workOutOwnerWindow();
     if (!m_loading)
         Rebuild(RebuildMode::RootKindChanged);
@@ -310,14 +307,12 @@ void TShellTree::setCheckBoxes(bool value) {
 
 void TShellTree::SetUserRootPIDL(CPidl ID) {
     if (!ID)
-        ID = DesktopID;
-    if (UserRootID && ID) {
-        if (comparesEqual(desktopFolder()->CompareIDs(0, ID, UserRootID)))
+        ID = DesktopID.get();
+    if (UserRootID.get() && ID) {
+        if (comparesEqual(desktopFolder()->CompareIDs(0, ID, UserRootID.get())))
             return;
     }
-    Pidl copy = idlCopy(allocator(), ID);
-    idlFree(allocator(), UserRootID);
-    UserRootID = copy;
+    UserRootID.reset(idlCopy(allocator(), ID)); // the copy first: ID may be the one held
     if (m_rootPIDL == TPidls::PIDL_USERDEFINED && m_rootUsePIDL)
         Rebuild(RebuildMode::RootPidlChanged);
 }
@@ -358,7 +353,7 @@ void TShellTree::CreateRoot() {
     };
     if (m_rootUsePIDL) {
         if (m_rootPIDL == TPidls::PIDL_USERDEFINED) {
-            id = idlCopy(allocator(), UserRootID);
+            id = idlCopy(allocator(), UserRootID.get());
         } else {
             id = special(csidlOf(m_rootPIDL));
             if (!id)

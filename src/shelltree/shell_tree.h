@@ -8,6 +8,7 @@
 // monitors that watch its nodes (node_monitors.h; the threads are TDiscMonitorThread's).
 #include "node_monitors.h"
 #include "shell/shell_namespace.h"
+#include "shell/task_allocator.h"
 #include "shell_node.h"
 #include "shell_node_model.h"
 #include "shell_tree_dbt.h"
@@ -155,8 +156,8 @@ class TShellTree : public QTreeWidget,
         return m_model.desktopFolder();
     }
     [[nodiscard]] shelltree::ShellNodeModel& model() { return m_model; }
-    [[nodiscard]] shell::CPidl desktopID() const { return DesktopID; }
-    [[nodiscard]] shell::CPidl drivesID() const { return DrivesID; }
+    [[nodiscard]] shell::CPidl desktopID() const { return DesktopID.get(); }
+    [[nodiscard]] shell::CPidl drivesID() const { return DrivesID.get(); }
     [[nodiscard]] const std::string& pendingPath() const { return PendingPath; }
 
     // The update bracket of the node collection; brackets nest.
@@ -275,12 +276,12 @@ class TShellTree : public QTreeWidget,
 
     std::string PendingPath;
     QObject* DeviceWindow = nullptr; // the hidden window of device-change broadcasts
-    shell::Pidl DesktopID = nullptr;
+    shell::PidlHolder DesktopID{m_model.allocator()};
     std::shared_ptr<shell::ShellFolder> DrivesFolder;
-    shell::Pidl DrivesID = nullptr;
+    shell::PidlHolder DrivesID{m_model.allocator()};
     bool RootBuilt = false;
     bool ImagesReady = false;
-    shell::Pidl UserRootID = nullptr;
+    shell::PidlHolder UserRootID{m_model.allocator()};
     std::shared_ptr<const shell::SystemImageList> SystemImages;
     TShellNode* RootNode = nullptr;
 

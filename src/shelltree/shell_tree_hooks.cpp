@@ -52,11 +52,11 @@ void TShellTree::DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* hea
         (void)DrivesFolder->GetAttributesOf(0, nullptr, &flags);
     }
     const bool volume = header && header->dbch_devicetype == DBT_DEVTYP_VOLUME;
-    if (!RootNode || !DrivesID)
+    if (!RootNode || !DrivesID.get())
         return;
     const std::uint32_t n = idlCount(RootNode->Info.AbsoluteID);
     if (n <= 1) {
-        TShellNode* drives = FindNode(DrivesID, false, true, true);
+        TShellNode* drives = FindNode(DrivesID.get(), false, true, true);
         if (volume)
             UpdateVolumes(event, header, drives);
         else if (drives && drives->childCount() > 0)
@@ -64,7 +64,7 @@ void TShellTree::DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* hea
     } else if (n == 2 && volume) {
         const PidlHolder parent(allocator(), idlCopy(allocator(), RootNode->Info.AbsoluteID));
         idlDropLast(parent.get());
-        if (comparesEqual(desktopFolder()->CompareIDs(0, parent.get(), DrivesID)))
+        if (comparesEqual(desktopFolder()->CompareIDs(0, parent.get(), DrivesID.get())))
             UpdateVolumes(event, header, nullptr);
     }
 }
