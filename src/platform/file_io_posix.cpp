@@ -55,15 +55,12 @@ File::~File() {
 WinError File::open(const std::string& winPath, Mode mode) {
     if (m_fd >= 0)
         return WinError::InvalidHandle;
-    HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
     const bool writing = mode != Mode::Read;
     const bool creating = mode == Mode::CreateAlways || mode == Mode::Append;
-    if (creating)
-        if (auto e = checkNewName(winPath); e != WinError::Success)
-            return e;
-    if (auto e = fault(writing ? FsOp::OpenWrite : FsOp::OpenRead, h.path); e != WinError::Success)
+    HostPath h;
+    if (auto e = startOperation(writing ? FsOp::OpenWrite : FsOp::OpenRead, winPath, h,
+                                {WinError::Success, creating});
+        e != WinError::Success)
         return e;
     // O_NONBLOCK: opening a pipe must not wait for its other end; it is refused below (for
     // appending, one without a reader fails the open itself with ENXIO).
@@ -246,11 +243,8 @@ WinError replaceFile(const std::string& fromWinPath, const std::string& toWinPat
     HostPath from, to;
     if (auto e = resolve(fromWinPath, from); e != WinError::Success)
         return e;
-    if (auto e = resolve(toWinPath, to); e != WinError::Success)
-        return e;
-    if (auto e = checkNewName(toWinPath); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::Rename, to.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::Rename, toWinPath, to, {WinError::Success, true});
+        e != WinError::Success)
         return e;
     struct stat st {};
     if (lstat(from.path.c_str(), &st) != 0)

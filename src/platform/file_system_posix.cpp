@@ -217,9 +217,7 @@ std::string currentFolder() {
 
 WinError setCurrentFolder(const std::string& winPath) {
     HostPath h;
-    if (auto e = resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::OpenFolder, h.path); e != WinError::Success)
+    if (auto e = startOperation(FsOp::OpenFolder, winPath, h); e != WinError::Success)
         return e;
     // What changing into the folder would ask, without moving the process's working folder.
     struct stat st {};

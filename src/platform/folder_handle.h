@@ -119,6 +119,11 @@ class FolderHandle {
         ~At();
     };
     void at(const std::string& name, At& out) const;
+    // The start of an operation on the child name, the folder handle's counterpart of a
+    // path's resolve-then-fault-hook start: the handle open, a plain name, what the fault hook
+    // answers for op on the child's host path (host), then the child's descriptor and name (a).
+    [[nodiscard]] WinError startChildOperation(FsOp op, const std::string& name, std::string& host,
+                                               At& a) const;
     [[nodiscard]] int dirFd() const;
     // Takes fd as the held folder's own descriptor (it is closed with the handle).
     void holdDescriptor(int fd);

@@ -157,12 +157,23 @@ void FolderHandle::at(const std::string& name, At& out) const {
     out.dirFd = out.owned;
 }
 
+WinError FolderHandle::startChildOperation(FsOp op, const std::string& name, std::string& host,
+                                           At& a) const {
+    if (!isOpen())
+        return WinError::InvalidHandle;
+    if (!isPlainName(name))
+        return WinError::InvalidName;
+    host = childHostPath(name);
+    if (auto e = fault(op, host); e != WinError::Success)
+        return e;
+    at(name, a);
+    return a.error;
+}
+
 WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkRule links) {
     out = FolderHandle();
     detail::HostPath h;
-    if (auto e = detail::resolve(winPath, h); e != WinError::Success)
-        return e;
-    if (auto e = fault(FsOp::OpenFolder, h.path); e != WinError::Success)
+    if (auto e = detail::startOperation(FsOp::OpenFolder, winPath, h); e != WinError::Success)
         return e;
     FolderHandle folder;
     folder.m_winPath = winPath;
@@ -229,20 +240,9 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
 
 AttrResult FolderHandle::childAttributes(const std::string& name) const {
     AttrResult r;
-    if (!isOpen()) {
-        r.error = WinError::InvalidHandle;
-        return r;
-    }
-    if (!isPlainName(name)) {
-        r.error = WinError::InvalidName;
-        return r;
-    }
-    const std::string host = childHostPath(name);
-    if ((r.error = fault(FsOp::Attributes, host)) != WinError::Success)
-        return r;
+    std::string host;
     At a;
-    at(name, a);
-    if ((r.error = a.error) != WinError::Success)
+    if ((r.error = startChildOperation(FsOp::Attributes, name, host, a)) != WinError::Success)
         return r;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -272,34 +272,20 @@ WinError FolderHandle::childIdentity(const std::string& name, FolderId& out) con
 }
 
 WinError FolderHandle::createChild(const std::string& name) const {
-    if (!isOpen())
-        return WinError::InvalidHandle;
-    if (!isPlainName(name))
-        return WinError::InvalidName;
-    const std::string host = childHostPath(name);
-    if (auto e = fault(FsOp::CreateFolder, host); e != WinError::Success)
-        return e;
+    std::string host;
     At a;
-    at(name, a);
-    if (a.error != WinError::Success)
-        return a.error;
+    if (auto e = startChildOperation(FsOp::CreateFolder, name, host, a); e != WinError::Success)
+        return e;
     if (mkdirat(a.dirFd, a.name.c_str(), 0777) != 0)
         return errno == ENOENT ? WinError::PathNotFound : errnoError(errno, host);
     return WinError::Success;
 }
 
 WinError FolderHandle::removeChild(const std::string& name) const {
-    if (!isOpen())
-        return WinError::InvalidHandle;
-    if (!isPlainName(name))
-        return WinError::InvalidName;
-    const std::string host = childHostPath(name);
-    if (auto e = fault(FsOp::RemoveFolder, host); e != WinError::Success)
-        return e;
+    std::string host;
     At a;
-    at(name, a);
-    if (a.error != WinError::Success)
-        return a.error;
+    if (auto e = startChildOperation(FsOp::RemoveFolder, name, host, a); e != WinError::Success)
+        return e;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errnoError(errno, host);
@@ -325,17 +311,10 @@ WinError FolderHandle::removeChild(const std::string& name) const {
 }
 
 WinError FolderHandle::deleteChild(const std::string& name) const {
-    if (!isOpen())
-        return WinError::InvalidHandle;
-    if (!isPlainName(name))
-        return WinError::InvalidName;
-    const std::string host = childHostPath(name);
-    if (auto e = fault(FsOp::DeleteFile, host); e != WinError::Success)
-        return e;
+    std::string host;
     At a;
-    at(name, a);
-    if (a.error != WinError::Success)
-        return a.error;
+    if (auto e = startChildOperation(FsOp::DeleteFile, name, host, a); e != WinError::Success)
+        return e;
     struct stat st {};
     if (fstatat(a.dirFd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errnoError(errno, host);

@@ -2,8 +2,8 @@
 
 #include "monitor_starter.h"
 #include "monitor_sync.h"
+#include "node_monitors.h"
 #include "platform/change_notification.h"
-#include "shell_tree.h"
 
 #include <mutex>
 
@@ -16,13 +16,11 @@ std::atomic<int> g_objects{0};
 std::atomic<int> g_running{0};
 int g_skipped = 0; // GUI thread only
 
-// The monitor refresh, run in the GUI thread for the node of the token; a node that has gone
+// The monitor's report, run in the GUI thread for the node of the token; a node that has gone
 // is not touched.
 void refreshNode(const std::shared_ptr<TNodeToken>& token) {
-    TShellNode* node = token->node;
-    TShellTree* tree = node ? node->tree() : nullptr;
-    if (tree)
-        tree->monitorRefresh(token);
+    if (token->node && token->monitors)
+        token->monitors->handOver(token);
     else
         ++g_skipped;
 }

@@ -1,4 +1,7 @@
 #pragma once
+// One folder monitor: the worker that watches a node's folder, its start by the process's
+// starter thread (monitor_starter.h) and its end. Which nodes are watched, and when, is
+// NodeMonitors' (node_monitors.h).
 #include "platform/waits.h"
 
 #include <atomic>
@@ -8,12 +11,16 @@
 #include <vector>
 
 class TShellNode;
+namespace shelltree {
+class NodeMonitors;
+}
 
 // What a worker knows of its node: the GUI thread clears node when the node goes, so that a
-// refresh still queued for it is skipped. Read and written in the GUI thread only; workers
-// merely keep the token alive.
+// refresh still queued for it is skipped; while node is set, monitors is the lifecycle its
+// reports go to. Read and written in the GUI thread only; workers merely keep the token alive.
 struct TNodeToken {
     TShellNode* node = nullptr;
+    shelltree::NodeMonitors* monitors = nullptr;
 };
 
 // The worker that watches one folder node's folder (its own entries, not its subfolders) and

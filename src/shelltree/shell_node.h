@@ -13,8 +13,9 @@ class TShellTree;
 class TDiscMonitorThread;
 struct TNodeToken;
 namespace shelltree {
+class NodeMonitors;
 class ShellNodeModel;
-}
+} // namespace shelltree
 
 // The shell data of one node. The node owns both lists and holds one reference on each folder.
 struct TNodeInfo {
@@ -41,10 +42,10 @@ class TShellNode : public QTreeWidgetItem {
     TShellNode& operator=(const TShellNode&) = delete;
 
     bool FolderBound = false;
-    bool MonitorStarted = false;
+    bool MonitorStarted = false; // watched; set and cleared by the tree's NodeMonitors
     TNodeInfo Info;
     bool CheckState = false;
-    TDiscMonitorThread* Monitor = nullptr;
+    TDiscMonitorThread* Monitor = nullptr; // the same: none when the folder has no path
 
     // The image, the selected image and the overlay from the item's icons and attributes.
     virtual void UpdateImages();
@@ -91,6 +92,7 @@ class TShellNode : public QTreeWidgetItem {
 
   private:
     friend class TShellTree;
+    friend class shelltree::NodeMonitors;
     friend class shelltree::ShellNodeModel;
     shelltree::ShellNodeModel* m_model;
     // The parent a new node will be added to at the end of the listing that made it.

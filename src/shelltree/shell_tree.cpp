@@ -69,14 +69,12 @@ TShellTree::~TShellTree() {
     releaseDeviceWindow();
     // The nodes go first: they end their monitors and give their lists back to the allocator.
     RootNode = nullptr;
-    holdRefreshes(); // nothing is refreshed any more
-    retireNodes(topLevelNodes());
+    m_monitors.endAll(topLevelNodes());
     clear();
     m_model.setDesktopID(nullptr);
-    idlFree(allocator(), DesktopID);
-    idlFree(allocator(), UserRootID);
-    idlFree(allocator(), DrivesID);
-    DesktopID = UserRootID = DrivesID = nullptr;
+    DesktopID.reset();
+    UserRootID.reset();
+    DrivesID.reset();
     DrivesFolder.reset();
 }
 
@@ -108,18 +106,16 @@ void TShellTree::windowCreated() {
         return id.release();
     };
     m_model.setDesktopID(nullptr);
-    idlFree(allocator(), DesktopID);
-    idlFree(allocator(), DrivesID);
-    DesktopID = special(CSIDL_DESKTOP);
-    DrivesID = special(CSIDL_DRIVES);
-    m_model.setDesktopID(DesktopID);
+    DesktopID.reset(special(CSIDL_DESKTOP));
+    DrivesID.reset(special(CSIDL_DRIVES));
+    m_model.setDesktopID(DesktopID.get());
     DrivesFolder.reset();
-    if (DrivesID) {
+    if (DrivesID.get()) {
         std::shared_ptr<ShellFolder> drives;
-        if (Succeeded(desktopFolder()->BindToObject(DrivesID, &drives)))
+        if (Succeeded(desktopFolder()->BindToObject(DrivesID.get(), &drives)))
             DrivesFolder = std::move(drives);
     }
-    SetUserRootPIDL(DesktopID);
+    SetUserRootPIDL(DesktopID.get());
     workOutOwnerWindow();
     if (!m_loading)
         Rebuild(RebuildMode::RootKindChanged);
@@ -169,20 +165,18 @@ void TShellTree::beginUpdate() {
 void TShellTree::endUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0) {
         setUpdatesEnabled(true);
-        if (!refreshHeld() && !m_deferredRefreshes.empty())
-            releaseRefreshes();
+        m_monitors.nodesSettled();
     }
 }
 
 void TShellTree::listingBegins() {
     beginUpdate();
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    ++m_listingDepth;
+    m_monitors.listingBegins();
 }
 
 void TShellTree::listingEnds() {
-    if (--m_listingDepth == 0 && !m_toResume.empty())
-        resumeStartedMonitors();
+    m_monitors.listingEnds();
     QApplication::restoreOverrideCursor();
     endUpdate();
 }
@@ -193,7 +187,7 @@ void TShellTree::imagesChanged(TShellNode& node, bool changed) {
 }
 
 void TShellTree::nodeDestroyed(TShellNode& node) {
-    destroyNodeMonitor(&node);
+    m_monitors.stop(node);
     if (RootNode == &node)
         RootNode = nullptr;
 }
@@ -252,10 +246,7 @@ void TShellTree::setOptions(TVisOptions value) {
     const std::uint32_t filter = FILE_NOTIFY_CHANGE_ATTRIBUTES |
                                  ((value & TF_FOLDERS) ? FILE_NOTIFY_CHANGE_DIR_NAME : 0) |
                                  ((value & TF_NONFOLDERS) ? FILE_NOTIFY_CHANGE_FILE_NAME : 0);
-    if (filter != NotifyFilter) {
-        NotifyFilter = filter;
-        SetMonitorFilter(filter);
-    }
+    m_monitors.setFilter(filter, topLevelNodes());
     if (value == m_model.rules.options)
         return;
     m_model.rules.options = value;
@@ -316,14 +307,12 @@ void TShellTree::setCheckBoxes(bool value) {
 
 void TShellTree::SetUserRootPIDL(CPidl ID) {
     if (!ID)
-        ID = DesktopID;
-    if (UserRootID && ID) {
-        if (comparesEqual(desktopFolder()->CompareIDs(0, ID, UserRootID)))
+        ID = DesktopID.get();
+    if (UserRootID.get() && ID) {
+        if (comparesEqual(desktopFolder()->CompareIDs(0, ID, UserRootID.get())))
             return;
     }
-    Pidl copy = idlCopy(allocator(), ID);
-    idlFree(allocator(), UserRootID);
-    UserRootID = copy;
+    UserRootID.reset(idlCopy(allocator(), ID)); // the copy first: ID may be the one held
     if (m_rootPIDL == TPidls::PIDL_USERDEFINED && m_rootUsePIDL)
         Rebuild(RebuildMode::RootPidlChanged);
 }
@@ -364,7 +353,7 @@ void TShellTree::CreateRoot() {
     };
     if (m_rootUsePIDL) {
         if (m_rootPIDL == TPidls::PIDL_USERDEFINED) {
-            id = idlCopy(allocator(), UserRootID);
+            id = idlCopy(allocator(), UserRootID.get());
         } else {
             id = special(csidlOf(m_rootPIDL));
             if (!id)

@@ -2,10 +2,13 @@
 // The shell tree's view: the control on QTreeWidget with its published properties and events,
 // its root and rebuilds (shell_tree.cpp), expanding, collapsing and the expand buttons of rows
 // about to be drawn (shell_tree_listing.cpp), the selection, check boxes, label editing and the
-// wheel (shell_tree_select.cpp), and where the monitors, the device window and the context
-// menu join it (shell_tree_hooks.cpp). The nodes and their merge are the node model's
-// (shell_node_model.h); the monitors are TDiscMonitorThread's (disc_monitor_thread.h).
+// wheel (shell_tree_select.cpp), and where the device window and the context menu join it
+// (shell_tree_hooks.cpp). The tree is the host of two parts that know no widget: the node
+// model with its listing and merge (shell_node_model.h), and the lifecycle of the folder
+// monitors that watch its nodes (node_monitors.h; the threads are TDiscMonitorThread's).
+#include "node_monitors.h"
 #include "shell/shell_namespace.h"
+#include "shell/task_allocator.h"
 #include "shell_node.h"
 #include "shell_node_model.h"
 #include "shell_tree_dbt.h"
@@ -20,7 +23,6 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <unordered_set>
 #include <vector>
 
 // A tree view over the shell namespace: the desktop, My Computer, drives, folders and, when
@@ -32,9 +34,10 @@
 namespace platform {
 class MountWatcher;
 }
-struct TNodeToken;
 
-class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
+class TShellTree : public QTreeWidget,
+                   public shelltree::ShellNodeModel::Host,
+                   private shelltree::NodeMonitors::Client {
     Q_OBJECT
     // First of the members: the published events below are its fields.
     shelltree::ShellNodeModel m_model;
@@ -82,8 +85,8 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     void setOptions(TVisOptions value);
     [[nodiscard]] std::string Path() const;
     void setPath(const std::string& value);
-    [[nodiscard]] bool UpdAutoThread() const { return m_updAutoThread; }
-    void setUpdAutoThread(bool value) { m_updAutoThread = value; }
+    [[nodiscard]] bool UpdAutoThread() const { return m_monitors.enabled(); }
+    void setUpdAutoThread(bool value) { m_monitors.setEnabled(value); }
     [[nodiscard]] bool UpdAuto() const { return m_updAuto; }
     void setUpdAuto(bool value) { m_updAuto = value; }
     [[nodiscard]] bool UpdAutoRec() const { return m_updAutoRec; }
@@ -143,7 +146,7 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     [[nodiscard]] TShellNode* rootNode() const { return RootNode; }
     [[nodiscard]] TShellNode* topNode(int index) const;
     [[nodiscard]] bool rootBuilt() const { return RootBuilt; }
-    [[nodiscard]] std::uint32_t notifyFilter() const { return NotifyFilter; }
+    [[nodiscard]] std::uint32_t notifyFilter() const { return m_monitors.filter(); }
     [[nodiscard]] const std::vector<std::string>& masks() const { return m_model.rules.masks; }
     [[nodiscard]] shell::OwnerWindow ownerWindow() const { return m_model.OwnerWindow; }
     // The owner handed to shell calls that may show something: none without ShowMessages.
@@ -153,8 +156,8 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
         return m_model.desktopFolder();
     }
     [[nodiscard]] shelltree::ShellNodeModel& model() { return m_model; }
-    [[nodiscard]] shell::CPidl desktopID() const { return DesktopID; }
-    [[nodiscard]] shell::CPidl drivesID() const { return DrivesID; }
+    [[nodiscard]] shell::CPidl desktopID() const { return DesktopID.get(); }
+    [[nodiscard]] shell::CPidl drivesID() const { return DrivesID.get(); }
     [[nodiscard]] const std::string& pendingPath() const { return PendingPath; }
 
     // The update bracket of the node collection; brackets nest.
@@ -198,15 +201,13 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
         return SystemImages;
     }
 
-    // The monitor refresh a node's monitor hands to the GUI thread (see shell_tree_hooks.cpp).
-    void monitorRefresh(const std::shared_ptr<TNodeToken>& token);
     // A device broadcast of the device window: a volume arrived or went.
     void DeviceChanged(std::uint32_t event, const DEV_BROADCAST_HDR* header);
     [[nodiscard]] QObject* deviceWindow() const { return DeviceWindow; }
     // The rectangle of a node's caption, in the viewport's coordinates.
     [[nodiscard]] QRect captionRect(TShellNode* node) const;
     // Monitor refreshes handed to this tree so far, whatever they did (tests).
-    [[nodiscard]] int monitorReports() const { return m_monitorReports; }
+    [[nodiscard]] int monitorReports() const { return m_monitors.reports(); }
 
     // Virtual operations.
     virtual void InitImageList();
@@ -235,8 +236,8 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     void listingBegins() override;
     void listingEnds() override;
     void nodeMade(TShellNode& node) override { applyCheckBox(&node); }
-    void watch(TShellNode& node) override { StartMonitor(&node); }
-    void retireNodes(const QList<QTreeWidgetItem*>& nodes) override;
+    void watch(TShellNode& node) override { m_monitors.watch(node); }
+    void retireNodes(const QList<QTreeWidgetItem*>& nodes) override { m_monitors.retire(nodes); }
     void imagesChanged(TShellNode& node, bool changed) override;
     void nodeDestroyed(TShellNode& node) override;
     void nodeRenamed(TShellNode& node) override { fireChange(&node); }
@@ -258,53 +259,29 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     void setExpandedQuietly(TShellNode* node, bool expanded);
     void fireChange(TShellNode* node);
 
-    // Hooks of the monitors and the context menu (shell_tree_hooks.cpp).
-    // A monitor for node, resumed with the others started meanwhile on the next turn of the
-    // event loop (at the end of the outermost listing when one is under way).
-    void StartMonitor(TShellNode* node);
-    void StopMonitor(TShellNode* node);
-    void StopMonitorsBelow(TShellNode* node);
-    void SetMonitorFilter(std::uint32_t filter);
-    void destroyNodeMonitor(TShellNode* node);
+    // The monitors' client.
+    [[nodiscard]] bool nodesChanging() const override { return m_updateDepth > 0; }
+    void folderChanged(TShellNode& node) override;
+
+    // Hooks of the device window and the context menu (shell_tree_hooks.cpp).
     void createDeviceWindow();
     void releaseDeviceWindow();
     void contextMenuRequest(const QPoint& position, bool fromKeyboard);
     void UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* header, TShellNode* drives);
     void ReloadNode(TShellNode* node);
     [[nodiscard]] QList<QTreeWidgetItem*> topLevelNodes() const;
-    // The monitors of the descendants of node that a collapse ends: running ones and failed
-    // ones, taken from their nodes.
-    void takeMonitorsBelow(TShellNode* node, std::vector<TDiscMonitorThread*>& running,
-                           std::vector<TDiscMonitorThread*>& failed);
-    void runMonitorRefresh(TShellNode* node);
-    [[nodiscard]] bool refreshHeld() const { return m_updateDepth > 0 || m_monitorHold > 0; }
-    void holdRefreshes() { ++m_monitorHold; }
-    void releaseRefreshes();
-    void runDeferredRefreshes();
-    std::shared_ptr<TNodeToken> tokenOf(TShellNode* node);
-    void resumeStartedMonitors();
 
+    shelltree::NodeMonitors m_monitors{*this};
     platform::MountWatcher* m_devices = nullptr;
-    // Monitors started during a listing, or when rows are drawn; they are resumed once the
-    // outermost listing has ended and the GUI thread has shown it (the next turn of the event
-    // loop), so that threads starting do not compete with what the user waits for.
-    int m_listingDepth = 0;
-    std::unordered_set<TDiscMonitorThread*> m_toResume;
-    bool m_resumePosted = false;
-    int m_monitorHold = 0; // waits for monitors under way: their refreshes must wait
-    std::vector<std::shared_ptr<TNodeToken>> m_deferredRefreshes;
-    bool m_flushPosted = false;
-    int m_monitorReports = 0;
 
     std::string PendingPath;
     QObject* DeviceWindow = nullptr; // the hidden window of device-change broadcasts
-    shell::Pidl DesktopID = nullptr;
+    shell::PidlHolder DesktopID{m_model.allocator()};
     std::shared_ptr<shell::ShellFolder> DrivesFolder;
-    shell::Pidl DrivesID = nullptr;
+    shell::PidlHolder DrivesID{m_model.allocator()};
     bool RootBuilt = false;
     bool ImagesReady = false;
-    shell::Pidl UserRootID = nullptr;
-    std::uint32_t NotifyFilter = FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_DIR_NAME;
+    shell::PidlHolder UserRootID{m_model.allocator()};
     std::shared_ptr<const shell::SystemImageList> SystemImages;
     TShellNode* RootNode = nullptr;
 
@@ -312,7 +289,6 @@ class TShellTree : public QTreeWidget, public shelltree::ShellNodeModel::Host {
     bool m_rootUsePIDL = true;
     TPidls m_rootPIDL = TPidls::PIDL_DESKTOP;
     std::string m_rootDir = "C:\\";
-    bool m_updAutoThread = true;
     bool m_updAuto = true;
     bool m_updAutoRec = false;
     bool m_showIcons = true;

@@ -67,5 +67,5 @@ void TShellTree::nodeCollapsed(QTreeWidgetItem* item) {
         setExpandedQuietly(node, true);
         return;
     }
-    StopMonitorsBelow(node);
+    m_monitors.stopBelow(*node);
 }
