@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ class RunFixture : public ::testing::Test {
         TSettings.loglocation = "L:";
         TSettings.alloweddrive = "All";
         TSettings.defaultdest = "E:\\Backup";
+        // The cleaning's own removal, unasked: the cases of the trash and of the guard turn
+        // them on. (The guard still asks for a source that holds no folder.)
+        TSettings.movetotrash = false;
+        TSettings.guardpercent = 100;
+        TSettings.guardfiles = std::numeric_limits<int>::max();
         runwide = RunWideState{};
     }
     void TearDown() override { runwide = RunWideState{}; }
