@@ -39,6 +39,8 @@ enum class LinkRule { Refuse, Follow };
 //   DirNotEmpty        removeChild of a folder that still holds entries
 //   AlreadyExists      createChild where a folder or file of that name is
 // and whatever the fault hook answers for the child's host path.
+struct TrashedItem;
+
 class FolderHandle {
   public:
     static constexpr int DescriptorReserve = 16;
@@ -99,6 +101,9 @@ class FolderHandle {
 
   private:
     friend class FolderListing;
+    // The trash renames a child out of the held folder by the same descriptor.
+    friend WinError moveChildToTrash(const FolderHandle& parent, const std::string& name,
+                                     TrashedItem* where);
     struct Descriptor;
     // The descriptor and name that fstatat, mkdirat and unlinkat take for a child.
     // For a path-held folder, dirFd is a descriptor of the folder itself, opened for this one
