@@ -87,8 +87,10 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
 
     runwide.running = true;
     m_host.runEvent(RunEvent::Started, -1);
+    m_progress.expected = keptCount(path);
     tellProgress();
-    m_progress.expected = expectedCount(path, destinations);
+    if (m_progress.expected < 0)
+        m_progress.expected = mirrorCount(destinations);
     if (runwide.stoprequested)
         return endEarly();
 

@@ -177,10 +177,11 @@ class RunEngine {
     // The preview's own lines and the progress told to the host.
     void reportPreviewTotals();
     void tellProgress(bool finished = false);
-    // The count the progress is measured against: the last completed run's, else the folders
-    // in the items' destinations (counted now); -1 when neither is known.
-    std::int64_t expectedCount(const std::string& path,
-                               const std::vector<std::string>& destinations);
+    // The count the progress is measured against: the last completed run's (keptCount), else
+    // the folders in the items' destinations, counted before the walk (mirrorCount); -1 when
+    // neither is known.
+    [[nodiscard]] std::int64_t keptCount(const std::string& path) const;
+    std::int64_t mirrorCount(const std::vector<std::string>& destinations);
     std::int64_t countMirror(const std::string& destination);
     // What an earlier item of a preview left at a destination child: on disk as it is, made
     // (there, not on disk), or gone (not there whatever the disk has).

@@ -24,13 +24,16 @@ void RunEngine::tellProgress(bool finished) {
     m_host.progress(m_progress);
 }
 
-std::int64_t RunEngine::expectedCount(const std::string& path,
-                                      const std::vector<std::string>& destinations) {
+std::int64_t RunEngine::keptCount(const std::string& path) const {
+    if (runwide.pastemode)
+        return -1;
+    return stored::lastRunCount(TSettings.programdir, path).value_or(-1);
+}
+
+std::int64_t RunEngine::mirrorCount(const std::vector<std::string>& destinations) {
     // A paste makes a new folder: nothing to measure against.
     if (runwide.pastemode)
         return -1;
-    if (const auto kept = stored::lastRunCount(TSettings.programdir, path))
-        return *kept;
     std::int64_t n = 0;
     for (const auto& t : destinations) {
         n += countMirror(t);

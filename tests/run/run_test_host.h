@@ -27,6 +27,7 @@ class ScriptHost : public run::RunHost {
     std::vector<std::string> statuses;
     std::vector<run::RunEvent> events;
     std::vector<int> started; // the items begun, by index
+    std::vector<run::RunProgress> progressSeen;
     bool escape = false;
     std::function<void()> onInput; // called whenever the window would handle its input
     int inputCalls = 0;
@@ -47,6 +48,7 @@ class ScriptHost : public run::RunHost {
         escape = false;
         return stop;
     }
+    void progress(const run::RunProgress& p) override { progressSeen.push_back(p); }
     void runEvent(run::RunEvent event, int j) override {
         events.push_back(event);
         if (event == run::RunEvent::ItemStarted)
