@@ -50,7 +50,7 @@ TEST_F(VekrunCli, HelpAndVersionPrintToStandardOutput) {
     VekrunChild help({"--help"});
     EXPECT_EQ(help.finish(), 0);
     for (const char* option : {"--ini", "--volume", "--no-log", "--answer", "--dry-run",
-                               "--no-read-ahead", "--read-ahead", "--version"})
+                               "--no-trash", "--no-read-ahead", "--read-ahead", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
     EXPECT_EQ(help.out.rfind("Usage: vekrun ", 0), 0u) << help.out;
     EXPECT_TRUE(help.err.empty()) << help.err;
