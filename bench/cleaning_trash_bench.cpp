@@ -59,9 +59,9 @@ void makeSubtree(const fs::path& top) {
     const std::string bytes(100, 'x');
     for (int i = 0; i < 10; ++i) {
         for (int j = 0; j <= 4; ++j) {
-            const fs::path folder = j == 0 ? top / ("s" + std::to_string(i))
-                                           : top / ("s" + std::to_string(i)) /
-                                                 ("t" + std::to_string(j));
+            const fs::path folder =
+                j == 0 ? top / ("s" + std::to_string(i))
+                       : top / ("s" + std::to_string(i)) / ("t" + std::to_string(j));
             fs::create_directories(folder);
             for (int f = 0; f < 4; ++f)
                 std::ofstream(folder / ("f" + std::to_string(f) + ".txt")) << bytes;
@@ -88,8 +88,7 @@ double timedRun(const fs::path& work, int count, bool trash, bool& allGone) {
     engine.setOptions(options);
     runwide = RunWideState{};
     const auto t0 = std::chrono::steady_clock::now();
-    const auto outcome =
-        engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"});
+    const auto outcome = engine.run("L:\\p.vek", {"S:\\data"}, {"e:\\VEKcopy_drive_S\\data"});
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     allGone = outcome == run::RunOutcome::Completed && runwide.foldersremoved == count * 51 &&
@@ -118,8 +117,7 @@ int main(int argc, char** argv) {
     map.map('E', (work / "E").string());
     map.map('L', (work / "L").string());
     platform::installDriveMap(map);
-    std::ofstream(work / "L" / "p.vek")
-        << stored::ProjectFile::compose("e:", "HD", {"S:\\data"});
+    std::ofstream(work / "L" / "p.vek") << stored::ProjectFile::compose("e:", "HD", {"S:\\data"});
     TSettings = stored::Settings{};
     TSettings.alloweddrive = "All";
     TSettings.loglocation = "L:";

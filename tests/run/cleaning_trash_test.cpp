@@ -175,14 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CleaningTrash, WhatWentToTheTrashIsRestoredByMovingItBack) {
     drives.makeTree("S:\\", {"data\\kept\\"});
     drives.makeTree(Dest, OldWithFiles);
-    const auto before = drives.listTree(Dest);
+    const auto treeBefore = drives.listTree(Dest);
     ASSERT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     const auto info = trashchecks::readTrashInfo(trash() + "/info/old.trashinfo");
     ASSERT_TRUE(info.valid) << info.path;
     const std::string original = trashchecks::percentDecoded(info.path);
     EXPECT_EQ(original, drives.host(Dest + "\\old"));
     fs::rename(trash() + "/files/old", original);
-    EXPECT_EQ(drives.listTree(Dest), before);
+    EXPECT_EQ(drives.listTree(Dest), treeBefore);
     EXPECT_EQ(drives.readFile(Dest + "\\old\\sub\\b.txt"), "22");
 }
 
