@@ -580,9 +580,8 @@ void RunEngine::giveUpLog() {
 
 void RunEngine::processnoodstop() {
     m_host.handleWaitingInput();
-    if (!m_host.stopAsked(m_options.dryRun
-                              ? "You really want to stop the preview"
-                              : "You really want to stop the execution of the project"))
+    // A preview is stopped as a run is, with the same question.
+    if (!m_host.stopAsked("You really want to stop the execution of the project"))
         return;
     m_emergencyStop = true;
     runwide.stoprequested = true;

@@ -150,7 +150,7 @@ TEST_F(Preview, EscapeStopsIt) {
     host.boxes.answerYes();
     engine.setOptions({run::Volume::Normal, true, true});
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Stopped);
-    EXPECT_TRUE(host.boxes.wasShown("You really want to stop the preview"));
+    EXPECT_TRUE(host.boxes.wasShown("You really want to stop the execution of the project"));
     EXPECT_TRUE(
         host.hasLine("Emergency stop executed by user... project not completely finished!!"));
     EXPECT_TRUE(host.hasLineStartingWith("Preview: "));
