@@ -54,18 +54,7 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& destinations) {
     const RunLog::HeldForRun logHeld(m_log);
     const FlagScope inRun(m_inRun);
-    m_unreadable = 0;
-    m_notRemoved = 0;
-    m_skippedItems = 0;
-    m_logGivenUp = false;
-    m_emergencyStop = false;
-    m_preview.clear();
-    m_previewNext.clear();
-    m_previewRemoved = {};
-    m_previewRemovedTops = 0;
-    m_previewTrashedTops = 0;
-    m_progress = RunProgress{};
-    m_progress.preview = m_options.dryRun;
+    resetRunState();
     if (!checkSources(sources))
         return RunOutcome::SourceMissing;
     runwide.stoprequested = false;
@@ -111,6 +100,21 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     if (!m_options.dryRun && !runwide.pastemode && m_skippedItems == 0)
         (void)stored::keepRunCount(TSettings.programdir, path, m_progress.done);
     return RunOutcome::Completed;
+}
+
+void RunEngine::resetRunState() {
+    m_unreadable = 0;
+    m_notRemoved = 0;
+    m_skippedItems = 0;
+    m_logGivenUp = false;
+    m_emergencyStop = false;
+    m_preview.clear();
+    m_previewNext.clear();
+    m_previewRemoved = {};
+    m_previewRemovedTops = 0;
+    m_previewTrashedTops = 0;
+    m_progress = RunProgress{};
+    m_progress.preview = m_options.dryRun;
 }
 
 // Every source must be there; a file passes here and is refused per item below.

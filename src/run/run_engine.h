@@ -94,6 +94,7 @@ class RunEngine {
 
   private:
     // The steps of run().
+    void resetRunState();
     bool checkSources(const std::vector<std::string>& sources);
     std::optional<RunOutcome> checkDestination(const std::string& path,
                                                const std::vector<std::string>& sources,
