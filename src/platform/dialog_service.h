@@ -17,6 +17,11 @@ class DialogService {
     virtual void message(MsgKind kind, const std::string& text) = 0;
     // A box with Yes and No; closing it without a button counts as No.
     [[nodiscard]] virtual bool askYesNo(MsgKind kind, const std::string& text) = 0;
+    // A box with Yes and No whose default is No: Enter, Escape and closing the box all answer
+    // No, so that only a deliberate Yes goes on (a question before something is lost for good).
+    [[nodiscard]] virtual bool askYesNoDefaultNo(MsgKind kind, const std::string& text) {
+        return askYesNo(kind, text);
+    }
     // The text-input box; nothing when cancelled.
     [[nodiscard]] virtual std::optional<std::string>
     inputBox(const std::string& title, const std::string& prompt, const std::string& initial) = 0;

@@ -1,6 +1,7 @@
 #include "console_host.h"
 
 #include "run_state.h"
+#include "run_texts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,10 @@ extern "C" void onInterrupt(int) {
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // How long report lines may wait in the buffer when they do not go to a terminal.
 constexpr auto FlushInterval = std::chrono::milliseconds(100);
+// The status line is rewritten at most this often.
+constexpr auto StatusInterval = std::chrono::milliseconds(100);
+// Back to the line's start, and the rest of the line cleared.
+constexpr const char* LineStart = "\r\x1b[K";
 
 const char* kindText(platform::MsgKind kind) {
     switch (kind) {
@@ -52,6 +57,7 @@ bool outputsAreOneFile() {
 } // namespace
 
 void ConsoleDialogs::message(platform::MsgKind kind, const std::string& text) {
+    makeRoom();
     const bool toldAlready = !m_lastReported.empty() && text == m_lastReported;
     m_lastReported.clear();
     std::fflush(stdout);
@@ -61,14 +67,60 @@ void ConsoleDialogs::message(platform::MsgKind kind, const std::string& text) {
 }
 
 bool ConsoleDialogs::askYesNo(platform::MsgKind kind, const std::string& text) {
+    makeRoom();
     m_lastReported.clear();
     std::fflush(stdout);
     std::fprintf(stderr, "%s%s [%s]\n", kindText(kind), text.c_str(), m_answer ? "Yes" : "No");
     return m_answer;
 }
 
-ConsoleHost::ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out)
-    : m_dialogs(dialogs), m_out(out), m_lineByLine(isatty(fileno(out)) == 1) {}
+std::string statusLineText(const RunProgress& p) {
+    std::string text = p.preview ? "Preview: folders done: " : "Folders done: ";
+    text += withThousands(p.done);
+    if (p.expected >= 0)
+        text += " of " + withThousands(p.expected);
+    const std::int64_t seconds = p.elapsedMs / 1000;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    text += ", removed: " + withThousands(p.removed) + ", added: " + withThousands(p.added) +
+            ", elapsed: " + clock;
+    return text;
+}
+
+ConsoleHost::ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out, std::FILE* status)
+    : m_dialogs(dialogs), m_out(out), m_lineByLine(isatty(fileno(out)) == 1),
+      m_status(status != nullptr && isatty(fileno(status)) == 1 ? status : nullptr) {
+    if (m_status)
+        m_dialogs.beforeOutput([this] { clearStatus(); });
+}
+
+void ConsoleHost::progress(const RunProgress& p) {
+    if (!m_status)
+        return;
+    if (p.finished) {
+        clearStatus();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastStatus < StatusInterval)
+        return;
+    m_lastStatus = now;
+    // Report lines on the same terminal come first.
+    if (m_lineByLine && m_pending)
+        flush();
+    std::fprintf(m_status, "%s%s", LineStart, statusLineText(p).c_str());
+    std::fflush(m_status);
+    m_statusShown = true;
+}
+
+void ConsoleHost::clearStatus() {
+    if (!m_statusShown)
+        return;
+    std::fputs(LineStart, m_status);
+    std::fflush(m_status);
+    m_statusShown = false;
+}
 
 void ConsoleHost::catchInterrupt() {
     struct sigaction action;
@@ -88,6 +140,9 @@ bool ConsoleHost::interrupted() {
 void ConsoleHost::addReportLine(const std::string& text) {
     if (m_outClosed)
         return;
+    // A line for the terminal takes the status line's place; the next progress writes it anew.
+    if (m_lineByLine)
+        clearStatus();
     std::fwrite(text.data(), 1, text.size(), m_out);
     std::fputc('\n', m_out);
     m_dialogs.reported(m_out == stdout ? text : std::string());

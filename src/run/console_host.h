@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace run {
 
@@ -17,6 +19,10 @@ class ConsoleDialogs : public platform::DialogService {
     explicit ConsoleDialogs(bool answer) : m_answer(answer) {}
     void message(platform::MsgKind kind, const std::string& text) override;
     bool askYesNo(platform::MsgKind kind, const std::string& text) override;
+    // The same one answer: a run that must not go on unasked is started with --answer no.
+    bool askYesNoDefaultNo(platform::MsgKind kind, const std::string& text) override {
+        return askYesNo(kind, text);
+    }
     std::optional<std::string> inputBox(const std::string&, const std::string&,
                                         const std::string&) override {
         return std::nullopt;
@@ -31,20 +37,33 @@ class ConsoleDialogs : public platform::DialogService {
 
     // The report line just written to standard output (empty: none since the last box).
     void reported(const std::string& line) { m_lastReported = line; }
+    // Called before a box or a question is written (the status line makes room for it).
+    void beforeOutput(std::function<void()> call) { m_beforeOutput = std::move(call); }
 
   private:
+    void makeRoom() {
+        if (m_beforeOutput)
+            m_beforeOutput();
+    }
     bool m_answer;
     std::string m_lastReported;
+    std::function<void()> m_beforeOutput;
 };
+
+// The status line of a run on a terminal: folders done (of those expected, when known),
+// removed, added and the time elapsed.
+std::string statusLineText(const RunProgress& progress);
 
 // The run shown on a terminal: report lines on standard output, the emergency stop by SIGINT,
 // SIGTERM or SIGHUP (taken at once, without a question). Lines reach a terminal one by one and
 // anything else within a tenth of a second, and before every box or question. An output that fails
 // (a reader that went away) is written no more; the run and its log go on. The volume and the log
-// are the engine's options.
+// are the engine's options. When standard error is a terminal it shows one status line, rewritten
+// in place at most ten times a second and cleared at the end; a pipe or a file gets none.
 class ConsoleHost : public RunHost {
   public:
-    ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out);
+    // status: the stream of the status line when it is a terminal (none when null).
+    ConsoleHost(ConsoleDialogs& dialogs, std::FILE* out, std::FILE* status = stderr);
 
     // Installs the handlers of the stop signals (a second one of a kind ends the program the
     // ordinary way) and ignores SIGPIPE, so that a closed output does not end the run.
@@ -59,6 +78,7 @@ class ConsoleHost : public RunHost {
     void addReportLine(const std::string& text) override;
     void handleWaitingInput() override;
     bool stopAsked(const std::string&) override;
+    void progress(const RunProgress& progress) override;
 
     // Writes out what is still buffered.
     void flush();
@@ -66,6 +86,7 @@ class ConsoleHost : public RunHost {
   private:
     void checkOutput();
     void waitForStopSignal();
+    void clearStatus();
 
     ConsoleDialogs& m_dialogs;
     std::FILE* m_out;
@@ -74,6 +95,9 @@ class ConsoleHost : public RunHost {
     std::chrono::steady_clock::time_point m_lastFlush{};
     bool m_outClosed = false;
     bool m_pause = false;
+    std::FILE* m_status = nullptr; // the terminal of the status line; null: no status line
+    bool m_statusShown = false;
+    std::chrono::steady_clock::time_point m_lastStatus{};
 };
 
 } // namespace run

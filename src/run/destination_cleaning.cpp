@@ -172,9 +172,10 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
 // one that has turned into a link since goes as the link, nothing behind it touched.
 void RunEngine::cleanFolder(const std::string& source, const std::string& destination,
                             CleaningSource& src, const FolderHandle& dst) {
-    using platform::MsgKind;
     if (m_readAhead)
         m_readAhead->entering(dst.hostPath());
+    if (!m_quiet)
+        tellProgress();
     // Kinds come with the listing; attributes are looked up for folders only, so the files a
     // user keeps in the mirror cost nothing.
     platform::FolderListing listing(dst);
@@ -188,95 +189,123 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
         if (runwide.stoprequested)
             return;
         // Files, links included, are left alone; only real folders are looked at.
-        if (!entry.isDirectory)
-            continue;
-        const std::string& name = entry.name;
-        const std::string subSource = source + "\\" + name;
-        const std::string subDestination = destination + "\\" + name;
-
-        // Another mount is never entered nor removed: what lies there is not this item's.
-        bool mountPoint = false;
-        if (const auto e = dst.childIsMountPoint(name, mountPoint); !platform::succeeded(e)) {
-            reportUnreadable(subDestination, e, "Nothing removed from it.");
-            continue;
-        }
-        if (mountPoint) {
-            reportMountPoint(subDestination);
-            continue;
-        }
-
-        const auto counterpart = counterpartOf(src.handle(), name, subSource);
-        if (counterpart.isDirectory()) {
-            if (reportsDetail())
-                report("getting into dir " + name + " from " + destination, 0);
-            cleanChild(src, dst, name, subSource, subDestination);
-            continue;
-        }
-        if (!counterpart.exists() && !isNotThere(counterpart.error)) {
-            // Whether the source still has this folder cannot be told (no access, an I/O
-            // error): the mirror keeps it rather than lose it to a flaky source.
-            ++m_unreadable;
-            report("ERROR: " + subSource + " cannot be read (" +
-                       platform::winErrorText(counterpart.error) + ") " + subDestination + " kept.",
-                   1);
-            continue;
-        }
-        // Removed only on evidence: the source folder's listing, read in full, has no folder
-        // of that name. A look that says "not there" (or "a file") for a name the listing
-        // shows is a source that cannot be read right now, not a superfluous folder.
-        platform::WinError why = platform::WinError::Success;
-        const auto listed = src.listed(name, why);
-        if (listed == CleaningSource::Listed::Unknown) {
-            if (src.takeReport())
-                reportUnreadable(source, why, "Nothing removed from " + destination + ".");
-            continue;
-        }
-        if (listed == CleaningSource::Listed::Folder ||
-            (listed == CleaningSource::Listed::Other && !counterpart.exists())) {
-            ++m_unreadable;
-            report("ERROR: " + subSource + " cannot be read (" +
-                       platform::winErrorText(counterpart.exists()
-                                                  ? platform::WinError::DirectoryInvalid
-                                                  : counterpart.error) +
-                       ") " + subDestination + " kept.",
-                   1);
-            continue;
-        }
-
-        report("trying to delete directory " + subDestination + "...", 0);
-        if (dst.childAttributes(name).isReadOnly()) {
-            const std::string text =
-                "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
-            if (!askPastReadOnly(text, text))
-                return;
-        }
-        const std::int32_t below = toolkit::countfoldersIn(dst, name);
-        if (removeFolderTree(dst, name, subDestination)) {
-            runwide.foldersremoved += below + 1;
-            continue;
-        }
-        ++m_notRemoved;
-        const std::int64_t size = toolkit::foldersizeIn(dst, name);
-        if (size != 0) {
-            report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);
-            if (!m_host.dialogs().askYesNo(
-                    MsgKind::Error, "ERROR: " + subDestination + " (" + std::to_string(size) +
-                                        " bytes) not deleted for unknown reason!" +
-                                        " Continue anyway??")) {
-                report("User stop", 1);
-                runwide.stoprequested = true;
-                return;
-            }
-            report("User decides to continue", 1);
-        } else {
-            report("Folder: " + subDestination +
-                       " could not be removed! Please remove it manually if you should want it "
-                       "completely removed.",
-                   0);
-        }
+        if (entry.isDirectory && !cleanEntry(source, destination, src, dst, entry.name))
+            return;
     }
     if (!runwide.stoprequested && listing.error() != platform::WinError::Success)
         reportUnreadable(destination, listing.error(), "Some of its folders may not be looked at.");
+}
+
+bool RunEngine::cleanEntry(const std::string& source, const std::string& destination,
+                           CleaningSource& src, const FolderHandle& dst, const std::string& name) {
+    const std::string subSource = source + "\\" + name;
+    const std::string subDestination = destination + "\\" + name;
+    // A preview's earlier item would have removed it: nothing of it is left to clean.
+    if (previewSight(subDestination) == Sight::Gone)
+        return true;
+    // Another mount is never entered nor removed: what lies there is not this item's.
+    bool mountPoint = false;
+    if (const auto e = dst.childIsMountPoint(name, mountPoint); !platform::succeeded(e)) {
+        reportUnreadable(subDestination, e, "Nothing removed from it.");
+        return true;
+    }
+    if (mountPoint) {
+        reportMountPoint(subDestination);
+        return true;
+    }
+    if (m_quiet)
+        ++m_guardCount.mirrored;
+    const auto counterpart = counterpartOf(src.handle(), name, subSource);
+    if (counterpart.isDirectory()) {
+        if (reportsDetail())
+            report("getting into dir " + name + " from " + destination, 0);
+        cleanChild(src, dst, name, subSource, subDestination);
+        return true;
+    }
+    if (!superfluousOnEvidence(source, destination, src, name, counterpart))
+        return true;
+    return removeSuperfluous(dst, name, subDestination);
+}
+
+// Removed only on evidence: the source folder's listing, read in full, has no folder of that
+// name. A look that says "not there" (or "a file") for a name the listing shows is a source
+// that cannot be read right now, not a superfluous folder; so is a look that fails.
+bool RunEngine::superfluousOnEvidence(const std::string& source, const std::string& destination,
+                                      CleaningSource& src, const std::string& name,
+                                      const platform::AttrResult& counterpart) {
+    const std::string subSource = source + "\\" + name;
+    const std::string subDestination = destination + "\\" + name;
+    auto kept = [&](platform::WinError why) {
+        // The mirror keeps it rather than lose it to a flaky source.
+        ++m_unreadable;
+        report("ERROR: " + subSource + " cannot be read (" + platform::winErrorText(why) + ") " +
+                   subDestination + " kept.",
+               1);
+        return false;
+    };
+    if (!counterpart.exists() && !isNotThere(counterpart.error))
+        return kept(counterpart.error);
+    platform::WinError why = platform::WinError::Success;
+    const auto listed = src.listed(name, why);
+    if (listed == CleaningSource::Listed::Unknown) {
+        if (src.takeReport())
+            reportUnreadable(source, why, "Nothing removed from " + destination + ".");
+        return false;
+    }
+    if (listed == CleaningSource::Listed::Folder ||
+        (listed == CleaningSource::Listed::Other && !counterpart.exists()))
+        return kept(counterpart.exists() ? platform::WinError::DirectoryInvalid
+                                         : counterpart.error);
+    return true;
+}
+
+// A superfluous folder: asked about when read-only, then removed (or moved to the trash) with
+// everything in it. False when the run must end.
+bool RunEngine::removeSuperfluous(const FolderHandle& dst, const std::string& name,
+                                  const std::string& subDestination) {
+    report("trying to delete directory " + subDestination + "...", 0);
+    if (dst.childAttributes(name).isReadOnly()) {
+        const std::string text =
+            "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
+        if (!askPastReadOnly(text, text))
+            return false;
+    }
+    // Counted before anything goes (the guard's count has its own).
+    const std::int32_t below = m_quiet ? 0 : toolkit::countfoldersIn(dst, name);
+    switch (removeFolderTree(dst, name, subDestination)) {
+    case Removal::Removed:
+        runwide.foldersremoved += below + 1;
+        return true;
+    case Removal::Kept:
+        return true;
+    case Removal::Failed:
+        break;
+    }
+    ++m_notRemoved;
+    return removalFailed(dst, name, subDestination);
+}
+
+bool RunEngine::removalFailed(const FolderHandle& dst, const std::string& name,
+                              const std::string& subDestination) {
+    const std::int64_t size = toolkit::foldersizeIn(dst, name);
+    if (size == 0) {
+        report("Folder: " + subDestination +
+                   " could not be removed! Please remove it manually if you should want it "
+                   "completely removed.",
+               0);
+        return true;
+    }
+    report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);
+    if (!m_host.dialogs().askYesNo(platform::MsgKind::Error,
+                                   "ERROR: " + subDestination + " (" + std::to_string(size) +
+                                       " bytes) not deleted for unknown reason!" +
+                                       " Continue anyway??")) {
+        report("User stop", 1);
+        runwide.stoprequested = true;
+        return false;
+    }
+    report("User decides to continue", 1);
+    return true;
 }
 
 // Goes down into a destination folder the source has too: opened inside the folder held,

@@ -5,14 +5,17 @@
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
+#include "platform/trash.h"
 #include "run_state.h"
 #include "run_texts.h"
 #include "stored/project_file.h"
+#include "stored/run_counts.h"
 #include "stored/settings.h"
 #include "stored/state_folder.h"
 #include "toolkit/myfiletools.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace run {
 
@@ -22,13 +25,36 @@ std::string RunEngine::logPath() {
     return stored::runLogPath(TSettings.loglocation);
 }
 
+void RunEngine::setOptions(const RunOptions& options) {
+    const RunOptions before = m_options;
+    m_options = options;
+    if (m_inRun) {
+        m_options.dryRun = before.dryRun;
+        m_options.trash = before.trash;
+    }
+}
+
+namespace {
+
+// Sets a flag for as long as it lives.
+class FlagScope {
+  public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& m_flag;
+};
+
+} // namespace
+
 RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& destinations) {
     const RunLog::HeldForRun logHeld(m_log);
-    m_unreadable = 0;
-    m_notRemoved = 0;
-    m_logGivenUp = false;
-    m_emergencyStop = false;
+    const FlagScope inRun(m_inRun);
+    resetRunState();
     if (!checkSources(sources))
         return RunOutcome::SourceMissing;
     runwide.stoprequested = false;
@@ -36,14 +62,26 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
         return *refused;
 
     m_start = QDateTime::currentDateTime();
-    m_host.setStatusText(
-        "Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and \"end task\" as "
-        "eventual emergency stop)");
+    m_startClock = std::chrono::steady_clock::now();
+    if (m_options.dryRun) {
+        m_host.setStatusText("Previewing the run, nothing is created or removed... (Use \"ESC\" "
+                             "to stop the preview)");
+        report("PREVIEW: nothing is created or removed, and the run log is not written", 1);
+    } else {
+        m_host.setStatusText("Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and "
+                             "\"end task\" as eventual emergency stop)");
+    }
     report("Start time: " + dateTimeText(m_start), 1);
     report("Project: " + path, 1);
 
     runwide.running = true;
     m_host.runEvent(RunEvent::Started, -1);
+    m_progress.expected = keptCount(path);
+    tellProgress();
+    if (m_progress.expected < 0)
+        m_progress.expected = mirrorCount(destinations);
+    if (runwide.stoprequested)
+        return endEarly();
 
     if (!sources.empty()) {
         runwide.foldersremoved = 0;
@@ -58,7 +96,25 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     endSummary();
 
     runwide.running = false;
+    // The next run of this project measures its progress against this one.
+    if (!m_options.dryRun && !runwide.pastemode && m_skippedItems == 0)
+        (void)stored::keepRunCount(TSettings.programdir, path, m_progress.done);
     return RunOutcome::Completed;
+}
+
+void RunEngine::resetRunState() {
+    m_unreadable = 0;
+    m_notRemoved = 0;
+    m_skippedItems = 0;
+    m_logGivenUp = false;
+    m_emergencyStop = false;
+    m_preview.clear();
+    m_previewNext.clear();
+    m_previewRemoved = {};
+    m_previewRemovedTops = 0;
+    m_previewTrashedTops = 0;
+    m_progress = RunProgress{};
+    m_progress.preview = m_options.dryRun;
 }
 
 // Every source must be there; a file passes here and is refused per item below.
@@ -153,6 +209,12 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
     }
     if (!runwide.pastemode) {
         if (m_destkind != "CDR") {
+            // A preview asks nothing: it shows what would go.
+            const Guard guard = m_options.dryRun ? Guard::Go : guardItem(s, t);
+            if (guard == Guard::Stop)
+                return false;
+            if (guard == Guard::Skip)
+                return true;
             report("Start removing old folders in destination...", 0);
             deletesupr(s, t);
         } else {
@@ -165,6 +227,9 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
     report("Start copying folders to destination...", 0);
     copyltor(s, t);
     report("Status folders added: " + std::to_string(runwide.foldersadded), 0);
+    // The next item of a preview sees the destination as this one would have left it.
+    m_preview.add(m_previewNext);
+    m_previewNext.clear();
     return !runwide.stoprequested;
 }
 
@@ -194,13 +259,38 @@ bool RunEngine::makeDestinationPath(const std::string& destination) {
             report("FATAL ERROR: " + link + " on the way to " + destination + " is a link!", 1);
         return platform::succeeded(e);
     }
-    if (toolkit::isfolder(destination))
+    // A folder an earlier item would have made is there, holding what that item made in it.
+    const Sight sight = previewSight(destination);
+    if (sight == Sight::Made) {
+        m_freshItemDestination = true;
+        return true;
+    }
+    if (sight == Sight::AsOnDisk && toolkit::isfolder(destination))
         return true;
     if (!couldMakeFolderPath(destination))
         return false;
     report("Directory " + destination + " would be created", 1);
+    // The folder and each missing folder above it, for the items after this one.
+    for (std::string p = destination; p.size() > 3;) {
+        m_previewNext.made(p);
+        const auto slash = p.rfind('\\');
+        if (slash == std::string::npos || slash < 2)
+            break;
+        p.resize(slash);
+        const Sight above = previewSight(p);
+        if (above == Sight::Made || (above == Sight::AsOnDisk && toolkit::isfolder(p)))
+            break;
+    }
     m_freshItemDestination = true;
     return true;
+}
+
+RunEngine::Sight RunEngine::previewSight(const std::string& winPath) const {
+    if (!m_options.dryRun || m_preview.empty())
+        return Sight::AsOnDisk;
+    if (m_preview.isMade(winPath))
+        return Sight::Made;
+    return m_preview.isGone(winPath) ? Sight::Gone : Sight::AsOnDisk;
 }
 
 platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
@@ -214,17 +304,75 @@ platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
                                                  : platform::WinError::Success;
 }
 
-bool RunEngine::removeFolderTree(const platform::FolderHandle& parent, const std::string& name,
-                                 const std::string& shownPath) {
-    if (m_options.dryRun) {
-        report(wouldRemoveText(shownPath, contentsOf(parent, name)), 1);
-        return true;
+RunEngine::Removal RunEngine::removeFolderTree(const platform::FolderHandle& parent,
+                                               const std::string& name,
+                                               const std::string& shownPath) {
+    if (dry()) {
+        const FolderContents contents = contentsOf(parent, name);
+        if (m_quiet) {
+            m_guardCount.folders += contents.folders + 1;
+            m_guardCount.files += contents.files;
+            m_guardCount.mirrored += contents.folders;
+            return Removal::Removed;
+        }
+        const bool toTrash = contents.files > 0 && trashTakes(shownPath);
+        report(wouldRemoveText(shownPath, contents, toTrash), 1);
+        m_previewNext.removed(shownPath);
+        m_previewRemoved.folders += contents.folders;
+        m_previewRemoved.files += contents.files;
+        m_previewRemoved.bytes += contents.bytes;
+        ++m_previewRemovedTops;
+        m_previewTrashedTops += toTrash ? 1 : 0;
+        return Removal::Removed;
+    }
+    // The flags first: with the trash off nothing more is looked at.
+    if (TSettings.movetotrash && m_options.trash && holdsAFile(parent, name) &&
+        trashTakes(shownPath)) {
+        if (const auto trashed = moveToTrash(parent, name, shownPath))
+            return *trashed;
     }
     if (!toolkit::removetreeIn(parent, name,
                                [this](const std::string& at) { reportMountPoint(at); }))
-        return false;
+        return Removal::Failed;
     report(shownPath + " removed", 1);
-    return true;
+    return Removal::Removed;
+}
+
+namespace {
+
+// A platform error's text inside a sentence: without its closing full stop.
+std::string reasonOf(platform::WinError e) {
+    std::string text = platform::winErrorText(e);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+bool RunEngine::trashTakes(const std::string& shownPath) const {
+    if (!TSettings.movetotrash || !m_options.trash)
+        return false;
+    std::vector<platform::FolderId> mounted;
+    return platform::succeeded(platform::mountsBelow(shownPath, mounted)) && mounted.empty();
+}
+
+std::optional<RunEngine::Removal> RunEngine::moveToTrash(const platform::FolderHandle& parent,
+                                                         const std::string& name,
+                                                         const std::string& shownPath) {
+    const platform::WinError e = platform::moveChildToTrash(parent, name);
+    if (platform::succeeded(e)) {
+        report(shownPath + " moved to the trash", 1);
+        return Removal::Removed;
+    }
+    const std::string why = reasonOf(e);
+    report("ERROR: " + shownPath + " cannot be moved to the trash (" + why + ")!", 1);
+    if (m_host.dialogs().askYesNo(MsgKind::Warning, shownPath + " cannot be moved to the trash (" +
+                                                        why + "). Remove it for good?"))
+        return std::nullopt;
+    report(shownPath + " kept: it could not be moved to the trash.", 1);
+    ++m_notRemoved;
+    return Removal::Kept;
 }
 
 // Every source against every destination of the project: a destination inside a source would
@@ -351,6 +499,11 @@ void RunEngine::reportUnreadable(const std::string& folder, platform::WinError e
 }
 
 void RunEngine::endSummary() {
+    if (m_options.dryRun)
+        reportPreviewTotals();
+    if (m_skippedItems > 0)
+        report("Items skipped, their mirrors kept as they were: " + std::to_string(m_skippedItems),
+               1);
     if (m_unreadable > 0)
         report("Folders that could not be read: " + std::to_string(m_unreadable), 1);
     if (m_notRemoved > 0)
@@ -359,7 +512,10 @@ void RunEngine::endSummary() {
     report("End time: " + dateTimeText(end), 1);
     report(elapsedText(m_start.msecsTo(end)), 1);
     report("", 1);
-    m_host.setStatusText(runwide.pastemode ? "End pasting from Explorer" : "Project run end");
+    tellProgress(true);
+    m_host.setStatusText(m_options.dryRun    ? "Preview end"
+                         : runwide.pastemode ? "End pasting from Explorer"
+                                             : "Project run end");
 }
 
 // After an early end running is cleared, as after an emergency stop, so that Escape closes the
@@ -371,11 +527,11 @@ RunOutcome RunEngine::endEarly() {
 }
 
 bool RunEngine::reportsDetail() const {
-    return !runwide.editoropen && m_options.volume == Volume::Extended;
+    return !runwide.editoropen && !m_quiet && m_options.volume == Volume::Extended;
 }
 
 void RunEngine::report(const std::string& rawText, int level) {
-    if (runwide.editoropen)
+    if (runwide.editoropen || m_quiet)
         return;
     const Volume volume = m_options.volume;
     if (volume == Volume::None)
@@ -390,7 +546,8 @@ void RunEngine::report(const std::string& rawText, int level) {
         else
             text += c;
     }
-    if (m_options.log)
+    // The log holds runs: a preview never writes to it.
+    if (m_options.log && !m_options.dryRun)
         addlnlog(text, logPath());
     m_host.addReportLine(text);
 }
@@ -427,22 +584,33 @@ void RunEngine::giveUpLog() {
 
 void RunEngine::processnoodstop() {
     m_host.handleWaitingInput();
+    // A preview is stopped as a run is, with the same question.
     if (!m_host.stopAsked("You really want to stop the execution of the project"))
         return;
     m_emergencyStop = true;
     runwide.stoprequested = true;
     runwide.running = false;
+    // Told also in the middle of the guard's quiet count.
+    const bool quiet = std::exchange(m_quiet, false);
     report("Emergency stop executed by user... project not completely finished!!", 1);
+    m_quiet = quiet;
     m_host.runEvent(RunEvent::Stopped, -1);
 }
 
 void RunEngine::fatal(const std::string& boxText, const std::string& reportText) {
+    if (m_quiet) {
+        // The guard's count ends here; the cleaning then meets the same and tells it.
+        runwide.stoprequested = true;
+        return;
+    }
     toolkit::errormsg(m_host.dialogs(), boxText);
     report(reportText, 1);
     runwide.stoprequested = true;
 }
 
 bool RunEngine::askPastReadOnly(const std::string& reportText, const std::string& question) {
+    if (m_quiet)
+        return true; // the guard counts as if the answer were Yes; the cleaning asks
     report(reportText, 1);
     report("Please make every item on destination writable!!", 1);
     if (m_host.dialogs().askYesNo(MsgKind::Error,

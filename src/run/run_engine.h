@@ -1,4 +1,5 @@
 #pragma once
+#include "dry_run.h"
 #include "platform/file_system.h"
 #include "run_host.h"
 #include "run_log.h"
@@ -10,6 +11,7 @@ class ReadAhead;
 
 #include <QDateTime>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +32,13 @@ enum class Volume { None, Normal, Extended };
 struct RunOptions {
     Volume volume = Volume::Normal;
     bool log = true; // report lines also go to the run log
-    // A dry run does everything a run does but create or remove a folder: it reports each
-    // folder it would create, and each it would remove with what would go with it.
+    // A dry run (the preview) does everything a run does but create or remove a folder: it
+    // reports each folder it would create, and each it would remove with what would go with
+    // it, asks no guard question and writes no run log.
     bool dryRun = false;
+    // Superfluous folders with a file in them go to the trash when TSettings.movetotrash is
+    // set too; false turns the trash off for this run.
+    bool trash = true;
 };
 
 // How a run ended. The caller shows it: the window's buttons, whether the window closes
@@ -65,7 +71,9 @@ class RunEngine {
     void copyltor(std::string source, const std::string& destination);
     void deletesupr(const std::string& source, std::string destination);
 
-    void setOptions(const RunOptions& options) { m_options = options; }
+    // While a run goes on only the volume and the log change: whether it is a dry run and
+    // whether it uses the trash stay as the run began.
+    void setOptions(const RunOptions& options);
     [[nodiscard]] const RunOptions& options() const { return m_options; }
 
     // The log file path as it is now: TSettings.loglocation + "\Veklogtmp.txt".
@@ -75,14 +83,18 @@ class RunEngine {
     // each was reported, and the run went on without them.
     // Mount points the cleaning left alone count here too.
     [[nodiscard]] std::int32_t unreadableFolders() const { return m_unreadable; }
-    // Superfluous folders of the last run whose removal failed (each was reported).
+    // Superfluous folders of the last run whose removal failed, or that were kept when the
+    // trash could not take them (each was reported).
     [[nodiscard]] std::int32_t notRemovedFolders() const { return m_notRemoved; }
+    // Items of the last run that the guard skipped (the user kept their mirrors).
+    [[nodiscard]] std::int32_t skippedItems() const { return m_skippedItems; }
     // Whether the last run gave up its log (the log failed and the user went on without it);
     // options().log is then false.
     [[nodiscard]] bool logGivenUp() const { return m_logGivenUp; }
 
   private:
     // The steps of run().
+    void resetRunState();
     bool checkSources(const std::vector<std::string>& sources);
     std::optional<RunOutcome> checkDestination(const std::string& path,
                                                const std::vector<std::string>& sources,
@@ -99,8 +111,17 @@ class RunEngine {
     [[nodiscard]] bool makeDestinationPath(const std::string& destination);
     [[nodiscard]] platform::WinError makeFolder(const platform::FolderHandle& parent,
                                                 const std::string& name);
-    [[nodiscard]] bool removeFolderTree(const platform::FolderHandle& parent,
-                                        const std::string& name, const std::string& shownPath);
+    enum class Removal { Removed, Failed, Kept };
+    [[nodiscard]] Removal removeFolderTree(const platform::FolderHandle& parent,
+                                           const std::string& name, const std::string& shownPath);
+    // The trash's part of removeFolderTree: Removed when the folder went to the trash, Kept
+    // when it could not and the user keeps it; nothing when it is to be removed for good.
+    std::optional<Removal> moveToTrash(const platform::FolderHandle& parent,
+                                       const std::string& name, const std::string& shownPath);
+    // Whether a superfluous folder that holds a file goes to the trash rather than for good:
+    // the trash is on, and no other mount lies below the folder (a mount never moves).
+    [[nodiscard]] bool trashTakes(const std::string& shownPath) const;
+    [[nodiscard]] bool dry() const { return m_options.dryRun || m_quiet; }
 
     void copyItem(std::string source, const std::string& destination);
     bool copyFolder(const std::string& source, const std::string& destination,
@@ -109,7 +130,13 @@ class RunEngine {
                    platform::WinError srcOpened, const platform::FolderHandle& dst,
                    const std::string& name, const std::string& subSource,
                    const std::string& subDestination, const platform::AttrResult& subAttr,
-                   bool created);
+                   bool fresh);
+    // The mirror of one source folder in the destination folder held: there already, created
+    // now, made by an earlier item of a preview, a link (told), or failed (the run stops).
+    enum class Mirror { Existing, Created, Made, Link, Failed };
+    Mirror mirrorChild(const platform::FolderHandle& dst, const std::string& name,
+                       const std::string& destination, const std::string& subDestination,
+                       bool freshDestination, platform::AttrResult& subAttr);
     platform::AttrResult destinationChild(const platform::FolderHandle& dst,
                                           const std::string& name,
                                           const std::string& subDestination);
@@ -118,6 +145,49 @@ class RunEngine {
                      const platform::FolderHandle& dst);
     void cleanChild(CleaningSource& src, const platform::FolderHandle& dst, const std::string& name,
                     const std::string& subSource, const std::string& subDestination);
+    // One folder listed in a destination folder: kept and cleaned further, or removed when the
+    // evidence says it is superfluous. False when the walk must end.
+    bool cleanEntry(const std::string& source, const std::string& destination, CleaningSource& src,
+                    const platform::FolderHandle& dst, const std::string& name);
+    // Whether the source's own listing shows that it has no folder name (reported when that
+    // cannot be told).
+    bool superfluousOnEvidence(const std::string& source, const std::string& destination,
+                               CleaningSource& src, const std::string& name,
+                               const platform::AttrResult& counterpart);
+    bool removeSuperfluous(const platform::FolderHandle& dst, const std::string& name,
+                           const std::string& subDestination);
+    // A superfluous folder that could not be removed: told, asked about when something is left.
+    bool removalFailed(const platform::FolderHandle& dst, const std::string& name,
+                       const std::string& subDestination);
+
+    // The guard before an item's cleaning: what the cleaning would remove, counted by a quiet
+    // dry walk; a question (default No) when that is much. Go, Skip (the item is left as it
+    // is) or Stop (the run ends).
+    enum class Guard { Go, Skip, Stop };
+    Guard guardItem(const std::string& source, const std::string& destination);
+    struct GuardCount {
+        std::int64_t folders = 0;  // folders that would go, with all below them
+        std::int64_t files = 0;    // files in them
+        std::int64_t mirrored = 0; // folders in the item's destination
+    };
+    GuardCount countCleaning(const std::string& source, const std::string& destination);
+    [[nodiscard]] std::string guardQuestion(const std::string& source,
+                                            const std::string& destination,
+                                            const GuardCount& count) const;
+
+    // The preview's own lines and the progress told to the host.
+    void reportPreviewTotals();
+    void tellProgress(bool finished = false);
+    // The count the progress is measured against: the last completed run's (keptCount), else
+    // the folders in the items' destinations, counted before the walk (mirrorCount); -1 when
+    // neither is known.
+    [[nodiscard]] std::int64_t keptCount(const std::string& path) const;
+    std::int64_t mirrorCount(const std::vector<std::string>& destinations);
+    std::int64_t countMirror(const std::string& destination);
+    // What an earlier item of a preview left at a destination child: on disk as it is, made
+    // (there, not on disk), or gone (not there whatever the disk has).
+    enum class Sight { AsOnDisk, Made, Gone };
+    [[nodiscard]] Sight previewSight(const std::string& winPath) const;
     // A source item or folder that is not there: the box, the report line, the run stops.
     void sourceGone(const std::string& source);
     void endSummary();
@@ -153,7 +223,22 @@ class RunEngine {
     std::string m_destkind;
     std::int32_t m_unreadable = 0;
     std::int32_t m_notRemoved = 0;
+    std::int32_t m_skippedItems = 0;
     RunOptions m_options;
+    bool m_inRun = false;
+    // The guard's count: a dry walk that reports nothing, asks nothing and only counts.
+    bool m_quiet = false;
+    GuardCount m_guardCount;
+    // A preview: what the earlier items would have left (m_preview), what this one would
+    // (m_previewNext, taken in when it ends), and the totals of the summary.
+    PreviewOverlay m_preview;
+    PreviewOverlay m_previewNext;
+    FolderContents m_previewRemoved;
+    std::int64_t m_previewRemovedTops = 0;
+    std::int64_t m_previewTrashedTops = 0;
+    // Progress: source folders the copy went through, the count expected, the clock.
+    RunProgress m_progress;
+    std::chrono::steady_clock::time_point m_startClock;
     bool m_logGivenUp = false;
     bool m_emergencyStop = false; // the user stopped this run
     // A dry run's item destination that does not exist yet: nothing in it to clean or look at,

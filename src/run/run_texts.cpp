@@ -56,6 +56,17 @@ std::string elapsedText(std::int64_t milliseconds) {
            " minutes and " + std::to_string(seconds) + " seconds.";
 }
 
+std::string withThousands(std::int64_t number) {
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string out = number < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest) {
     if (destdrive == "<default>")
         return defaultdest;

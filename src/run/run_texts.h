@@ -22,6 +22,9 @@ std::string elapsedText(std::int64_t milliseconds);
 // defaultdest, and a single letter names that drive ("e" is read as "e:").
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest);
 
+// A count with a comma between groups of three digits: 1234567 gives "1,234,567".
+std::string withThousands(std::int64_t number);
+
 // The path a bare drive ("S:") stands for in an item: its root ("S:\\"), never the current
 // folder on that drive. Every other path is given back unchanged.
 std::string diskPath(const std::string& path);

@@ -130,6 +130,8 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
                            bool freshDestination) {
     if (m_readAhead)
         m_readAhead->entering(src.hostPath());
+    ++m_progress.done;
+    tellProgress();
     // Entries a Windows path cannot name are listed too, only to be reported as left out.
     platform::FolderListing listing(src, platform::ListDetail::NamesAndKinds, true);
     if (!listing.isOpen()) {
@@ -191,46 +193,17 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
         }
         const FolderHandle& dst = dstSide.handle();
         const std::string subDestination = destination + "\\" + name;
-
-        // In a folder this walk has just made, nothing can be in the way: no need to look.
         platform::AttrResult subAttr;
-        if (!freshDestination)
-            subAttr = destinationChild(dst, name, subDestination);
-        bool created = false;
-        if (freshDestination || !subAttr.isDirectory()) {
-            const platform::WinError made =
-                subAttr.link ? platform::WinError::AlreadyExists : makeFolder(dst, name);
-            created = platform::succeeded(made);
-            if (!created && freshDestination) {
-                // Someone else made it meanwhile: take it as it is now.
-                subAttr = destinationChild(dst, name, subDestination);
-            }
-            if (!created && !subAttr.isDirectory()) {
-                report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
-                toolkit::beeps(2);
-                toolkit::errormsg(m_host.dialogs(), "FATAL ERROR: directory creation" + name +
-                                                        " in " + destination + " failed!");
-                report("Abnormal termination!", 1);
-                runwide.stoprequested = true;
-                return false;
-            }
-        }
-        if (created) {
-            report("dir " + name + (m_options.dryRun ? " would be created in " : " created in ") +
-                       destination,
-                   1);
-            ++runwide.foldersadded;
-        } else if (subAttr.attributes & platform::attr::ReparsePoint) {
-            // A link in the destination leads out of the item's destination folder: nothing is
-            // created through it.
-            reportDestinationLink(subDestination);
+        const Mirror mirror =
+            mirrorChild(dst, name, destination, subDestination, freshDestination, subAttr);
+        if (mirror == Mirror::Failed)
+            return false;
+        if (mirror == Mirror::Link)
             continue;
-        }
         if (reportsDetail())
             report("getting into dir " + name + " from " + destination, 0);
-        if (created)
-            subAttr = platform::AttrResult{platform::attr::Directory, platform::WinError::Success};
-        copyChild(src, subSrc, srcOpened, dst, name, subSource, subDestination, subAttr, created);
+        copyChild(src, subSrc, srcOpened, dst, name, subSource, subDestination, subAttr,
+                  mirror == Mirror::Created || mirror == Mirror::Made);
     }
     if (runwide.stoprequested)
         return false;
@@ -239,6 +212,58 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
         return false;
     }
     return !yieldedAny;
+}
+
+RunEngine::Mirror RunEngine::mirrorChild(const FolderHandle& dst, const std::string& name,
+                                         const std::string& destination,
+                                         const std::string& subDestination, bool freshDestination,
+                                         platform::AttrResult& subAttr) {
+    const platform::AttrResult made{platform::attr::Directory, platform::WinError::Success};
+    // A preview's earlier item would have made it (it is there), or removed it (it is not).
+    const Sight sight = previewSight(subDestination);
+    if (sight == Sight::Made) {
+        subAttr = made;
+        return Mirror::Made;
+    }
+    bool created = sight == Sight::Gone;
+    // In a folder this walk has just made, nothing can be in the way: no need to look.
+    if (!created && !freshDestination)
+        subAttr = destinationChild(dst, name, subDestination);
+    if (!created && (freshDestination || !subAttr.isDirectory())) {
+        const platform::WinError result =
+            subAttr.link ? platform::WinError::AlreadyExists : makeFolder(dst, name);
+        created = platform::succeeded(result);
+        if (!created && freshDestination) {
+            // Someone else made it meanwhile: take it as it is now.
+            subAttr = destinationChild(dst, name, subDestination);
+        }
+        if (!created && !subAttr.isDirectory()) {
+            report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
+            toolkit::beeps(2);
+            toolkit::errormsg(m_host.dialogs(), "FATAL ERROR: directory creation" + name + " in " +
+                                                    destination + " failed!");
+            report("Abnormal termination!", 1);
+            runwide.stoprequested = true;
+            return Mirror::Failed;
+        }
+    }
+    if (created) {
+        report("dir " + name + (m_options.dryRun ? " would be created in " : " created in ") +
+                   destination,
+               1);
+        ++runwide.foldersadded;
+        if (m_options.dryRun)
+            m_previewNext.made(subDestination);
+        subAttr = made;
+        return Mirror::Created;
+    }
+    if (subAttr.attributes & platform::attr::ReparsePoint) {
+        // A link in the destination leads out of the item's destination folder: nothing is
+        // created through it.
+        reportDestinationLink(subDestination);
+        return Mirror::Link;
+    }
+    return Mirror::Existing;
 }
 
 // The destination child as the copy sees it: its own attributes, and for a link what it leads
@@ -266,7 +291,7 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& subSrc,
                           platform::WinError srcOpened, const FolderHandle& dst,
                           const std::string& name, const std::string& subSource,
                           const std::string& subDestination, const platform::AttrResult& subAttr,
-                          bool created) {
+                          bool fresh) {
     processnoodstop();
     if (runwide.stoprequested)
         return;
@@ -286,11 +311,12 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& subSrc,
             reportUnreadable(subSource, srcOpened, "Its folders are not mirrored.");
         return;
     }
-    // A folder a dry run would make is not there to open: its tree is walked as a fresh one,
-    // with no handle on the destination side. Any other is opened when it is first needed.
+    // A folder a dry run would make (or an earlier item of it would have made) is not there to
+    // open: its tree is walked as a fresh one, with no handle on the destination side. Any
+    // other is opened when it is first needed.
     CopyDestination subDst =
-        created && m_options.dryRun ? CopyDestination(FolderHandle()) : CopyDestination(dst, name);
-    if (!copyFolder(subSource, subDestination, subSrc, subDst, created))
+        fresh && m_options.dryRun ? CopyDestination(FolderHandle()) : CopyDestination(dst, name);
+    if (!copyFolder(subSource, subDestination, subSrc, subDst, fresh))
         return;
     // An empty listing: the folder may have gone since it was opened.
     const platform::AttrResult after = src.childAttributes(name);

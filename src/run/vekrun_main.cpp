@@ -38,15 +38,16 @@ constexpr bool TestHooks = VEKRUN_TEST_HOOKS != 0;
 constexpr int ExitCompleted = 0;
 constexpr int ExitRefused = 1; // refused before anything was made
 constexpr int ExitBadInput = 2;
-// Completed, but some folders could not be read, a mount point was left uncleaned, or a
-// superfluous folder could not be removed.
+// Completed, but some folders could not be read, a mount point was left uncleaned, a
+// superfluous folder could not be removed (or was kept out of the trash), or the guard skipped
+// an item.
 constexpr int ExitCompletedWithGaps = 3;
 constexpr int ExitEndedEarly = 4; // a fatal error or a "No" answer
 constexpr int ExitStopped = 5;    // the user or a signal stopped it
 
 struct Options {
     std::string ini;
-    run::RunOptions run; // volume, log, dry run
+    run::RunOptions run; // volume, log, dry run, trash
     bool answer = false;
     int readAhead = -1; // threads; 0 off, -1 as the settings file says
     std::string project;
@@ -77,9 +78,16 @@ Parsed parse(int argc, char** argv, Options& options) {
     const QCommandLineOption noLog("no-log", "Leave the run log alone.");
     const QCommandLineOption dryRun(
         "dry-run", "Create and remove nothing, and leave the run log alone: report each folder "
-                   "the run would create, and each it would remove with what is in it.");
+                   "the run would create, and each it would remove with what is in it, and the "
+                   "totals. The guard asks nothing in a dry run.");
     const QCommandLineOption answer(
-        "answer", "The answer to every Yes/No question of the run (default no).", "yes|no");
+        "answer",
+        "The answer to every Yes/No question of the run (default no): the guard's before a "
+        "mass removal and whether to remove for good what the trash cannot take among them.",
+        "yes|no");
+    const QCommandLineOption noTrash(
+        "no-trash", "Remove superfluous folders for good in this run, also when the settings file "
+                    "moves them to the trash ([Cleaning] Move removed folders to the trash).");
     const QCommandLineOption noReadAhead(
         "no-read-ahead", "Read the folders one at a time as the walks come to them, without "
                          "the threads that read ahead (same as --read-ahead 0).");
@@ -89,7 +97,7 @@ Parsed parse(int argc, char** argv, Options& options) {
         "default: the settings file's [Performance] Read ahead, else 8.",
         "N");
     for (const auto& option :
-         {help, version, ini, volume, noLog, dryRun, answer, noReadAhead, readAhead})
+         {help, version, ini, volume, noLog, dryRun, answer, noTrash, noReadAhead, readAhead})
         parser.addOption(option);
     parser.addPositionalArgument("PROJECT.vek",
                                  "The project file, as a host path or a Windows path.");
@@ -110,8 +118,11 @@ Parsed parse(int argc, char** argv, Options& options) {
         std::fputs(
             "\nExit status: 0 completed; 1 refused before anything was made; 2 bad arguments or\n"
             "an unreadable project or settings file; 3 completed, but some folders could not be\n"
-            "read, a mount point was not cleaned or a superfluous folder could not be removed;\n"
-            "4 ended early by a fatal error or a No answer; 5 stopped by the user or a signal.\n",
+            "read, a mount point was not cleaned, a superfluous folder could not be removed or\n"
+            "the guard kept an item's mirror; 4 ended early by a fatal error or a No answer;\n"
+            "5 stopped by the user or a signal.\n"
+            "\nOn a terminal, standard error shows one status line while the run goes on: folders\n"
+            "done (of those of the last run), removed, added and the time elapsed.\n",
             stdout);
         return Parsed::Printed;
     }
@@ -133,6 +144,7 @@ Parsed parse(int argc, char** argv, Options& options) {
             return bad("--volume takes none, normal or extended, not '" + v + "'.");
     }
     options.run.dryRun = parser.isSet(dryRun);
+    options.run.trash = !parser.isSet(noTrash);
     // A preview is no run: the log, which holds the runs, is left alone.
     options.run.log = !parser.isSet(noLog) && !options.run.dryRun;
     if (parser.isSet(answer)) {
@@ -261,15 +273,14 @@ int main(int argc, char** argv) {
     }
     run::RunEngine engine(host);
     engine.setOptions(options.run);
-    if (options.run.dryRun && options.run.volume != run::Volume::None)
-        host.addReportLine("Dry run: nothing is created or removed.");
     runwide.pastemode = false;
     const run::RunOutcome outcome =
         engine.run(projectPath, project->sources, project->destinations);
     host.flush();
     switch (outcome) {
     case run::RunOutcome::Completed:
-        return engine.unreadableFolders() > 0 || engine.notRemovedFolders() > 0
+        return engine.unreadableFolders() > 0 || engine.notRemovedFolders() > 0 ||
+                       engine.skippedItems() > 0
                    ? ExitCompletedWithGaps
                    : ExitCompleted;
     case run::RunOutcome::SourceMissing:

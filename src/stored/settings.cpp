@@ -53,6 +53,10 @@ constexpr const char* HelpSection = "Help";
 constexpr const char* WebsiteKey = "Website";
 constexpr const char* PerformanceSection = "Performance";
 constexpr const char* ReadAheadKey = "Read ahead";
+constexpr const char* CleaningSection = "Cleaning";
+constexpr const char* MoveToTrashKey = "Move removed folders to the trash";
+constexpr const char* GuardPercentKey = "Guard percent";
+constexpr const char* GuardFilesKey = "Guard files";
 // More threads than this only wait in line for the same disk.
 constexpr int MostReadAheadThreads = 64;
 
@@ -120,6 +124,15 @@ bool parseFlag(const std::string& text, bool fallback) {
 
 namespace {
 
+// A count the settings file holds: a number from 0 up; anything else keeps fallback, so that a
+// mistyped limit never turns into no limit.
+int countOf(const std::string& text, int fallback) {
+    std::int64_t v = 0;
+    if (!parseInt32(text, v) || v < 0 || v > 2147483647LL)
+        return fallback;
+    return static_cast<int>(v);
+}
+
 // Every field from one reading of the file (text; empty for a missing file).
 void fillSettings(Settings& settings, const std::string& programdir, const std::string& text) {
     settings.programdir = programdir;
@@ -139,6 +152,13 @@ void fillSettings(Settings& settings, const std::string& programdir, const std::
         threads < 0)
         threads = -1;
     settings.readahead = static_cast<int>(std::min<std::int64_t>(threads, MostReadAheadThreads));
+    settings.movetotrash = parseFlag(
+        platform::profileValue(text, CleaningSection, MoveToTrashKey, ""), Settings{}.movetotrash);
+    settings.guardpercent =
+        countOf(platform::profileValue(text, CleaningSection, GuardPercentKey, ""),
+                Settings{}.guardpercent);
+    settings.guardfiles = countOf(platform::profileValue(text, CleaningSection, GuardFilesKey, ""),
+                                  Settings{}.guardfiles);
 }
 
 bool isMissing(platform::WinError e) {
@@ -201,6 +221,7 @@ platform::WinError writeSettings(const Settings& settings, const std::string& in
     for (const FlagKey& k : FlagKeys)
         entries.push_back({k.section, k.key, settings.*k.field ? "1" : "0"});
     entries.push_back({HelpSection, WebsiteKey, settings.website});
+    entries.push_back({CleaningSection, MoveToTrashKey, settings.movetotrash ? "1" : "0"});
     return platform::writePrivateProfileStrings(entries, iniWinPath);
 }
 

@@ -73,8 +73,8 @@ std::string settingsReadErrorText(const std::string& shownPath, platform::WinErr
 // The read-ahead the settings ask for, over the default one.
 platform::ReadAheadSettings readAheadOf(const Settings& settings);
 
-// Writes the eight keys in order, all in one replacement of the file: on a refused write the
-// file keeps every old value, never a mix of old and new.
+// Writes the eight keys in order, then the website and the trash flag, all in one replacement of
+// the file: on a refused write the file keeps every old value, never a mix of old and new.
 [[nodiscard]] platform::WinError writeSettings(const Settings& settings,
                                                const std::string& iniWinPath);
 

@@ -158,6 +158,12 @@ bool QtDialogService::askYesNo(platform::MsgKind kind, const std::string& text) 
     return messageBoxOf(kind, text, true)->exec() == QMessageBox::Yes;
 }
 
+bool QtDialogService::askYesNoDefaultNo(platform::MsgKind kind, const std::string& text) {
+    const auto box = messageBoxOf(kind, text, true);
+    box->setDefaultButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
+}
+
 std::optional<std::string> QtDialogService::inputBox(const std::string& title,
                                                      const std::string& prompt,
                                                      const std::string& initial) {

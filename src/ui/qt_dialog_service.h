@@ -17,6 +17,7 @@ class QtDialogService : public platform::DialogService {
   public:
     void message(platform::MsgKind kind, const std::string& text) override;
     bool askYesNo(platform::MsgKind kind, const std::string& text) override;
+    bool askYesNoDefaultNo(platform::MsgKind kind, const std::string& text) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initial) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,

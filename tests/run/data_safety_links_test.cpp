@@ -3,6 +3,8 @@
 #include "data_safety_fixture.h"
 #include "platform/file_system.h"
 
+#include <atomic>
+
 using namespace runtest;
 using run::RunOutcome;
 
@@ -108,8 +110,14 @@ TEST_P(SwapForALink, ChangesNothingOutsideTheDestination) {
     const Snapshot outside = snapshot(drives.hostRoot('X'));
     int seen = 0;
     bool swapped = false;
+    // The moments are the cleaning's own: counted once it has begun (not in the looks that
+    // come before it, the guard's count and the progress's).
+    setReport(run::Volume::Extended);
+    std::atomic<bool> cleaning = false;
+    host.onInput = [&] { cleaning = host.hasLine("Start removing old folders in destination..."); };
     platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
-        if (!swapped && op == c.op && path == destHost + "/" + c.at && ++seen == c.nth) {
+        if (!swapped && cleaning && op == c.op && path == destHost + "/" + c.at &&
+            ++seen == c.nth) {
             swapped = true;
             const std::string folder = destHost + "/" + c.swapped;
             fs::remove_all(folder);

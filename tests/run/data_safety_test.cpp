@@ -115,9 +115,11 @@ TEST_F(DataSafety, SourceFolderRemovedInTheMiddleOfTheCleaning) {
     drives.makeTree(Dest, {"a\\x.txt=1", "b\\y.txt=2", "c\\", "d\\"});
     takeBefore();
     const std::string sourceHost = drives.host("S:\\data");
+    // Counted from the cleaning's start: the guard's count and the progress's look before it.
+    setReport(run::Volume::Extended);
     int entries = 0;
     host.onInput = [&] {
-        if (++entries == 2)
+        if (host.hasLine("Start removing old folders in destination...") && ++entries == 2)
             fs::rename(sourceHost, sourceHost + ".moved");
     };
     const auto outcome = runProject({"S:\\data"});
@@ -157,8 +159,10 @@ TEST_F(DataSafety, EscapeInTheMiddleOfACleaning) {
         tree.push_back("old" + std::to_string(i) + "\\f.txt=" + std::to_string(i));
     drives.makeTree(Dest, tree);
     takeBefore();
+    setReport(run::Volume::Extended);
+    int calls = 0;
     host.onInput = [&] {
-        if (host.inputCalls == 5)
+        if (host.hasLine("Start removing old folders in destination...") && ++calls == 5)
             host.escape = true;
     };
     host.boxes.answerYes();

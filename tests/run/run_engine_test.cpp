@@ -345,6 +345,7 @@ TEST_P(CleaningAnswers, ReadOnlyFileInASuperfluousFolder) {
     drives.makeTree("S:\\", {"data\\"});
     drives.makeTree(Dest, {"old\\ro.txt=12345678", "old\\other.txt=x", "old\\sub\\"});
     ASSERT_TRUE(platform::succeeded(platform::setReadOnly(Dest + "\\old\\ro.txt", true)));
+    host.boxes.answerYes(); // the guard: the source holds no folder
     if (GetParam().yes)
         host.boxes.answerYes();
     const auto outcome = runProject({"S:\\data"});

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class ScriptHost : public run::RunHost {
     std::vector<std::string> statuses;
     std::vector<run::RunEvent> events;
     std::vector<int> started; // the items begun, by index
+    std::vector<run::RunProgress> progressSeen;
     bool escape = false;
     std::function<void()> onInput; // called whenever the window would handle its input
     int inputCalls = 0;
@@ -46,6 +48,7 @@ class ScriptHost : public run::RunHost {
         escape = false;
         return stop;
     }
+    void progress(const run::RunProgress& p) override { progressSeen.push_back(p); }
     void runEvent(run::RunEvent event, int j) override {
         events.push_back(event);
         if (event == run::RunEvent::ItemStarted)
@@ -76,6 +79,11 @@ class RunFixture : public ::testing::Test {
         TSettings.loglocation = "L:";
         TSettings.alloweddrive = "All";
         TSettings.defaultdest = "E:\\Backup";
+        // The cleaning's own removal, unasked: the cases of the trash and of the guard turn
+        // them on. (The guard still asks for a source that holds no folder.)
+        TSettings.movetotrash = false;
+        TSettings.guardpercent = 100;
+        TSettings.guardfiles = std::numeric_limits<int>::max();
         runwide = RunWideState{};
     }
     void TearDown() override { runwide = RunWideState{}; }

@@ -50,7 +50,7 @@ TEST_F(VekrunCli, HelpAndVersionPrintToStandardOutput) {
     VekrunChild help({"--help"});
     EXPECT_EQ(help.finish(), 0);
     for (const char* option : {"--ini", "--volume", "--no-log", "--answer", "--dry-run",
-                               "--no-read-ahead", "--read-ahead", "--version"})
+                               "--no-trash", "--no-read-ahead", "--read-ahead", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
     EXPECT_EQ(help.out.rfind("Usage: vekrun ", 0), 0u) << help.out;
     EXPECT_TRUE(help.err.empty()) << help.err;
@@ -276,8 +276,11 @@ std::vector<std::string> foldersNamed(const std::string& report) {
             line.replace(at, 21, " created in ");
         if (const auto at = line.find(" would be removed, with "); at != std::string::npos)
             line = line.substr(0, at) + " removed";
+        if (const auto at = line.find(" would be moved to the trash, with ");
+            at != std::string::npos)
+            line = line.substr(0, at) + " moved to the trash";
         if (line.rfind("dir ", 0) == 0 || line.ends_with(" removed") ||
-            line.rfind("Folders copied", 0) == 0)
+            line.ends_with(" moved to the trash") || line.rfind("Folders copied", 0) == 0)
             lines.push_back(line);
     }
     return lines;
@@ -285,9 +288,10 @@ std::vector<std::string> foldersNamed(const std::string& report) {
 
 class VekrunDryRun : public VekrunCli, public ::testing::WithParamInterface<bool> {};
 
-// The dry run names the folders that the real run then makes and removes, the same count line
-// and exit status, and changes nothing on disk, the log included. Parameter: whether the
-// destination holds a mirror already (with a folder of the user's to go) or nothing yet.
+// The dry run names the folders that the real run then makes and removes (the guard's question
+// answered Yes), the same count line and exit status, and changes nothing on disk, the log
+// included. Parameter: whether the destination holds a mirror already (with a folder of the
+// user's to go, to the trash) or nothing yet.
 TEST_P(VekrunDryRun, NamesWhatTheRunThenDoesAndChangesNothing) {
     drives.makeTree("S:\\", {"data\\d\\e\\"});
     if (GetParam())
@@ -301,11 +305,21 @@ TEST_P(VekrunDryRun, NamesWhatTheRunThenDoesAndChangesNothing) {
     const int dryStatus = dry.finish();
     EXPECT_EQ(drives.listTree("E:\\"), destBefore);
     EXPECT_EQ(drives.listTree("L:\\"), logBefore);
-    EXPECT_EQ(dry.out.rfind("Dry run: nothing is created or removed.\n", 0), 0u) << dry.out;
+    EXPECT_EQ(dry.out.rfind(
+                  "PREVIEW: nothing is created or removed, and the run log is not written\n", 0),
+              0u)
+        << dry.out;
+    EXPECT_TRUE(dry.err.empty()) << dry.err; // a preview asks nothing
     EXPECT_NE(dry.out.find("Elapsed time: "), std::string::npos) << dry.out;
     if (GetParam())
-        EXPECT_NE(dry.out.find("e:\\VEKcopy_drive_S\\data\\old would be removed, with 1 folders "
-                               "and 2 files of 7 bytes in it\n"),
+        EXPECT_NE(dry.out.find("e:\\VEKcopy_drive_S\\data\\old would be moved to the trash, with "
+                               "1 folders and 2 files of 7 bytes in it\n"),
+                  std::string::npos)
+            << dry.out;
+    if (GetParam())
+        EXPECT_NE(dry.out.find("Preview: 4 folders would be created; 1 folders would be removed (1 "
+                               "of them moved to the trash), with 1 folders and 2 files of 7 bytes "
+                               "in them.\n"),
                   std::string::npos)
             << dry.out;
     else
@@ -313,7 +327,7 @@ TEST_P(VekrunDryRun, NamesWhatTheRunThenDoesAndChangesNothing) {
                   std::string::npos)
             << dry.out;
 
-    VekrunChild real({"--ini", ini, p});
+    VekrunChild real({"--ini", ini, "--answer", "yes", p});
     EXPECT_EQ(real.finish(), dryStatus) << real.err;
     EXPECT_EQ(dryStatus, 0);
     EXPECT_EQ(foldersNamed(dry.out), foldersNamed(real.out)) << dry.out << real.out;

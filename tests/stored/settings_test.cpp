@@ -166,7 +166,8 @@ TEST_F(SettingsFile, FirstCloseWritesEveryKeyInOrder) {
               (V{"[Projects]", "Location=E:\\prog", "[Destination]", "Default Location=F:\\Backup",
                  "Allowed drive=All", "[Reporting]", "Log location=E:\\prog", "[Environment]",
                  "Picture big background=", "[Explorer]", "Enable=1", "Autoclose=0",
-                 "Remember source=1", "[Help]", "Website=" + Settings{}.website}));
+                 "Remember source=1", "[Help]", "Website=" + Settings{}.website, "[Cleaning]",
+                 "Move removed folders to the trash=1"}));
 }
 
 TEST_F(SettingsFile, DefaultLocationIsOneEntryUnderBothSpellings) {
@@ -212,6 +213,46 @@ TEST_F(SettingsFile, WriteThenReadGivesTheSameRecord) {
     EXPECT_EQ(back.autoclose, s.autoclose);
     EXPECT_EQ(back.remembersource, s.remembersource);
     EXPECT_EQ(back.website, s.website);
+}
+
+// The cleaning's keys: the trash flag is read and written, the two guard limits only read; a
+// limit that is no count keeps its default rather than turn into no limit.
+TEST_F(SettingsFile, CleaningKeys) {
+    const struct {
+        std::string section; // the [Cleaning] lines
+        bool trash;
+        int percent;
+        int files;
+    } cases[] = {
+        {"", true, 50, 1000},
+        {"Move removed folders to the trash=0\r\nGuard percent=20\r\nGuard files=0x10\r\n", false,
+         20, 16},
+        {"move REMOVED folders to the trash=2\r\nguard percent=0\r\nGUARD FILES=5\r\n", true, 0, 5},
+        {"Move removed folders to the trash=no\r\nGuard percent=-5\r\nGuard files=many\r\n", true,
+         50, 1000},
+        {"Guard percent=\r\nGuard files=99999999999\r\n", true, 50, 1000},
+        {"Guard percent=150\r\nGuard files=1,000\r\n", true, 150, 1000},
+    };
+    for (const auto& c : cases) {
+        drives.writeFile(Ini, "[Cleaning]\r\n" + c.section);
+        Settings s;
+        s.movetotrash = !c.trash;
+        readSettings(s, ProgramDir, Ini);
+        EXPECT_EQ(s.movetotrash, c.trash) << c.section;
+        EXPECT_EQ(s.guardpercent, c.percent) << c.section;
+        EXPECT_EQ(s.guardfiles, c.files) << c.section;
+    }
+    // Written back, the flag keeps its value; the limits the user set stay in the file.
+    drives.writeFile(Ini, "[Cleaning]\r\nGuard percent=30\r\n");
+    Settings s;
+    readSettings(s, ProgramDir, Ini);
+    s.movetotrash = false;
+    ASSERT_EQ(writeSettings(s, Ini), platform::WinError::Success);
+    Settings back;
+    readSettings(back, ProgramDir, Ini);
+    EXPECT_FALSE(back.movetotrash);
+    EXPECT_EQ(back.guardpercent, 30);
+    EXPECT_EQ(platform::getPrivateProfileString("Cleaning", "Guard files", "none", Ini), "none");
 }
 
 TEST_F(SettingsFile, KeepsOtherKeysOfTheFile) {

@@ -17,6 +17,12 @@ bool ScriptedDialogs::askYesNo(platform::MsgKind kind, const std::string& text) 
     return yes;
 }
 
+bool ScriptedDialogs::askYesNoDefaultNo(platform::MsgKind kind, const std::string& text) {
+    const bool yes = askYesNo(kind, text);
+    m_shown.back().defaultNo = true;
+    return yes;
+}
+
 std::optional<std::string> ScriptedDialogs::inputBox(const std::string& title,
                                                      const std::string& prompt,
                                                      const std::string& initial) {

@@ -16,11 +16,13 @@ class ScriptedDialogs : public platform::DialogService {
     struct Shown {
         platform::MsgKind kind;
         std::string text;
-        bool question; // a Yes/No box
+        bool question;          // a Yes/No box
+        bool defaultNo = false; // a Yes/No box whose default button is No
     };
 
     void message(platform::MsgKind kind, const std::string& text) override;
     bool askYesNo(platform::MsgKind kind, const std::string& text) override;
+    bool askYesNoDefaultNo(platform::MsgKind kind, const std::string& text) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initial) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,

@@ -9,9 +9,14 @@
 
 #include <cstdlib>
 
+#include "test_support/test_data_home.h"
+
 int main(int argc, char** argv) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("XDG_CONFIG_HOME", VEK_TEST_CONFIG_HOME, 1);
+    // The home trash too is the tests' own, where the temporary drives are: a run's cleaning
+    // moves what it removes there, never into the user's trash.
+    const testsupport::TestDataHome dataHome;
 #ifdef VEK_TEST_READ_AHEAD
     platform::setReadAheadSettings(
         platform::ReadAheadSettings{VEK_TEST_READ_AHEAD, 6, false, 4096});
