@@ -3,7 +3,7 @@
 
 #include <string>
 
-// The desktop trash as file managers share it (the freedesktop.org Trash specification): an
+// The desktop trash as file managers share it (the freedesktop.org trash layout): an
 // item moved there keeps a ".trashinfo" with its original path and the deletion date, so any
 // file manager can put it back.
 namespace platform {

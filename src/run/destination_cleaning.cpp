@@ -218,7 +218,7 @@ bool RunEngine::cleanEntry(const std::string& source, const std::string& destina
     const auto counterpart = counterpartOf(src.handle(), name, subSource);
     if (counterpart.isDirectory()) {
         if (reportsDetail())
-            report("getting into dir " + name + " from " + destination, 0);
+            report("getting into dir " + name + " from " + destination, ReportLevel::Detail);
         cleanChild(src, dst, name, subSource, subDestination);
         return true;
     }
@@ -240,7 +240,7 @@ bool RunEngine::superfluousOnEvidence(const std::string& source, const std::stri
         ++m_unreadable;
         report("ERROR: " + subSource + " cannot be read (" + platform::winErrorText(why) + ") " +
                    subDestination + " kept.",
-               1);
+               ReportLevel::Always);
         return false;
     };
     if (!counterpart.exists() && !isNotThere(counterpart.error))
@@ -263,7 +263,7 @@ bool RunEngine::superfluousOnEvidence(const std::string& source, const std::stri
 // everything in it. False when the run must end.
 bool RunEngine::removeSuperfluous(const FolderHandle& dst, const std::string& name,
                                   const std::string& subDestination) {
-    report("trying to delete directory " + subDestination + "...", 0);
+    report("trying to delete directory " + subDestination + "...", ReportLevel::Detail);
     if (dst.childAttributes(name).isReadOnly()) {
         const std::string text =
             "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
@@ -292,19 +292,19 @@ bool RunEngine::removalFailed(const FolderHandle& dst, const std::string& name,
         report("Folder: " + subDestination +
                    " could not be removed! Please remove it manually if you should want it "
                    "completely removed.",
-               0);
+               ReportLevel::Detail);
         return true;
     }
-    report("ERROR: unable to delete superfluous dir " + subDestination + "!!", 1);
+    report("ERROR: unable to delete superfluous dir " + subDestination + "!!", ReportLevel::Always);
     if (!m_host.dialogs().askYesNo(platform::MsgKind::Error,
                                    "ERROR: " + subDestination + " (" + std::to_string(size) +
                                        " bytes) not deleted for unknown reason!" +
                                        " Continue anyway??")) {
-        report("User stop", 1);
+        report("User stop", ReportLevel::Always);
         runwide.stoprequested = true;
         return false;
     }
-    report("User decides to continue", 1);
+    report("User decides to continue", ReportLevel::Always);
     return true;
 }
 

@@ -92,17 +92,19 @@ void ProgressView::tick() {
 }
 
 void ProgressView::finish(std::int32_t added, std::int32_t removed, bool completed) {
-    if (!m_running)
-        return;
-    RunProgress last = m_last;
-    if (!m_reported)
-        last.done = -1; // the walk told nothing: no count of folders to show
-    last.added = std::max(last.added, added);
-    last.removed = std::max(last.removed, removed);
-    last.elapsedMs = std::max(last.elapsedMs, elapsedMs());
-    last.finished = true;
-    show(last);
-    if (!completed && last.expected < 0) {
+    if (m_running) { // the run's own last report did not come: the window's figures close it
+        RunProgress last = m_last;
+        if (!m_reported)
+            last.done = -1; // the walk told nothing: no count of folders to show
+        last.added = std::max(last.added, added);
+        last.removed = std::max(last.removed, removed);
+        last.elapsedMs = std::max(last.elapsedMs, elapsedMs());
+        last.finished = true;
+        m_last = last;
+        show(last);
+    }
+    // An early end with no count known shows no share of anything done.
+    if (!completed && m_last.expected < 0) {
         m_bar->setRange(0, 1);
         m_bar->setValue(0);
     }

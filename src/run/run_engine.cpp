@@ -66,13 +66,14 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     if (m_options.dryRun) {
         m_host.setStatusText("Previewing the run, nothing is created or removed... (Use \"ESC\" "
                              "to stop the preview)");
-        report("PREVIEW: nothing is created or removed, and the run log is not written", 1);
+        report("PREVIEW: nothing is created or removed, and the run log is not written",
+               ReportLevel::Always);
     } else {
         m_host.setStatusText("Working, please be patient... (Use \"ESC\" or \"CTRL+ALT+DEL\" and "
                              "\"end task\" as eventual emergency stop)");
     }
-    report("Start time: " + dateTimeText(m_start), 1);
-    report("Project: " + path, 1);
+    report("Start time: " + dateTimeText(m_start), ReportLevel::Always);
+    report("Project: " + path, ReportLevel::Always);
 
     runwide.running = true;
     m_host.runEvent(RunEvent::Started, -1);
@@ -122,7 +123,7 @@ bool RunEngine::checkSources(const std::vector<std::string>& sources) {
     for (const auto& line : sources) {
         if (toolkit::itemkind(diskPath(line)) == 'n') {
             const std::string text = "ERROR: " + line + " does not exist! Please check.";
-            report(text, 1);
+            report(text, ReportLevel::Always);
             toolkit::errormsg(m_host.dialogs(), text);
             return false;
         }
@@ -151,7 +152,7 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
         if (d.size() < 2 || first < 'a' || first > 'z' || d[1] != ':') {
             const std::string text = "FATAL ERROR: No usable destination drive in project " + path +
                                      "! Please check the project and the default destination.";
-            report(text, 1);
+            report(text, ReportLevel::Always);
             toolkit::errormsg(m_host.dialogs(), text);
             runwide.running = false;
             return RunOutcome::Refused;
@@ -169,7 +170,7 @@ RunEngine::checkDestination(const std::string& path, const std::vector<std::stri
             const std::string text = "FATAL ERROR: The destination drive " +
                                      std::string(1, static_cast<char>(first - 'a' + 'A')) +
                                      ": does not exist! Please check the project and the drives.";
-            report(text, 1);
+            report(text, ReportLevel::Always);
             toolkit::errormsg(m_host.dialogs(), text);
             runwide.running = false;
             return RunOutcome::Refused;
@@ -192,19 +193,19 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
     if (runwide.stoprequested)
         return false;
     if (runwide.pastemode)
-        report("FROM: " + s + " TO: " + t, 1);
+        report("FROM: " + s + " TO: " + t, ReportLevel::Always);
     else
-        report("WORKING ON ITEM " + s + " FROM VEK-PROJECT...", 1);
+        report("WORKING ON ITEM " + s + " FROM VEK-PROJECT...", ReportLevel::Always);
     m_host.runEvent(RunEvent::ItemStarted, static_cast<int>(j));
 
     if (toolkit::itemkind(diskPath(s)) != 'd') {
         const std::string text = "FATAL ERROR: " + s + " does not exist! Re-edit project file";
-        report(text, 1);
+        report(text, ReportLevel::Always);
         toolkit::errormsg(m_host.dialogs(), text);
         return false;
     }
     if (!makeDestinationPath(t)) {
-        report("FATAL ERROR: Unable to create directory " + t, 1);
+        report("FATAL ERROR: Unable to create directory " + t, ReportLevel::Always);
         return false;
     }
     if (!runwide.pastemode) {
@@ -215,18 +216,19 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
                 return false;
             if (guard == Guard::Skip)
                 return true;
-            report("Start removing old folders in destination...", 0);
+            report("Start removing old folders in destination...", ReportLevel::Detail);
             deletesupr(s, t);
         } else {
-            report("No cleaning on CDR", 0);
+            report("No cleaning on CDR", ReportLevel::Detail);
         }
-        report("Status folders removed: " + std::to_string(runwide.foldersremoved), 0);
+        report("Status folders removed: " + std::to_string(runwide.foldersremoved),
+               ReportLevel::Detail);
     }
     if (runwide.stoprequested)
         return false;
-    report("Start copying folders to destination...", 0);
+    report("Start copying folders to destination...", ReportLevel::Detail);
     copyltor(s, t);
-    report("Status folders added: " + std::to_string(runwide.foldersadded), 0);
+    report("Status folders added: " + std::to_string(runwide.foldersadded), ReportLevel::Detail);
     // The next item of a preview sees the destination as this one would have left it.
     m_preview.add(m_previewNext);
     m_previewNext.clear();
@@ -237,12 +239,12 @@ void RunEngine::reportTotals() {
     const std::int32_t added = runwide.foldersadded;
     const std::int32_t removed = runwide.foldersremoved;
     if (runwide.pastemode)
-        report("Folders copied: " + std::to_string(added), 1);
+        report("Folders copied: " + std::to_string(added), ReportLevel::Always);
     else
         report("Folders copied minus folders removed is: " + std::to_string(added) + " - " +
                    std::to_string(removed) + " = " +
                    std::to_string(static_cast<std::int64_t>(added) - removed),
-               1);
+               ReportLevel::Always);
 }
 
 bool RunEngine::makeDestinationPath(const std::string& destination) {
@@ -256,7 +258,8 @@ bool RunEngine::makeDestinationPath(const std::string& destination) {
         std::string link;
         const auto e = platform::FolderHandle::makeFromRoot(diskPath(destination), made, &link);
         if (e == platform::ChildIsLink)
-            report("FATAL ERROR: " + link + " on the way to " + destination + " is a link!", 1);
+            report("FATAL ERROR: " + link + " on the way to " + destination + " is a link!",
+                   ReportLevel::Always);
         return platform::succeeded(e);
     }
     // A folder an earlier item would have made is there, holding what that item made in it.
@@ -269,7 +272,7 @@ bool RunEngine::makeDestinationPath(const std::string& destination) {
         return true;
     if (!couldMakeFolderPath(destination))
         return false;
-    report("Directory " + destination + " would be created", 1);
+    report("Directory " + destination + " would be created", ReportLevel::Always);
     // The folder and each missing folder above it, for the items after this one.
     for (std::string p = destination; p.size() > 3;) {
         m_previewNext.made(p);
@@ -316,7 +319,7 @@ RunEngine::Removal RunEngine::removeFolderTree(const platform::FolderHandle& par
             return Removal::Removed;
         }
         const bool toTrash = contents.files > 0 && trashTakes(shownPath);
-        report(wouldRemoveText(shownPath, contents, toTrash), 1);
+        report(wouldRemoveText(shownPath, contents, toTrash), ReportLevel::Always);
         m_previewNext.removed(shownPath);
         m_previewRemoved.folders += contents.folders;
         m_previewRemoved.files += contents.files;
@@ -334,7 +337,7 @@ RunEngine::Removal RunEngine::removeFolderTree(const platform::FolderHandle& par
     if (!toolkit::removetreeIn(parent, name,
                                [this](const std::string& at) { reportMountPoint(at); }))
         return Removal::Failed;
-    report(shownPath + " removed", 1);
+    report(shownPath + " removed", ReportLevel::Always);
     return Removal::Removed;
 }
 
@@ -362,15 +365,16 @@ std::optional<RunEngine::Removal> RunEngine::moveToTrash(const platform::FolderH
                                                          const std::string& shownPath) {
     const platform::WinError e = platform::moveChildToTrash(parent, name);
     if (platform::succeeded(e)) {
-        report(shownPath + " moved to the trash", 1);
+        report(shownPath + " moved to the trash", ReportLevel::Always);
         return Removal::Removed;
     }
     const std::string why = reasonOf(e);
-    report("ERROR: " + shownPath + " cannot be moved to the trash (" + why + ")!", 1);
+    report("ERROR: " + shownPath + " cannot be moved to the trash (" + why + ")!",
+           ReportLevel::Always);
     if (m_host.dialogs().askYesNo(MsgKind::Warning, shownPath + " cannot be moved to the trash (" +
                                                         why + "). Remove it for good?"))
         return std::nullopt;
-    report(shownPath + " kept: it could not be moved to the trash.", 1);
+    report(shownPath + " kept: it could not be moved to the trash.", ReportLevel::Always);
     ++m_notRemoved;
     return Removal::Kept;
 }
@@ -481,11 +485,11 @@ platform::WinError RunEngine::openItemFolder(const std::string& path, platform::
 
 void RunEngine::reportMountPoint(const std::string& winPath) {
     ++m_unreadable;
-    report("Not cleaned: " + winPath + " is a mount point", 1);
+    report("Not cleaned: " + winPath + " is a mount point", ReportLevel::Always);
 }
 
 void RunEngine::refuse(const std::string& text) {
-    report(text, 1);
+    report(text, ReportLevel::Always);
     toolkit::errormsg(m_host.dialogs(), text);
     runwide.running = false;
 }
@@ -495,7 +499,7 @@ void RunEngine::reportUnreadable(const std::string& folder, platform::WinError e
     ++m_unreadable;
     report("ERROR: Unable to read folder " + folder + " (" + platform::winErrorText(error) + ")! " +
                consequence,
-           1);
+           ReportLevel::Always);
 }
 
 void RunEngine::endSummary() {
@@ -503,15 +507,17 @@ void RunEngine::endSummary() {
         reportPreviewTotals();
     if (m_skippedItems > 0)
         report("Items skipped, their mirrors kept as they were: " + std::to_string(m_skippedItems),
-               1);
+               ReportLevel::Always);
     if (m_unreadable > 0)
-        report("Folders that could not be read: " + std::to_string(m_unreadable), 1);
+        report("Folders that could not be read: " + std::to_string(m_unreadable),
+               ReportLevel::Always);
     if (m_notRemoved > 0)
-        report("Superfluous folders that could not be removed: " + std::to_string(m_notRemoved), 1);
+        report("Superfluous folders that could not be removed: " + std::to_string(m_notRemoved),
+               ReportLevel::Always);
     const QDateTime end = QDateTime::currentDateTime();
-    report("End time: " + dateTimeText(end), 1);
-    report(elapsedText(m_start.msecsTo(end)), 1);
-    report("", 1);
+    report("End time: " + dateTimeText(end), ReportLevel::Always);
+    report(elapsedText(m_start.msecsTo(end)), ReportLevel::Always);
+    report("", ReportLevel::Always);
     tellProgress(true);
     m_host.setStatusText(m_options.dryRun    ? "Preview end"
                          : runwide.pastemode ? "End pasting from Explorer"
@@ -530,13 +536,13 @@ bool RunEngine::reportsDetail() const {
     return !runwide.editoropen && !m_quiet && m_options.volume == Volume::Extended;
 }
 
-void RunEngine::report(const std::string& rawText, int level) {
+void RunEngine::report(const std::string& rawText, ReportLevel level) {
     if (runwide.editoropen || m_quiet)
         return;
     const Volume volume = m_options.volume;
     if (volume == Volume::None)
         return;
-    if (level == 0 && volume != Volume::Extended)
+    if (level == ReportLevel::Detail && volume != Volume::Extended)
         return;
     // A line break inside a line (from a name) would write a second, false line to the log.
     std::string text;
@@ -569,7 +575,7 @@ void RunEngine::addlnlog(const std::string& text, const std::string& logPath) {
                                   "Unable to write to log-file " + logPath +
                                       ". Probably disk full. Continue without log?")) {
         giveUpLog();
-        report("Unable to write to log-file. Continue without log.", 1);
+        report("Unable to write to log-file. Continue without log.", ReportLevel::Always);
     } else {
         m_host.addReportLine("Unable to write to log-file. User decides to halt");
         runwide.stoprequested = true;
@@ -592,7 +598,8 @@ void RunEngine::processnoodstop() {
     runwide.running = false;
     // Told also in the middle of the guard's quiet count.
     const bool quiet = std::exchange(m_quiet, false);
-    report("Emergency stop executed by user... project not completely finished!!", 1);
+    report("Emergency stop executed by user... project not completely finished!!",
+           ReportLevel::Always);
     m_quiet = quiet;
     m_host.runEvent(RunEvent::Stopped, -1);
 }
@@ -604,20 +611,20 @@ void RunEngine::fatal(const std::string& boxText, const std::string& reportText)
         return;
     }
     toolkit::errormsg(m_host.dialogs(), boxText);
-    report(reportText, 1);
+    report(reportText, ReportLevel::Always);
     runwide.stoprequested = true;
 }
 
 bool RunEngine::askPastReadOnly(const std::string& reportText, const std::string& question) {
     if (m_quiet)
         return true; // the guard counts as if the answer were Yes; the cleaning asks
-    report(reportText, 1);
-    report("Please make every item on destination writable!!", 1);
+    report(reportText, ReportLevel::Always);
+    report("Please make every item on destination writable!!", ReportLevel::Always);
     if (m_host.dialogs().askYesNo(MsgKind::Error,
                                   question + " Please make every item on destination writable!!" +
                                       " Continue??"))
         return true;
-    report("User stop", 1);
+    report("User stop", ReportLevel::Always);
     runwide.stoprequested = true;
     return false;
 }

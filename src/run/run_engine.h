@@ -27,6 +27,10 @@ class CopyDestination;
 // The report volume chosen by the user.
 enum class Volume { None, Normal, Extended };
 
+// Which volume shows a report line: a detail only the Extended one, every other line the
+// Normal one as well.
+enum class ReportLevel { Detail, Always };
+
 // How a run reports and what it may do; the window changes volume and log while a run goes on,
 // taking effect from the next line.
 struct RunOptions {
@@ -62,9 +66,9 @@ class RunEngine {
     RunOutcome run(const std::string& path, const std::vector<std::string>& sources,
                    const std::vector<std::string>& destinations);
 
-    void report(const std::string& text, int level);
-    // Whether a detail line (level 0) would be shown now: the walks build the ones they write
-    // for every folder only then.
+    void report(const std::string& text, ReportLevel level);
+    // Whether a detail line (ReportLevel::Detail) would be shown now: the walks build the ones they
+    // write for every folder only then.
     [[nodiscard]] bool reportsDetail() const;
     void addlnlog(const std::string& text, const std::string& logPath);
     void processnoodstop();
@@ -134,6 +138,11 @@ class RunEngine {
     // The mirror of one source folder in the destination folder held: there already, created
     // now, made by an earlier item of a preview, a link (told), or failed (the run stops).
     enum class Mirror { Existing, Created, Made, Link, Failed };
+    bool openCopyEnds(const std::string& source, const std::string& destination,
+                      platform::FolderHandle& src, platform::FolderHandle& dst);
+    bool isFolderToMirror(const std::string& source, const platform::DirEntry& entry);
+    bool isOwnDestination(const platform::FolderHandle& subSrc, const std::string& subSource);
+    bool openMirrorFolder(CopyDestination& dstSide, const std::string& destination);
     Mirror mirrorChild(const platform::FolderHandle& dst, const std::string& name,
                        const std::string& destination, const std::string& subDestination,
                        bool freshDestination, platform::AttrResult& subAttr);

@@ -36,12 +36,12 @@ RunEngine::Guard RunEngine::guardItem(const std::string& source, const std::stri
     const std::string question = guardQuestion(source, destination, count);
     if (question.empty())
         return Guard::Go;
-    report("WARNING: " + question, 1);
+    report("WARNING: " + question, ReportLevel::Always);
     if (m_host.dialogs().askYesNoDefaultNo(platform::MsgKind::Warning, question)) {
-        report("User decides to remove them", 1);
+        report("User decides to remove them", ReportLevel::Always);
         return Guard::Go;
     }
-    report("Item " + source + " skipped: its mirror is kept as it is.", 1);
+    report("Item " + source + " skipped: its mirror is kept as it is.", ReportLevel::Always);
     ++m_skippedItems;
     return Guard::Skip;
 }

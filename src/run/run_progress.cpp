@@ -93,7 +93,7 @@ void RunEngine::reportPreviewTotals() {
                std::to_string(m_previewRemoved.folders) + " folders and " +
                std::to_string(m_previewRemoved.files) + " files of " +
                std::to_string(m_previewRemoved.bytes) + " bytes in them.",
-           1);
+           ReportLevel::Always);
 }
 
 } // namespace run

@@ -70,7 +70,7 @@ class TRunF : public QDialog, private run::RunHost {
     // disk changes, and the window is loaded again afterwards. Escape stops it as it stops a
     // run.
     run::RunOutcome preview(const std::string& path);
-    void report(const std::string& text, int level) { m_engine.report(text, level); }
+    void report(const std::string& text, run::ReportLevel level) { m_engine.report(text, level); }
     void addlnlog(const std::string& text, const std::string& logPath) {
         m_engine.addlnlog(text, logPath);
     }

@@ -80,31 +80,9 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
     }
     // A bare drive lists its root, never the current folder on that drive.
     FolderHandle src;
-    const platform::WinError srcOpened = openItemFolder(source, src);
-    if (srcOpened == platform::ChildIsLink)
-        return; // told, and the run stops
-    if (!platform::succeeded(srcOpened)) {
-        if (isNotThere(srcOpened))
-            sourceGone(source);
-        else
-            reportUnreadable(source, srcOpened, "Its folders are not mirrored.");
-        return;
-    }
     FolderHandle dst;
-    if (!m_freshItemDestination) {
-        const platform::WinError dstOpened = openItemFolder(destination, dst);
-        if (dstOpened == platform::ChildIsLink)
-            return;
-        if (!platform::succeeded(dstOpened)) {
-            reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
-            return;
-        }
-        // The destination as the host knows it: a source folder that is this very folder (a
-        // bind mount below the source) is never entered.
-        platform::FolderId id;
-        if (platform::succeeded(dst.identity(id)))
-            m_destinationId = id;
-    }
+    if (!openCopyEnds(source, destination, src, dst))
+        return;
     // The source is walked; each folder's mirror is read ahead with it.
     platform::ReadAhead readAhead(src.hostPath(), {dst.isOpen() ? dst.hostPath() : std::string()});
     CopyDestination top(std::move(dst));
@@ -117,6 +95,82 @@ void RunEngine::copyItem(std::string source, const std::string& destination) {
         if (!after.isDirectory() && (after.exists() || isNotThere(after.error)))
             sourceGone(source);
     }
+}
+
+// The item's two folders opened for its copy: the source, and the destination unless a dry run
+// would make it just now. Answers false when the copy cannot go on (each case told).
+bool RunEngine::openCopyEnds(const std::string& source, const std::string& destination,
+                             FolderHandle& src, FolderHandle& dst) {
+    const platform::WinError srcOpened = openItemFolder(source, src);
+    if (srcOpened == platform::ChildIsLink)
+        return false; // told, and the run stops
+    if (!platform::succeeded(srcOpened)) {
+        if (isNotThere(srcOpened))
+            sourceGone(source);
+        else
+            reportUnreadable(source, srcOpened, "Its folders are not mirrored.");
+        return false;
+    }
+    if (!m_freshItemDestination) {
+        const platform::WinError dstOpened = openItemFolder(destination, dst);
+        if (dstOpened == platform::ChildIsLink)
+            return false;
+        if (!platform::succeeded(dstOpened)) {
+            reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
+            return false;
+        }
+        // The destination as the host knows it: a source folder that is this very folder (a
+        // bind mount below the source) is never entered.
+        platform::FolderId id;
+        if (platform::succeeded(dst.identity(id)))
+            m_destinationId = id;
+    }
+    return true;
+}
+
+// Whether a listed source entry is a folder the copy mirrors; a folder it leaves out (a name a
+// Windows path cannot hold, a link to a folder) is reported.
+bool RunEngine::isFolderToMirror(const std::string& source, const platform::DirEntry& entry) {
+    if (entry.unnameable) {
+        if (entry.isDirectory)
+            report("Not mirrored: " + source + "\\" + shownName(entry.name) +
+                       " (its name cannot be part of a Windows path)",
+                   ReportLevel::Always);
+        return false;
+    }
+    if (entry.isLink) {
+        if (platform::getFileAttributes(source + "\\" + entry.name).isDirectory())
+            report("Not mirrored: " + source + "\\" + entry.name + " (a link to a folder)",
+                   ReportLevel::Always);
+        return false;
+    }
+    return entry.isDirectory;
+}
+
+// Whether an opened source folder is the item's own destination folder (a bind mount that no
+// path shows): going in would copy the mirror into itself without end. Reported when it is.
+bool RunEngine::isOwnDestination(const FolderHandle& subSrc, const std::string& subSource) {
+    platform::FolderId id;
+    if (!m_destinationId || !platform::succeeded(subSrc.identity(id)) || id != *m_destinationId)
+        return false;
+    report("Not mirrored: " + subSource + " (it is this item's destination folder)",
+           ReportLevel::Always);
+    return true;
+}
+
+// The destination folder of a level, opened when the first source folder needs it; false
+// (reported) when it cannot be.
+bool RunEngine::openMirrorFolder(CopyDestination& dstSide, const std::string& destination) {
+    const platform::WinError dstOpened = dstSide.open();
+    if (dstOpened == platform::ChildIsLink) {
+        reportDestinationLink(destination);
+        return false;
+    }
+    if (!platform::succeeded(dstOpened)) {
+        reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
+        return false;
+    }
+    return true;
 }
 
 // One folder of the walk, both folders held. Answers true when the source listing yielded
@@ -152,19 +206,7 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
         if (!listing.next(entry))
             break;
         yieldedAny = true;
-        if (entry.unnameable) {
-            if (entry.isDirectory)
-                report("Not mirrored: " + source + "\\" + shownName(entry.name) +
-                           " (its name cannot be part of a Windows path)",
-                       1);
-            continue;
-        }
-        if (entry.isLink) {
-            if (platform::getFileAttributes(source + "\\" + entry.name).isDirectory())
-                report("Not mirrored: " + source + "\\" + entry.name + " (a link to a folder)", 1);
-            continue;
-        }
-        if (!entry.isDirectory)
+        if (!isFolderToMirror(source, entry))
             continue;
         const std::string& name = entry.name;
         const std::string subSource = source + "\\" + name;
@@ -172,25 +214,11 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
         // listing entry shows the folder it covers, never the one mounted there.
         FolderHandle subSrc;
         const platform::WinError srcOpened = src.openChild(name, subSrc);
-        if (m_destinationId && platform::succeeded(srcOpened)) {
-            platform::FolderId id;
-            if (platform::succeeded(subSrc.identity(id)) && id == *m_destinationId) {
-                // The source reaches its own destination (a bind mount that no path shows):
-                // going in would copy the mirror into itself without end.
-                report("Not mirrored: " + subSource + " (it is this item's destination folder)", 1);
-                continue;
-            }
-        }
+        if (platform::succeeded(srcOpened) && isOwnDestination(subSrc, subSource))
+            continue;
         // The first folder to mirror here: the destination folder is opened now.
-        const platform::WinError dstOpened = dstSide.open();
-        if (dstOpened == platform::ChildIsLink) {
-            reportDestinationLink(destination);
+        if (!openMirrorFolder(dstSide, destination))
             return false;
-        }
-        if (!platform::succeeded(dstOpened)) {
-            reportUnreadable(destination, dstOpened, "Its folders are not mirrored.");
-            return false;
-        }
         const FolderHandle& dst = dstSide.handle();
         const std::string subDestination = destination + "\\" + name;
         platform::AttrResult subAttr;
@@ -201,7 +229,7 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
         if (mirror == Mirror::Link)
             continue;
         if (reportsDetail())
-            report("getting into dir " + name + " from " + destination, 0);
+            report("getting into dir " + name + " from " + destination, ReportLevel::Detail);
         copyChild(src, subSrc, srcOpened, dst, name, subSource, subDestination, subAttr,
                   mirror == Mirror::Created || mirror == Mirror::Made);
     }
@@ -238,11 +266,12 @@ RunEngine::Mirror RunEngine::mirrorChild(const FolderHandle& dst, const std::str
             subAttr = destinationChild(dst, name, subDestination);
         }
         if (!created && !subAttr.isDirectory()) {
-            report("ERROR: dir creation" + name + " in " + destination + " failed!", 1);
+            report("ERROR: dir creation" + name + " in " + destination + " failed!",
+                   ReportLevel::Always);
             toolkit::beeps(2);
             toolkit::errormsg(m_host.dialogs(), "FATAL ERROR: directory creation" + name + " in " +
                                                     destination + " failed!");
-            report("Abnormal termination!", 1);
+            report("Abnormal termination!", ReportLevel::Always);
             runwide.stoprequested = true;
             return Mirror::Failed;
         }
@@ -250,7 +279,7 @@ RunEngine::Mirror RunEngine::mirrorChild(const FolderHandle& dst, const std::str
     if (created) {
         report("dir " + name + (m_options.dryRun ? " would be created in " : " created in ") +
                    destination,
-               1);
+               ReportLevel::Always);
         ++runwide.foldersadded;
         if (m_options.dryRun)
             m_previewNext.made(subDestination);
@@ -282,7 +311,8 @@ platform::AttrResult RunEngine::destinationChild(const FolderHandle& dst, const 
 }
 
 void RunEngine::reportDestinationLink(const std::string& subDestination) {
-    report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!", 1);
+    report("ERROR: Nothing changed in directory " + subDestination + " as it is a link!",
+           ReportLevel::Always);
 }
 
 // Goes down into one child folder on both sides: each opened inside the folder held, never
@@ -306,7 +336,7 @@ void RunEngine::copyChild(const FolderHandle& src, const FolderHandle& subSrc,
         if (isNotThere(srcOpened))
             sourceGone(subSource);
         else if (srcOpened == platform::ChildIsLink)
-            report("Not mirrored: " + subSource + " (a link to a folder)", 1);
+            report("Not mirrored: " + subSource + " (a link to a folder)", ReportLevel::Always);
         else
             reportUnreadable(subSource, srcOpened, "Its folders are not mirrored.");
         return;

@@ -194,7 +194,7 @@ TEST_F(RunWindow, ReportWindowKeepsTheLast100Rows) {
     TRunF w(link);
     w.LogCB->setChecked(false);
     for (int i = 1; i <= 150; ++i)
-        w.report("line " + std::to_string(i), 1);
+        w.report("line " + std::to_string(i), run::ReportLevel::Always);
     EXPECT_EQ(w.reportRows(), 100);
     const auto lines = memoLines(w);
     ASSERT_EQ(lines.size(), 100u);
@@ -208,11 +208,11 @@ TEST_F(RunWindow, WrappedLineCountsWithEachOfItsRows) {
     w.show();
     w.LogCB->setChecked(false);
     for (int i = 1; i <= 99; ++i)
-        w.report("line " + std::to_string(i), 1);
+        w.report("line " + std::to_string(i), run::ReportLevel::Always);
     std::string longLine;
     for (int i = 0; i < 60; ++i)
         longLine += "word" + std::to_string(i) + " ";
-    w.report(longLine, 1);
+    w.report(longLine, run::ReportLevel::Always);
     const int rows = w.reportRows();
     EXPECT_EQ(rows, 100);
     const auto lines = memoLines(w);
@@ -413,8 +413,11 @@ TEST_F(Preview, ChangesNothingWritesNoLogThenRunDoesIt) {
     EXPECT_EQ(w->preview(w->vekfnL->text().toStdString()), run::RunOutcome::Completed);
     EXPECT_EQ(disk(), before);
     EXPECT_FALSE(platform::fileExists("L:\\Veklogtmp.txt"));
-    EXPECT_TRUE(
-        memoHas(*w, Dest + "\\old would be removed, with 1 folders and 1 files of 4 bytes in it"));
+    // The default cleaning moves a folder that holds a file to the trash.
+    EXPECT_TRUE(memoHas(
+        *w,
+        Dest + "\\old would be moved to the trash, with 1 folders and 1 files of 4 bytes in it"));
+    EXPECT_EQ(boxes.count(), 0U); // a preview asks nothing, the guard included
     // Loaded again, and told apart from a run's report.
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->RunB->isEnabled());
@@ -426,10 +429,13 @@ TEST_F(Preview, ChangesNothingWritesNoLogThenRunDoesIt) {
     EXPECT_TRUE(w->StatusBar1->currentMessage().startsWith("Preview shown"));
     EXPECT_EQ(w->repL->text(), "Report (preview)");
 
+    // The run would take two of the mirror's three folders: the guard asks, and Yes goes on.
+    boxes.answerYes();
     w->RunBClick();
     EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
     EXPECT_EQ(drives.listTree("E:\\VEKcopy_drive_S\\data"),
               (std::vector<std::string>{"a\\", "a\\b\\", "c\\"}));
+    EXPECT_TRUE(memoHas(*w, Dest + "\\old moved to the trash"));
     EXPECT_TRUE(platform::fileExists("L:\\Veklogtmp.txt"));
     EXPECT_EQ(w->repL->text(), "Report");
     EXPECT_FALSE(w->RunB->isEnabled());
@@ -501,7 +507,8 @@ TEST_P(EscapeDuringPreview, AsksAndStopsOnYes) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(runwide.running);
     EXPECT_TRUE(w->RunB->isEnabled());
-    w->RunBClick(); // the real run still goes
+    boxes.answerYes(); // the guard: two of the mirror's three folders would go
+    w->RunBClick();    // the real run still goes
     EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
     EXPECT_TRUE(platform::folderExists(Dest + "\\a\\b"));
 }
