@@ -25,13 +25,13 @@ int main(int argc, char** argv) {
     window.setProjectLabel("D:\\Projects\\archive.vek");
     window.LogCB->setChecked(false); // the lines below are for the picture only
 
-    window.report("Start time: 14.03.2025 09:12:05", 1);
-    window.report("Project: D:\\Projects\\archive.vek", 1);
-    window.report("WORKING ON ITEM D:\\Archive FROM VEK-PROJECT...", 1);
+    window.report("Start time: 14.03.2025 09:12:05", run::ReportLevel::Always);
+    window.report("Project: D:\\Projects\\archive.vek", run::ReportLevel::Always);
+    window.report("WORKING ON ITEM D:\\Archive FROM VEK-PROJECT...", run::ReportLevel::Always);
     for (int i = 0; i < 24; ++i)
         window.report("dir Box " + std::to_string(1370 + i) + " created in " +
                           "e:\\VEKcopy_drive_D\\Archive\\2021\\Letters",
-                      1);
+                      run::ReportLevel::Always);
 
     // A running window: Run and Preview disabled, Cancel hidden, the first item selected.
     window.RunB->setEnabled(false);
