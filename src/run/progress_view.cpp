@@ -41,8 +41,8 @@ std::string progressText(const RunProgress& p) {
     std::string text;
     if (p.done >= 0) {
         text = "Folders: " + grouped(p.done);
-        if (p.expected >= 0)
-            text += " of " + grouped(std::max(p.expected, p.done));
+        if (p.expected >= p.done) // a count the tree has outgrown tells nothing
+            text += " of " + grouped(p.expected);
         text += "   ";
     }
     const char* would = p.preview ? "would be " : "";
@@ -117,10 +117,12 @@ std::int64_t ProgressView::elapsedMs() const {
 void ProgressView::show(const RunProgress& p) {
     if (p.finished)
         m_running = false;
-    if (p.expected < 0 && !p.finished) {
-        m_bar->setRange(0, 0); // no count known: busy
+    // No count known, or a tree grown past the count it had: busy, rather than a full bar
+    // that tells the run is nearly done.
+    if (!p.finished && (p.expected < 0 || p.done > p.expected)) {
+        m_bar->setRange(0, 0);
     } else {
-        // A finished walk is its own count; a tree that grew raises the maximum.
+        // A finished walk is its own count.
         const std::int64_t maximum = p.expected < 0 ? p.done : std::max(p.expected, p.done);
         if (maximum <= 0) {
             m_bar->setRange(0, 1);

@@ -534,15 +534,15 @@ struct ProgressStep {
     int value;
 };
 
-// The bar is busy without a count, moves with the reports, grows with a tree that grew, and
-// shows a finished walk as its own count.
+// The bar is busy without a count, moves with the reports, is busy again in a tree grown past
+// its count, and shows a finished walk as its own count.
 TEST_F(RunWindow, ProgressBarFollowsTheReports) {
     TRunF w(link);
     w.setProgressInterval(std::chrono::milliseconds(0));
-    const ProgressStep steps[] = {{0, -1, false, 0, -1},       {40, -1, false, 0, -1},
-                                  {40, 100, false, 100, 40},   {100, 100, false, 100, 100},
-                                  {130, 100, false, 130, 130}, {150, -1, true, 150, 150},
-                                  {0, 0, true, 1, 1},          {20, 100, true, 100, 20}};
+    const ProgressStep steps[] = {{0, -1, false, 0, -1},     {40, -1, false, 0, -1},
+                                  {40, 100, false, 100, 40}, {100, 100, false, 100, 100},
+                                  {130, 100, false, 0, -1},  {150, -1, true, 150, 150},
+                                  {0, 0, true, 1, 1},        {20, 100, true, 100, 20}};
     for (const auto& step : steps) {
         run::RunProgress p;
         p.done = step.done;
