@@ -75,9 +75,10 @@ class ShellTreeFolderTree::RightButton : public QObject {
 // tree's parents, as a right-click does; a caption cut short shows whole as a tooltip.
 class KeysAndTips : public QObject {
   public:
-    explicit KeysAndTips(TShellTree* tree) : QObject(tree), m_tree(tree) {
+    explicit KeysAndTips(TShellTree* tree)
+        : QObject(tree), m_tree(tree), m_viewport(tree->viewport()) {
         tree->installEventFilter(this);
-        tree->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
   protected:
@@ -91,7 +92,8 @@ class KeysAndTips : public QObject {
             const auto* request = static_cast<QContextMenuEvent*>(event);
             if (request->reason() == QContextMenuEvent::Keyboard)
                 return offerAtSelection(request->modifiers());
-        } else if (watched == m_tree->viewport() && event->type() == QEvent::ToolTip) {
+        } else if (watched == m_viewport && event->type() == QEvent::ToolTip) {
+            // Compared with the viewport kept: the tree may be in its destructor by now.
             showWholeCaption(*static_cast<QHelpEvent*>(event));
             return true;
         }
@@ -136,6 +138,7 @@ class KeysAndTips : public QObject {
     }
 
     TShellTree* m_tree;
+    QObject* m_viewport;
 };
 
 struct ShellTreeFolderTree::State {
