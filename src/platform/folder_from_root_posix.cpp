@@ -65,6 +65,25 @@ int openBeneath(int dirFd, const std::string& rel, int flags) {
     return openOneAtATime(dirFd, rel, flags);
 }
 
+int openChildOnMount(int dirFd, const std::string& name, int flags, bool& otherMount) {
+    otherMount = true; // unless the host can tell
+    if (!g_oneAtATime.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW);
+        how.resolve =
+            RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH | RESOLVE_NO_XDEV;
+        const long fd = syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            otherMount = false;
+            return static_cast<int>(fd);
+        }
+        // Anything but a mount crossing is the same for the plain open below to meet.
+        if (errno == ENOSYS || errno == EPERM)
+            g_oneAtATime = true;
+    }
+    return openat(dirFd, name.c_str(), flags | O_NOFOLLOW);
+}
+
 void setOneNameAtATime(bool oneAtATime) {
     g_oneAtATime = oneAtATime;
 }
@@ -244,33 +263,6 @@ WinError FolderHandle::identity(FolderId& out) const {
         return detail::errnoError(errno, m_hostPath);
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.inode = static_cast<std::uint64_t>(st.st_ino);
-    return WinError::Success;
-}
-
-WinError FolderHandle::childIsMountPoint(const std::string& name, bool& mountPoint) const {
-    mountPoint = false;
-    if (!isOpen())
-        return WinError::InvalidHandle;
-    At a;
-    at(name, a);
-    if (a.error != WinError::Success)
-        return a.error;
-    constexpr unsigned Mask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
-    struct statx own {};
-    struct statx child {};
-    if (statx(a.dirFd, ".", AT_NO_AUTOMOUNT, Mask, &own) != 0)
-        return detail::errnoError(errno, m_hostPath);
-    if (statx(a.dirFd, a.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, Mask, &child) != 0)
-        return detail::errnoError(errno, childHostPath(name));
-    if (!S_ISDIR(child.stx_mode))
-        return WinError::Success;
-    const bool otherDevice =
-        own.stx_dev_major != child.stx_dev_major || own.stx_dev_minor != child.stx_dev_minor;
-    const bool otherMount =
-        (own.stx_mask & child.stx_mask & STATX_MNT_ID) != 0 && own.stx_mnt_id != child.stx_mnt_id;
-    const bool mountRoot = (child.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                           (child.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    mountPoint = otherDevice || otherMount || mountRoot;
     return WinError::Success;
 }
 

@@ -41,6 +41,13 @@ enum class LinkRule { Refuse, Follow };
 // and whatever the fault hook answers for the child's host path.
 struct TrashedItem;
 
+// What one look at a child tells a walk: its own attributes (as childAttributes answers them)
+// and whether it is the root of another mount (as childIsMountPoint answers it).
+struct ChildLook {
+    AttrResult attr;
+    bool mountPoint = false;
+};
+
 class FolderHandle {
   public:
     static constexpr int DescriptorReserve = 16;
@@ -70,8 +77,12 @@ class FolderHandle {
     [[nodiscard]] static WinError makeFromRoot(const std::string& winPath, FolderHandle& out,
                                                std::string* linkAt = nullptr);
 
-    // Opens the child folder name, never through a link (hook: FsOp::OpenFolder).
-    [[nodiscard]] WinError openChild(const std::string& name, FolderHandle& out) const;
+    // Opens the child folder name, never through a link (hook: FsOp::OpenFolder). otherMount,
+    // when asked for: whether the child is the root of another mount (a bind mount included),
+    // told by the open itself; true where that cannot be told (a path-held folder, a host
+    // without openat2).
+    [[nodiscard]] WinError openChild(const std::string& name, FolderHandle& out,
+                                     bool* otherMount = nullptr) const;
     // The child's own attributes (hook: FsOp::Attributes). A link is ReparsePoint | Archive and
     // never a folder, whatever it points to.
     [[nodiscard]] AttrResult childAttributes(const std::string& name) const;
@@ -90,6 +101,9 @@ class FolderHandle {
     // device, another mount, or a mount root by the kernel's word (a bind mount of a folder of
     // the same file system included). A link or a file is no mount point (no hook).
     [[nodiscard]] WinError childIsMountPoint(const std::string& name, bool& mountPoint) const;
+    // Both at once, with one look at the child (hook: FsOp::Attributes): what a walk that
+    // decides on attributes and never crosses into another mount needs of each child folder.
+    [[nodiscard]] ChildLook lookAtChild(const std::string& name) const;
 
     [[nodiscard]] bool isOpen() const { return m_dir || m_pathOnly; }
     [[nodiscard]] bool isPathOnly() const { return m_pathOnly; }
@@ -125,6 +139,15 @@ class FolderHandle {
     [[nodiscard]] WinError startChildOperation(FsOp op, const std::string& name, std::string& host,
                                                At& a) const;
     [[nodiscard]] int dirFd() const;
+    // The held folder's own device and mount, looked up once per held descriptor (a path-held
+    // folder looks anew each time: its path may lead elsewhere by then).
+    struct MountId {
+        unsigned devMajor = 0;
+        unsigned devMinor = 0;
+        std::uint64_t mountId = 0;
+        bool hasMountId = false;
+    };
+    [[nodiscard]] WinError ownMount(const At& a, MountId& out) const;
     // Takes fd as the held folder's own descriptor (it is closed with the handle).
     void holdDescriptor(int fd);
 
@@ -135,7 +158,9 @@ class FolderHandle {
     std::string m_relative; // a path-held folder's path from m_dir's folder
     bool m_pathOnly = false;
     mutable bool m_listed = false; // the descriptor's position has moved from the first entry
-    int m_ceiling = 0;             // descriptors from this number on are left to others
+    mutable bool m_mountKnown = false;
+    mutable MountId m_mount; // while m_mountKnown
+    int m_ceiling = 0;       // descriptors from this number on are left to others
     std::string m_winPath;
     std::string m_hostPath;
 };

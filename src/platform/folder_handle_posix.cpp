@@ -67,20 +67,6 @@ WinError openFailure(int err, int dirFd, const std::string& name, const std::str
     return errnoError(err, hostPath);
 }
 
-// Attributes of an item from its own status (a link is never a folder here).
-std::uint32_t attributesOf(const struct stat& st, const std::string& name) {
-    std::uint32_t a = 0;
-    if (S_ISLNK(st.st_mode))
-        a = attr::ReparsePoint | attr::Archive;
-    else
-        a = S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
-    if (!S_ISLNK(st.st_mode) && isReadOnlyMode(st.st_mode))
-        a |= attr::ReadOnly;
-    if (!name.empty() && name.front() == '.')
-        a |= attr::Hidden;
-    return a;
-}
-
 } // namespace
 
 struct FolderHandle::Descriptor {
@@ -104,6 +90,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
     m_relative = std::move(other.m_relative);
     m_pathOnly = std::exchange(other.m_pathOnly, false);
     m_listed = std::exchange(other.m_listed, false);
+    m_mountKnown = std::exchange(other.m_mountKnown, false);
+    m_mount = other.m_mount;
     m_ceiling = other.m_ceiling;
     m_winPath = std::move(other.m_winPath);
     m_hostPath = std::move(other.m_hostPath);
@@ -124,6 +112,7 @@ void FolderHandle::holdDescriptor(int fd) {
     m_dir = std::make_shared<const Descriptor>(fd);
     m_pathOnly = false;
     m_relative.clear();
+    m_mountKnown = false;
 }
 
 int FolderHandle::dirFd() const {
@@ -192,8 +181,11 @@ WinError FolderHandle::open(const std::string& winPath, FolderHandle& out, LinkR
     return WinError::Success;
 }
 
-WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) const {
+WinError FolderHandle::openChild(const std::string& name, FolderHandle& out,
+                                 bool* otherMount) const {
     out = FolderHandle();
+    if (otherMount != nullptr)
+        *otherMount = true;
     if (!isOpen())
         return WinError::InvalidHandle;
     if (!isPlainName(name))
@@ -207,7 +199,9 @@ WinError FolderHandle::openChild(const std::string& name, FolderHandle& out) con
     child.m_ceiling = m_ceiling;
     int fd = -1;
     if (!m_pathOnly) {
-        fd = openat(m_dir->fd, name.c_str(), OpenFlags);
+        fd = otherMount != nullptr
+                 ? detail::openChildOnMount(m_dir->fd, name, OpenFlags, *otherMount)
+                 : openat(m_dir->fd, name.c_str(), OpenFlags);
         if (fd < 0 && !outOfDescriptors(errno))
             return openFailure(errno, m_dir->fd, name, host);
     }
@@ -249,7 +243,7 @@ AttrResult FolderHandle::childAttributes(const std::string& name) const {
         r.error = errnoError(errno, host);
         return r;
     }
-    r.attributes = attributesOf(st, name);
+    r.attributes = detail::attributesOfMode(st.st_mode, name);
     return r;
 }
 

@@ -50,6 +50,21 @@ inline bool isReadOnlyMode(mode_t mode) {
     return (mode & 0222) == 0;
 }
 
+// Attributes of an item from its own mode (a link is never a folder here); a name starting
+// with a dot is hidden.
+inline std::uint32_t attributesOfMode(mode_t mode, const std::string& name) {
+    std::uint32_t a = 0;
+    if (S_ISLNK(mode))
+        a = attr::ReparsePoint | attr::Archive;
+    else
+        a = S_ISDIR(mode) ? attr::Directory : attr::Archive;
+    if (!S_ISLNK(mode) && isReadOnlyMode(mode))
+        a |= attr::ReadOnly;
+    if (!name.empty() && name.front() == '.')
+        a |= attr::Hidden;
+    return a;
+}
+
 FileTime fileTimeOf(const struct timespec& ts);
 
 // Opens rel ("/"-joined plain names) below the folder dirFd without following a link anywhere
@@ -60,6 +75,12 @@ int openBeneath(int dirFd, const std::string& rel, int flags);
 
 // The first descriptor number a walk leaves to others, from the process's soft limit.
 int descriptorCeiling();
+
+// Opens the child name of the folder dirFd (flags as for openat; O_NOFOLLOW is added), telling
+// whether it is the root of another mount than dirFd's (a bind mount included) on the way: the
+// same open with openat2 and RESOLVE_NO_XDEV, then a plain one where that met a mount. Where
+// the host cannot tell, otherMount is true. A descriptor, or -1 with errno.
+int openChildOnMount(int dirFd, const std::string& name, int flags, bool& otherMount);
 
 // For tests: resolve one name at a time even where openat2 is there.
 void setOneNameAtATime(bool oneAtATime);

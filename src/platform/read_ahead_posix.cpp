@@ -87,6 +87,7 @@ struct ReadAhead::Impl {
     int fdLimit = 0;
     int rootFd = -1;
     std::vector<int> companionFds;
+    std::vector<std::string> companionRoots; // their paths, for the fault hook
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -203,6 +204,9 @@ void ReadAhead::Impl::worker() {
         const bool cached = blocksRead() == blocksBefore;
         // The tests' moment to change a folder between its read-ahead and the walk.
         (void)detail::fault(FsOp::ReadAhead, relative.empty() ? root : root + "/" + relative);
+        for (const auto& companion : companionRoots)
+            (void)detail::fault(FsOp::ReadAhead,
+                                relative.empty() ? companion : companion + "/" + relative);
 
         lock.lock();
         ++counts.listed;
@@ -278,8 +282,11 @@ ReadAhead::ReadAhead(const std::string& root, const std::vector<std::string>& co
         const int fd = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= impl->fdLimit)
             ::close(fd);
-        else if (fd >= 0)
+        else if (fd >= 0) {
             impl->companionFds.push_back(fd);
+            impl->companionRoots.push_back(
+                c.size() > 1 && c.back() == '/' ? c.substr(0, c.size() - 1) : c);
+        }
     }
     impl->startAt(std::string(), std::string());
     Impl* raw = impl.get();

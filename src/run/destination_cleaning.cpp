@@ -1,4 +1,5 @@
 // deletesupr: removes from a destination folder every folder that the source no longer has.
+#include "cleaning_source.h"
 #include "platform/dialog_service.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
@@ -8,7 +9,6 @@
 #include "run_texts.h"
 #include "toolkit/myfiletools.h"
 
-#include <unordered_map>
 #include <utility>
 
 namespace run {
@@ -30,141 +30,64 @@ platform::AttrResult counterpartOf(const FolderHandle& src, const std::string& n
     return own;
 }
 
-// The source child to clean against: opened inside the source folder, or by its path when it
-// is a link (or the source folder could not be held). An unopened handle makes the cleaning
-// below look at the source by paths.
-void openCounterpart(const FolderHandle& src, const std::string& name, const std::string& subSource,
-                     FolderHandle& out) {
-    if (src.isOpen() && platform::succeeded(src.openChild(name, out)))
-        return;
-    (void)FolderHandle::open(subSource, out, platform::LinkRule::Follow);
-}
-
 } // namespace
 
-// The source folder a destination folder is cleaned against, opened the first time the
-// cleaning looks into it: a destination folder that holds no folder (most of them) never
-// needs it. Unopened, it makes the cleaning look at the source by paths.
-class CleaningSource {
-  public:
-    // What the source folder's listing shows under a name.
-    enum class Listed { Folder, Other, Absent, Unknown };
-
-    CleaningSource(FolderHandle opened, std::string path)
-        : m_handle(std::move(opened)), m_path(std::move(path)) {}
-    // The child name of parent, at subSource; parent outlives it (it is the caller's).
-    CleaningSource(CleaningSource& parent, const std::string& name, const std::string& subSource)
-        : m_parent(&parent), m_name(name), m_path(subSource) {}
-
-    const FolderHandle& handle() {
-        if (m_parent != nullptr) {
-            openCounterpart(m_parent->handle(), m_name, m_path, m_handle);
-            m_parent = nullptr;
-        }
-        return m_handle;
-    }
-
-    // The evidence a removal needs: the source folder's listing, read in full once (Unknown,
-    // with why, when it could not be read to its end).
-    Listed listed(const std::string& name, platform::WinError& why) {
-        if (!m_read)
-            readListing();
-        why = m_error;
-        if (m_error != platform::WinError::Success)
-            return Listed::Unknown;
-        const auto found = m_names.find(name);
-        if (found == m_names.end())
-            return Listed::Absent;
-        return found->second ? Listed::Folder : Listed::Other;
-    }
-    // Whether the failed listing was reported already (it is reported once).
-    bool takeReport() { return !std::exchange(m_reported, true); }
-
-  private:
-    template <typename Listing> void readFrom(Listing& listing) {
-        platform::DirEntry entry;
-        while (listing.next(entry))
-            m_names[entry.name] = entry.isDirectory;
-        m_error = listing.error();
-    }
-    void readListing() {
-        m_read = true;
-        const FolderHandle& folder = handle();
-        if (folder.isOpen()) {
-            platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds, true);
-            if (!listing.isOpen())
-                m_error = listing.error();
-            else
-                readFrom(listing);
-        } else {
-            platform::DirListing listing(diskPath(m_path), platform::ListDetail::NamesAndKinds,
-                                         true);
-            if (!listing.isOpen())
-                m_error = listing.error();
-            else
-                readFrom(listing);
-        }
-        if (m_error != platform::WinError::Success)
-            m_names.clear();
-    }
-
-    FolderHandle m_handle;
-    CleaningSource* m_parent = nullptr; // set until the folder was opened
-    std::string m_name;
-    std::string m_path;
-    bool m_read = false;
-    bool m_reported = false;
-    platform::WinError m_error = platform::WinError::Success;
-    std::unordered_map<std::string, bool> m_names; // name to "is a folder"
-};
-
 void RunEngine::deletesupr(const std::string& source, std::string destination) {
-    if (m_freshItemDestination)
-        return; // a dry run's destination that would be made just now: empty
-    if (toolkit::itemkind(diskPath(source)) == 'n') {
-        sourceGone(source);
-        return;
-    }
-    // One look at the destination tells both whether it is there and whether it is read-only.
-    const platform::AttrResult destAttr = platform::getFileAttributes(destination);
-    if (!destAttr.exists()) {
-        fatal("Fatal error: Item " + destination + " does not exist!",
-              "FATAL ERROR: Item " + destination + " does not exist!");
-        return;
-    }
-    toolkit::stripbackslash(destination);
-    if (destAttr.isReadOnly()) {
-        askPastReadOnly(
-            "ERROR: Nothing deleted in directory " + destination + " as it is READONLY!",
-            "Fatal ERROR: No files deleted in directory " + destination + " as it is READONLY!");
-        return;
-    }
     FolderHandle dst;
-    const platform::WinError opened = openItemFolder(destination, dst);
-    if (opened == platform::ChildIsLink)
-        return; // told, and the run stops
-    if (!platform::succeeded(opened)) {
-        // Nothing is removed on the strength of a listing that failed.
-        reportUnreadable(destination, opened, "Nothing removed from it.");
-        return;
-    }
     FolderHandle top;
-    const platform::WinError sourceOpened = openItemFolder(source, top);
-    if (sourceOpened == platform::ChildIsLink)
+    if (!openCleaningEnds(source, destination, dst, top))
         return;
-    if (!platform::succeeded(sourceOpened)) {
-        if (isNotThere(sourceOpened))
-            sourceGone(source);
-        else
-            reportUnreadable(source, sourceOpened, "Nothing removed from " + destination + ".");
-        return;
-    }
     // The destination is walked; each folder's source counterpart is read ahead with it.
     platform::ReadAhead readAhead(dst.hostPath(), {top.hostPath()});
     CleaningSource src(std::move(top), source);
     m_readAhead = &readAhead;
     cleanFolder(source, destination, src, dst);
     m_readAhead = nullptr;
+}
+
+// The item's two folders opened for its cleaning; destination loses its closing backslash on
+// the way. False when there is nothing to clean or the cleaning cannot go on (each case told).
+bool RunEngine::openCleaningEnds(const std::string& source, std::string& destination,
+                                 FolderHandle& dst, FolderHandle& top) {
+    if (m_freshItemDestination)
+        return false; // a dry run's destination that would be made just now: empty
+    if (toolkit::itemkind(diskPath(source)) == 'n') {
+        sourceGone(source);
+        return false;
+    }
+    // One look at the destination tells both whether it is there and whether it is read-only.
+    const platform::AttrResult destAttr = platform::getFileAttributes(destination);
+    if (!destAttr.exists()) {
+        fatal("Fatal error: Item " + destination + " does not exist!",
+              "FATAL ERROR: Item " + destination + " does not exist!");
+        return false;
+    }
+    toolkit::stripbackslash(destination);
+    if (destAttr.isReadOnly()) {
+        askPastReadOnly(
+            "ERROR: Nothing deleted in directory " + destination + " as it is READONLY!",
+            "Fatal ERROR: No files deleted in directory " + destination + " as it is READONLY!");
+        return false;
+    }
+    const platform::WinError opened = openItemFolder(destination, dst);
+    if (opened == platform::ChildIsLink)
+        return false; // told, and the run stops
+    if (!platform::succeeded(opened)) {
+        // Nothing is removed on the strength of a listing that failed.
+        reportUnreadable(destination, opened, "Nothing removed from it.");
+        return false;
+    }
+    const platform::WinError sourceOpened = openItemFolder(source, top);
+    if (sourceOpened == platform::ChildIsLink)
+        return false;
+    if (!platform::succeeded(sourceOpened)) {
+        if (isNotThere(sourceOpened))
+            sourceGone(source);
+        else
+            reportUnreadable(source, sourceOpened, "Nothing removed from " + destination + ".");
+        return false;
+    }
+    return true;
 }
 
 // One folder of the cleaning, its destination folder held (and its source folder, when it
@@ -203,23 +126,29 @@ bool RunEngine::cleanEntry(const std::string& source, const std::string& destina
     // A preview's earlier item would have removed it: nothing of it is left to clean.
     if (previewSight(subDestination) == Sight::Gone)
         return true;
-    // Another mount is never entered nor removed: what lies there is not this item's.
-    bool mountPoint = false;
-    if (const auto e = dst.childIsMountPoint(name, mountPoint); !platform::succeeded(e)) {
-        reportUnreadable(subDestination, e, "Nothing removed from it.");
+    // One look tells its attributes and whether it is another mount, which is never entered
+    // nor removed: what lies there is not this item's.
+    const platform::ChildLook look = dst.lookAtChild(name);
+    if (!look.attr.exists()) {
+        reportUnreadable(subDestination, look.attr.error, "Nothing removed from it.");
         return true;
     }
-    if (mountPoint) {
+    if (look.mountPoint) {
         reportMountPoint(subDestination);
         return true;
     }
     if (m_quiet)
         ++m_guardCount.mirrored;
-    const auto counterpart = counterpartOf(src.handle(), name, subSource);
+    // A folder the source listing shows is gone into without another look (going in removes
+    // nothing); any other name is looked at now, and removed only on the listing's word too.
+    platform::WinError why = platform::WinError::Success;
+    platform::AttrResult counterpart{platform::attr::Directory, platform::WinError::Success};
+    if (src.listed(name, why) != CleaningSource::Listed::Folder)
+        counterpart = counterpartOf(src.handle(), name, subSource);
     if (counterpart.isDirectory()) {
         if (reportsDetail())
             report("getting into dir " + name + " from " + destination, ReportLevel::Detail);
-        cleanChild(src, dst, name, subSource, subDestination);
+        cleanChild(src, dst, name, subSource, subDestination, look.attr);
         return true;
     }
     if (!superfluousOnEvidence(source, destination, src, name, counterpart))
@@ -263,6 +192,8 @@ bool RunEngine::superfluousOnEvidence(const std::string& source, const std::stri
 // everything in it. False when the run must end.
 bool RunEngine::removeSuperfluous(const FolderHandle& dst, const std::string& name,
                                   const std::string& subDestination) {
+    if (m_quiet)
+        recordCandidate(subDestination);
     report("trying to delete directory " + subDestination + "...", ReportLevel::Detail);
     if (dst.childAttributes(name).isReadOnly()) {
         const std::string text =
@@ -309,15 +240,10 @@ bool RunEngine::removalFailed(const FolderHandle& dst, const std::string& name,
 }
 
 // Goes down into a destination folder the source has too: opened inside the folder held,
-// never through a link.
+// never through a link. subAttr: the destination folder's attributes as just looked at.
 void RunEngine::cleanChild(CleaningSource& src, const FolderHandle& dst, const std::string& name,
-                           const std::string& subSource, const std::string& subDestination) {
-    const platform::AttrResult subAttr = dst.childAttributes(name);
-    if (!subAttr.exists()) {
-        fatal("Fatal error: Item " + subDestination + " does not exist!",
-              "FATAL ERROR: Item " + subDestination + " does not exist!");
-        return;
-    }
+                           const std::string& subSource, const std::string& subDestination,
+                           const platform::AttrResult& subAttr) {
     if (subAttr.isReadOnly()) {
         askPastReadOnly(
             "ERROR: Nothing deleted in directory " + subDestination + " as it is READONLY!",

@@ -217,7 +217,10 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
             if (guard == Guard::Skip)
                 return true;
             report("Start removing old folders in destination...", ReportLevel::Detail);
-            deletesupr(s, t);
+            if (guard == Guard::Recorded)
+                cleanRecorded(s, t);
+            else
+                deletesupr(s, t);
         } else {
             report("No cleaning on CDR", ReportLevel::Detail);
         }
@@ -533,10 +536,16 @@ RunOutcome RunEngine::endEarly() {
 }
 
 bool RunEngine::reportsDetail() const {
-    return !runwide.editoropen && !m_quiet && m_options.volume == Volume::Extended;
+    return !m_quiet && detailTold();
+}
+
+bool RunEngine::detailTold() const {
+    return !runwide.editoropen && m_options.volume == Volume::Extended;
 }
 
 void RunEngine::report(const std::string& rawText, ReportLevel level) {
+    if (m_quiet && level == ReportLevel::Always)
+        ++m_guardCount.untold;
     if (runwide.editoropen || m_quiet)
         return;
     const Volume volume = m_options.volume;
@@ -607,6 +616,7 @@ void RunEngine::processnoodstop() {
 void RunEngine::fatal(const std::string& boxText, const std::string& reportText) {
     if (m_quiet) {
         // The guard's count ends here; the cleaning then meets the same and tells it.
+        ++m_guardCount.untold;
         runwide.stoprequested = true;
         return;
     }
@@ -616,8 +626,10 @@ void RunEngine::fatal(const std::string& boxText, const std::string& reportText)
 }
 
 bool RunEngine::askPastReadOnly(const std::string& reportText, const std::string& question) {
-    if (m_quiet)
+    if (m_quiet) {
+        ++m_guardCount.untold;
         return true; // the guard counts as if the answer were Yes; the cleaning asks
+    }
     report(reportText, ReportLevel::Always);
     report("Please make every item on destination writable!!", ReportLevel::Always);
     if (m_host.dialogs().askYesNo(MsgKind::Error,

@@ -12,6 +12,7 @@ class ReadAhead;
 #include <QDateTime>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,9 +71,14 @@ class RunEngine {
     // Whether a detail line (ReportLevel::Detail) would be shown now: the walks build the ones they
     // write for every folder only then.
     [[nodiscard]] bool reportsDetail() const;
+    // Whether a walk that is not the guard's quiet one shows its detail lines.
+    [[nodiscard]] bool detailTold() const;
     void addlnlog(const std::string& text, const std::string& logPath);
     void processnoodstop();
     void copyltor(std::string source, const std::string& destination);
+    // How many superfluous folders the guard's count keeps for the cleaning to go straight to
+    // (past that many the cleaning walks the whole mirror again); 0: always the whole walk.
+    void setRecordLimit(std::size_t limit) { m_recordLimit = limit; }
     void deletesupr(const std::string& source, std::string destination);
 
     // While a run goes on only the volume and the log change: whether it is a dry run and
@@ -150,10 +156,21 @@ class RunEngine {
                                           const std::string& name,
                                           const std::string& subDestination);
     void reportDestinationLink(const std::string& subDestination);
+    bool openCleaningEnds(const std::string& source, std::string& destination,
+                          platform::FolderHandle& dst, platform::FolderHandle& top);
     void cleanFolder(const std::string& source, const std::string& destination, CleaningSource& src,
                      const platform::FolderHandle& dst);
+    // The cleaning of the folders the guard's count found superfluous, each reached from the
+    // item's folders one name at a time and judged anew as the walk judges it; the whole walk
+    // takes over where the way to one is not as the count saw it.
+    void cleanRecorded(const std::string& source, std::string destination);
+    struct RecordedLevel;
+    bool enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
+                            const std::string& name);
+    void recordCandidate(const std::string& subDestination);
     void cleanChild(CleaningSource& src, const platform::FolderHandle& dst, const std::string& name,
-                    const std::string& subSource, const std::string& subDestination);
+                    const std::string& subSource, const std::string& subDestination,
+                    const platform::AttrResult& subAttr);
     // One folder listed in a destination folder: kept and cleaned further, or removed when the
     // evidence says it is superfluous. False when the walk must end.
     bool cleanEntry(const std::string& source, const std::string& destination, CleaningSource& src,
@@ -171,13 +188,15 @@ class RunEngine {
 
     // The guard before an item's cleaning: what the cleaning would remove, counted by a quiet
     // dry walk; a question (default No) when that is much. Go, Skip (the item is left as it
-    // is) or Stop (the run ends).
-    enum class Guard { Go, Skip, Stop };
+    // is), Stop (the run ends), or Clean: the count's walk found nothing to remove and nothing
+    // to tell, so the cleaning need only go to the folders it recorded (cleanRecorded).
+    enum class Guard { Go, Skip, Stop, Recorded };
     Guard guardItem(const std::string& source, const std::string& destination);
     struct GuardCount {
         std::int64_t folders = 0;  // folders that would go, with all below them
         std::int64_t files = 0;    // files in them
         std::int64_t mirrored = 0; // folders in the item's destination
+        std::int64_t untold = 0;   // lines, questions and fatal ends the walk kept to itself
     };
     GuardCount countCleaning(const std::string& source, const std::string& destination);
     [[nodiscard]] std::string guardQuestion(const std::string& source,
@@ -238,6 +257,11 @@ class RunEngine {
     // The guard's count: a dry walk that reports nothing, asks nothing and only counts.
     bool m_quiet = false;
     GuardCount m_guardCount;
+    // What the count found superfluous, in the walk's order (Windows paths); past
+    // m_recordLimit it keeps no more and the cleaning walks the whole mirror.
+    std::size_t m_recordLimit = 100000;
+    std::vector<std::string> m_recorded;
+    bool m_recordedWhole = true;
     // A preview: what the earlier items would have left (m_preview), what this one would
     // (m_previewNext, taken in when it ends), and the totals of the summary.
     PreviewOverlay m_preview;

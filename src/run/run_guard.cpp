@@ -33,13 +33,18 @@ RunEngine::Guard RunEngine::guardItem(const std::string& source, const std::stri
     const GuardCount count = countCleaning(source, destination);
     if (runwide.stoprequested)
         return Guard::Stop;
+    // When the count met nothing worth a line but the folders it would remove, the cleaning's
+    // walk would tell those only (unless every folder it goes into is told): it goes to them.
+    const Guard cleaning =
+        count.untold == 0 && m_recordLimit > 0 && m_recordedWhole && !detailTold() ? Guard::Recorded
+                                                                                   : Guard::Go;
     const std::string question = guardQuestion(source, destination, count);
     if (question.empty())
-        return Guard::Go;
+        return cleaning;
     report("WARNING: " + question, ReportLevel::Always);
     if (m_host.dialogs().askYesNoDefaultNo(platform::MsgKind::Warning, question)) {
         report("User decides to remove them", ReportLevel::Always);
-        return Guard::Go;
+        return cleaning;
     }
     report("Item " + source + " skipped: its mirror is kept as it is.", ReportLevel::Always);
     ++m_skippedItems;
@@ -55,6 +60,8 @@ RunEngine::GuardCount RunEngine::countCleaning(const std::string& source,
     const std::int32_t unreadable = m_unreadable;
     const std::int32_t notRemoved = m_notRemoved;
     m_guardCount = GuardCount{};
+    m_recorded.clear();
+    m_recordedWhole = true;
     m_quiet = true;
     deletesupr(source, destination);
     m_quiet = false;
@@ -64,6 +71,13 @@ RunEngine::GuardCount RunEngine::countCleaning(const std::string& source,
     if (!m_emergencyStop)
         runwide.stoprequested = false;
     return m_guardCount;
+}
+
+void RunEngine::recordCandidate(const std::string& subDestination) {
+    if (m_recorded.size() < m_recordLimit)
+        m_recorded.push_back(subDestination);
+    else
+        m_recordedWhole = false;
 }
 
 std::string RunEngine::guardQuestion(const std::string& source, const std::string& destination,

@@ -212,9 +212,15 @@ bool RunEngine::copyFolder(const std::string& source, const std::string& destina
         const std::string subSource = source + "\\" + name;
         // The source child is opened first and judged by what was opened: a mount point's
         // listing entry shows the folder it covers, never the one mounted there.
+        // The destination turns up in the source only across a mount (a bind mount), or moved
+        // in under the inode the listing shows: only then is the opened folder's identity read.
         FolderHandle subSrc;
-        const platform::WinError srcOpened = src.openChild(name, subSrc);
-        if (platform::succeeded(srcOpened) && isOwnDestination(subSrc, subSource))
+        bool otherMount = true;
+        const platform::WinError srcOpened = src.openChild(name, subSrc, &otherMount);
+        const bool mayBeDestination =
+            otherMount || (m_destinationId && entry.inode == m_destinationId->inode);
+        if (platform::succeeded(srcOpened) && mayBeDestination &&
+            isOwnDestination(subSrc, subSource))
             continue;
         // The first folder to mirror here: the destination folder is opened now.
         if (!openMirrorFolder(dstSide, destination))

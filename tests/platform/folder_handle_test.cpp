@@ -209,7 +209,18 @@ TEST_P(HeldOrByPath, ChildAttributesAreTheChildsOwn) {
         const auto a = t.childAttributes(c.name);
         EXPECT_EQ(a.error, WinError::Success) << c.name;
         EXPECT_EQ(a.attributes, c.attributes) << c.name;
+        // The walks' one look answers the same, and nothing here is another mount.
+        const platform::ChildLook look = t.lookAtChild(c.name);
+        EXPECT_EQ(look.attr.error, WinError::Success) << c.name;
+        EXPECT_EQ(look.attr.attributes, c.attributes) << c.name;
+        EXPECT_FALSE(look.mountPoint) << c.name;
     }
+    EXPECT_TRUE(platform::isNotThere(t.lookAtChild("missing").attr.error));
+    // Opening tells a child on the same mount so (a path-held folder cannot tell).
+    FolderHandle dir;
+    bool otherMount = true;
+    ASSERT_EQ(t.openChild("dir", dir, &otherMount), WinError::Success);
+    EXPECT_EQ(otherMount, GetParam());
 }
 
 TEST_P(HeldOrByPath, LinksGoAsLinks) {
@@ -363,6 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const FolderHandle& held) { return platform::FolderListing(held).error(); }},
         HookCase{"attributes", platform::FsOp::Attributes, "file",
                  [](const FolderHandle& held) { return held.childAttributes("file").error; }},
+        HookCase{"look", platform::FsOp::Attributes, "file",
+                 [](const FolderHandle& held) { return held.lookAtChild("file").attr.error; }},
         HookCase{"create", platform::FsOp::CreateFolder, "new",
                  [](const FolderHandle& held) { return held.createChild("new"); }},
         HookCase{"remove", platform::FsOp::RemoveFolder, "empty",

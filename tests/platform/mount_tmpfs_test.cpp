@@ -1,6 +1,7 @@
 // A real mount and unmount, seen through the process's own mount table. Runs in a private mount
 // namespace (nothing reaches the host's mounts) and is skipped where the machine does not allow
 // one.
+#include "platform/folder_handle.h"
 #include "platform/mount_watcher.h"
 #include "test_support/temp_drives.h"
 
@@ -57,6 +58,48 @@ TEST(RealMount, ATmpfsUnderMntArrivesAndGoes) {
     EXPECT_EQ(events[1], std::make_pair(platform::DeviceEvent::RemoveComplete, bit));
     EXPECT_FALSE(platform::drives().isMapped((*letter)[0]));
     watcher.stop();
+}
+
+// A walk's one look at a child, and the open of it, tell another mount (a tmpfs, and a bind
+// mount of a folder of the same file system) from a plain folder.
+TEST(RealMount, LookAndOpenTellAMountedChild) {
+    if (::unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no private mount namespace here";
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "mounting is not allowed here";
+    testsupport::TempDrives drives;
+    drives.addDrive('D');
+    drives.makeTree("D:\\", {"t\\plain\\", "t\\tmp\\", "t\\bound\\", "elsewhere\\x\\"});
+    if (::mount("vektest", drives.host("D:\\t\\tmp").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting is not allowed here";
+    ASSERT_EQ(::mount(drives.host("D:\\elsewhere").c_str(), drives.host("D:\\t\\bound").c_str(),
+                      nullptr, MS_BIND, nullptr),
+              0);
+    platform::FolderHandle t;
+    ASSERT_EQ(platform::FolderHandle::open("D:\\t", t), platform::WinError::Success);
+    for (const auto& [name, mounted] :
+         {std::pair{"plain", false}, std::pair{"tmp", true}, std::pair{"bound", true}}) {
+        const platform::ChildLook look = t.lookAtChild(name);
+        EXPECT_TRUE(look.attr.isDirectory()) << name;
+        EXPECT_EQ(look.mountPoint, mounted) << name;
+        bool viaIsMountPoint = !mounted;
+        ASSERT_EQ(t.childIsMountPoint(name, viaIsMountPoint), platform::WinError::Success);
+        EXPECT_EQ(viaIsMountPoint, mounted) << name;
+        platform::FolderHandle child;
+        bool otherMount = !mounted;
+        ASSERT_EQ(t.openChild(name, child, &otherMount), platform::WinError::Success) << name;
+        EXPECT_EQ(otherMount, mounted) << name;
+    }
+    // The mounted folder is opened all the same: the one mounted there, not the one it covers.
+    platform::FolderHandle bound;
+    bool otherMount = false;
+    ASSERT_EQ(t.openChild("bound", bound, &otherMount), platform::WinError::Success);
+    platform::FolderListing listing(bound);
+    platform::DirEntry entry;
+    ASSERT_TRUE(listing.next(entry));
+    EXPECT_EQ(entry.name, "x");
+    ::umount2(drives.host("D:\\t\\bound").c_str(), MNT_DETACH);
+    ::umount2(drives.host("D:\\t\\tmp").c_str(), MNT_DETACH);
 }
 
 } // namespace

@@ -48,7 +48,9 @@ class ReadAheadTest : public ::testing::Test {
     void SetUp() override {
         root = drives.addDrive('D') + "/tree";
         platform::setFaultHook([this](platform::FsOp op, const std::string& path) {
-            if (op == platform::FsOp::ReadAhead) {
+            // Companion folders are told by their own paths; only the tree's count here.
+            if (op == platform::FsOp::ReadAhead &&
+                (path == root || path.rfind(root + "/", 0) == 0)) {
                 std::lock_guard lock(mutex);
                 listed.push_back(path == root ? std::string() : path.substr(root.size() + 1));
             }

@@ -113,4 +113,25 @@ TEST_F(DataSafety, TheCopyNeverEntersItsDestinationMountedInTheSource) {
     EXPECT_EQ(drives.listTree(Dest), (std::vector<std::string>{"a\\"}));
 }
 
+// The destination moved into the source while the copy runs, on one file system: no mount
+// tells it, the inode the listing shows does, and the folder opened there is never entered.
+TEST_F(DataSafety, TheCopyNeverEntersItsDestinationMovedIntoTheSource) {
+    drives.makeTree("S:\\", {"data\\a\\"});
+    drives.makeTree(Dest, {"a\\"});
+    const std::string data = drives.host("S:\\data");
+    bool moved = false;
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (op == platform::FsOp::List && path == data && !moved) {
+            moved = true;
+            fs::rename(drives.host(Dest), data + "/m");
+        }
+        return platform::WinError::Success;
+    });
+    engine.copyltor("S:\\data", Dest);
+    platform::setFaultHook({});
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(host.hasLine("Not mirrored: S:\\data\\m (it is this item's destination folder)"));
+    EXPECT_EQ(drives.listTree("S:\\data\\m"), (std::vector<std::string>{"a\\"}));
+}
+
 } // namespace

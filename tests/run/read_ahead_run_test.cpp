@@ -1,9 +1,9 @@
 // The run with the read-ahead on reports, asks and counts exactly as without it, also when a
 // folder changes after the read-ahead has listed it and before the walk comes to it: the walk
 // decides only on what it finds itself.
-#include "data_safety_fixture.h"
 #include "platform/file_system.h"
 #include "platform/read_ahead.h"
+#include "seen_run.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,18 +14,6 @@ using namespace runtest;
 using run::RunOutcome;
 
 namespace {
-
-// One run's visible result: report lines without their times, boxes, counters, outcome and
-// what the drives hold afterwards.
-struct Seen {
-    std::vector<std::string> lines;
-    std::vector<std::string> boxes;
-    std::int32_t added = 0;
-    std::int32_t removed = 0;
-    RunOutcome outcome = RunOutcome::Completed;
-    Snapshot drives;
-    bool operator==(const Seen&) const = default;
-};
 
 struct ChangeCase {
     const char* name;
@@ -93,27 +81,9 @@ class RunWithReadAhead : public ::testing::TestWithParam<ChangeCase> {
             return platform::WinError::Success;
         });
         drives.writeFile("L:\\p.vek", stored::ProjectFile::compose("e:", "HD", {"S:\\data"}));
-        Seen seen;
-        seen.outcome = engine.run("L:\\p.vek", {"S:\\data"}, {Dest});
+        const RunOutcome outcome = engine.run("L:\\p.vek", {"S:\\data"}, {Dest});
         platform::setFaultHook({});
-        for (const auto& line : host.lines) {
-            if (line.rfind("Start time: ", 0) != 0 && line.rfind("End time: ", 0) != 0 &&
-                line.rfind("Elapsed time: ", 0) != 0)
-                seen.lines.push_back(line);
-        }
-        seen.boxes = host.boxes.texts();
-        seen.added = runwide.foldersadded;
-        seen.removed = runwide.foldersremoved;
-        Snapshot all = snapshot(drives.base());
-        const std::string log = fs::relative(drives.hostRoot('L'), drives.base()).string();
-        for (auto [rel, what] : all) {
-            if (below(rel, log))
-                continue;
-            // A link's target named the drives' own (temporary) folder.
-            if (const auto base = what.find(drives.base()); base != std::string::npos)
-                what.replace(base, drives.base().size(), "<drives>");
-            seen.drives[rel] = what;
-        }
+        const Seen seen = seenAfter(host, drives, outcome);
         EXPECT_TRUE(changed) << "the walk never listed " << c.at;
         return seen;
     }
@@ -125,19 +95,7 @@ TEST_P(RunWithReadAhead, ReportsAsksAndCountsAsWithout) {
     const Seen without = runOnce(false, unused);
     const Seen with = runOnce(true, readAheadFirst);
     EXPECT_TRUE(readAheadFirst) << "the read-ahead never came before the walk";
-    EXPECT_EQ(with.lines, without.lines);
-    EXPECT_EQ(with.boxes, without.boxes);
-    EXPECT_EQ(with.added, without.added);
-    EXPECT_EQ(with.removed, without.removed);
-    EXPECT_EQ(with.outcome, without.outcome);
-    EXPECT_EQ(with.drives, without.drives);
-}
-
-void makeFolder(const testsupport::TempDrives& d, const std::string& winPath) {
-    fs::create_directories(d.host(winPath));
-}
-void removeAll(const testsupport::TempDrives& d, const std::string& winPath) {
-    fs::remove_all(d.host(winPath));
+    expectSameRun(with, without);
 }
 
 // A tree deep and wide enough that the read-ahead has a window to run in.

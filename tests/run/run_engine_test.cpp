@@ -377,19 +377,21 @@ TEST_P(CleaningAnswers, ReadOnlySuperfluousFolderIsAskedAbout) {
 INSTANTIATE_TEST_SUITE_P(Answers, CleaningAnswers,
                          ::testing::Values(AnswerCase{true}, AnswerCase{false}));
 
+// A source folder that cannot be looked at, opened or listed: its mirror's folders are kept.
 TEST_F(RunMainPaths, UnreadableSourceCounterpartKeepsItsMirror) {
     drives.makeTree("S:\\", {"data\\locked\\", "data\\fine\\"});
     drives.makeTree(Dest, {"locked\\inner\\mine.txt=keep", "fine\\"});
     const std::string lockedHost = drives.host("S:\\data\\locked");
     platform::setFaultHook([lockedHost](platform::FsOp op, const std::string& path) {
-        return (op == platform::FsOp::Attributes && path == lockedHost)
-                   ? platform::WinError::AccessDenied
-                   : platform::WinError::Success;
+        const bool looked = op == platform::FsOp::Attributes || op == platform::FsOp::OpenFolder ||
+                            op == platform::FsOp::List;
+        return looked && path == lockedHost ? platform::WinError::AccessDenied
+                                            : platform::WinError::Success;
     });
     runProject({"S:\\data"});
     platform::setFaultHook({});
     EXPECT_EQ(drives.readFile(Dest + "\\locked\\inner\\mine.txt"), "keep");
-    EXPECT_TRUE(host.hasLineStartingWith("ERROR: S:\\data\\locked cannot be read ("));
+    EXPECT_TRUE(host.hasLineStartingWith("ERROR: Unable to read folder S:\\data\\locked ("));
     EXPECT_EQ(runwide.foldersremoved, 0);
 }
 

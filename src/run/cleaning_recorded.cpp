@@ -1,0 +1,113 @@
+// The cleaning that goes straight to the folders the guard's count found superfluous, instead
+// of walking the whole mirror a second time to find them again.
+#include "cleaning_source.h"
+#include "platform/folder_handle.h"
+#include "run_engine.h"
+#include "run_state.h"
+
+#include <memory>
+#include <utility>
+
+namespace run {
+
+using platform::FolderHandle;
+
+// One folder on the way to a recorded one: both sides, as the walk would hold them there.
+struct RunEngine::RecordedLevel {
+    std::string name;
+    std::string source;
+    std::string destination;
+    FolderHandle dst;
+    std::unique_ptr<CleaningSource> src;
+};
+
+namespace {
+
+// The names below top that lead to path ("\"-separated); false when path is not below top.
+bool namesBelow(const std::string& top, const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    if (path.size() <= top.size() + 1 || path.compare(0, top.size(), top) != 0 ||
+        path[top.size()] != '\\')
+        return false;
+    std::size_t from = top.size() + 1;
+    for (;;) {
+        const std::size_t to = path.find('\\', from);
+        names.push_back(path.substr(from, to == std::string::npos ? std::string::npos : to - from));
+        if (names.back().empty())
+            return false;
+        if (to == std::string::npos)
+            return true;
+        from = to + 1;
+    }
+}
+
+} // namespace
+
+void RunEngine::cleanRecorded(const std::string& source, std::string destination) {
+    std::vector<std::string> recorded;
+    recorded.swap(m_recorded);
+    if (recorded.empty())
+        return; // the count's walk found nothing to remove and nothing else to tell
+    const std::string item = destination; // as the whole walk takes it
+    FolderHandle dst;
+    FolderHandle top;
+    if (!openCleaningEnds(source, destination, dst, top))
+        return;
+    std::vector<std::unique_ptr<RecordedLevel>> levels;
+    levels.push_back(std::make_unique<RecordedLevel>(
+        RecordedLevel{{},
+                      source,
+                      destination,
+                      std::move(dst),
+                      std::make_unique<CleaningSource>(std::move(top), source)}));
+    std::vector<std::string> names;
+    for (const std::string& path : recorded) {
+        processnoodstop();
+        if (runwide.stoprequested)
+            return;
+        bool onTheWay = namesBelow(destination, path, names);
+        // The levels held already that lead there stay; the others are left.
+        std::size_t common = 0;
+        while (onTheWay && common + 1 < levels.size() && common + 1 < names.size() &&
+               levels[common + 1]->name == names[common])
+            ++common;
+        while (levels.size() > common + 1)
+            levels.pop_back();
+        for (std::size_t i = common; onTheWay && i + 1 < names.size(); ++i)
+            onTheWay = enterRecordedLevel(levels, names[i]);
+        if (!onTheWay) {
+            // Changed since the count: the whole walk finds what is left to clean.
+            levels.clear();
+            deletesupr(source, item);
+            return;
+        }
+        RecordedLevel& parent = *levels.back();
+        if (!cleanEntry(parent.source, parent.destination, *parent.src, parent.dst, names.back()))
+            return;
+    }
+}
+
+// Goes one level further on the way to a recorded folder, where the walk would go in without
+// a word: a plain folder, not read-only, on the same mount, that the source has as a folder.
+// False (nothing told) for anything else.
+bool RunEngine::enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
+                                   const std::string& name) {
+    RecordedLevel& parent = *levels.back();
+    const platform::ChildLook look = parent.dst.lookAtChild(name);
+    if (!look.attr.isDirectory() || look.attr.isReadOnly() || look.mountPoint)
+        return false;
+    platform::WinError why = platform::WinError::Success;
+    if (parent.src->listed(name, why) != CleaningSource::Listed::Folder)
+        return false;
+    FolderHandle sub;
+    if (!platform::succeeded(parent.dst.openChild(name, sub)))
+        return false;
+    const std::string subSource = parent.source + "\\" + name;
+    auto level = std::make_unique<RecordedLevel>(
+        RecordedLevel{name, subSource, parent.destination + "\\" + name, std::move(sub),
+                      std::make_unique<CleaningSource>(*parent.src, name, subSource)});
+    levels.push_back(std::move(level));
+    return true;
+}
+
+} // namespace run
