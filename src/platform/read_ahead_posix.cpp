@@ -37,8 +37,8 @@ struct LinuxDirent64 {
 constexpr std::size_t BufferSize = 32768;
 // Listings found whole in the cache, in a row (roughly), after which the read-ahead pauses.
 constexpr int CachedRun = 64;
-// A paused read-ahead looks every so many folders whether the walk has read from the disk.
-constexpr int StepsBetweenLooks = 8;
+// A paused read-ahead looks every so many folders whether the disk has turned cold.
+constexpr int StepsBetweenLooks = 16;
 
 // The blocks the calling thread has read from the disk so far: a listing during which this
 // does not move came from the cache, however long the thread waited for a processor.
@@ -101,9 +101,9 @@ struct ReadAhead::Impl {
     std::unordered_map<std::string, std::string> keys; // folder -> key, for both maps
     std::string resume; // after a start anew: the child of its folder that the walk is in
     int cachedRun = 0;
-    int steps = 0;        // folders the walk entered since the last look (paused)
-    long walkBlocks = -1; // the walk's blocks read at the last look; -1 none yet
-    int idle = 0;         // threads waiting for work
+    int steps = 0;                 // folders the walk entered since the last look (paused)
+    std::unique_ptr<char[]> probe; // the walk's own buffer for a look while paused
+    int idle = 0;                  // threads waiting for work
     Counts counts;
     std::vector<std::thread> threads;
 
@@ -223,7 +223,6 @@ void ReadAhead::Impl::worker() {
                 ahead.clear();
                 keys.clear();
                 steps = 0;
-                walkBlocks = -1;
                 continue;
             }
         }
@@ -331,17 +330,23 @@ void ReadAhead::entering(const std::string& hostPath) {
         return;
     }
 
-    std::lock_guard lock(d.mutex);
+    std::unique_lock lock(d.mutex);
     if (d.paused) {
-        // Paused while the walk ran from the cache: once it reads from the disk again, the
-        // read-ahead takes up from where it is.
-        if (++d.steps < StepsBetweenLooks && d.walkBlocks >= 0)
+        // Paused while the walk ran from the cache. Now and then the folder the walk comes to
+        // is listed here first, alone: when that waits for the disk, the read-ahead takes up
+        // from where the walk is. (What else the walk does, making folders above all, reads
+        // from the disk too; that is no reason to read ahead.)
+        if (++d.steps < StepsBetweenLooks)
             return;
         d.steps = 0;
-        const long blocks = blocksRead();
-        const bool waited = d.walkBlocks >= 0 && blocks != d.walkBlocks;
-        d.walkBlocks = blocks;
-        if (!waited)
+        lock.unlock();
+        if (!d.probe)
+            d.probe = std::make_unique_for_overwrite<char[]>(BufferSize);
+        const long before = blocksRead();
+        d.listOne(d.rootFd, relative, false, nullptr, d.probe.get());
+        const bool waited = blocksRead() != before;
+        lock.lock();
+        if (!waited || !d.paused)
             return;
         d.paused = false;
         d.cachedRun = 0;

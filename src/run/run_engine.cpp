@@ -217,10 +217,12 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
             if (guard == Guard::Skip)
                 return true;
             report("Start removing old folders in destination...", ReportLevel::Detail);
-            if (guard == Guard::Recorded)
+            if (guard == Guard::Recorded) {
                 cleanRecorded(s, t);
-            else
+            } else {
+                std::vector<std::string>().swap(m_recorded); // the whole walk finds them again
                 deletesupr(s, t);
+            }
         } else {
             report("No cleaning on CDR", ReportLevel::Detail);
         }

@@ -191,10 +191,10 @@ TEST(ShellTreeSoak, TheGuiThreadAlwaysComesBackAndTheTreeEndsAsTheDiskIs) {
         long long countedBeat = 0;
         while (!over) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const long long beat = lastBeat.load();
-            const auto silence = Clock::now().time_since_epoch().count() - beat;
-            if (std::chrono::nanoseconds(silence) > Responsive && beat != countedBeat) {
-                countedBeat = beat;
+            const long long lastSeen = lastBeat.load();
+            const auto silence = Clock::now().time_since_epoch().count() - lastSeen;
+            if (std::chrono::nanoseconds(silence) > Responsive && lastSeen != countedBeat) {
+                countedBeat = lastSeen;
                 ++longSilences;
             }
             longestSilence = std::max(longestSilence.load(), silence);
