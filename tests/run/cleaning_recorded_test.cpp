@@ -32,19 +32,11 @@ class CleaningRecorded : public ::testing::TestWithParam<RecordedCase> {
     Seen runOnce(std::size_t recordLimit, int& keptListed) {
         const RecordedCase& c = GetParam();
         testsupport::TempDrives drives;
-        for (char letter : {'S', 'E', 'L', 'X'})
-            drives.addDrive(letter);
+        prepareDrives(drives, c.source, c.destination);
         ScriptHost host;
         run::RunEngine engine{host};
         engine.setOptions({run::Volume::Normal, true, false});
         engine.setRecordLimit(recordLimit);
-        TSettings = stored::Settings{};
-        TSettings.loglocation = "L:";
-        TSettings.alloweddrive = "All";
-        runwide = RunWideState{};
-        drives.makeTree("S:\\data", c.source);
-        drives.makeTree("X:\\", {"outside\\keep.txt=outside"});
-        drives.makeTree(Dest, c.destination);
         host.boxes.answerYes(c.answerYes);
 
         // The item's destination is opened first by the count, then by the cleaning.

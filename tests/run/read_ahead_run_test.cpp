@@ -43,19 +43,10 @@ class RunWithReadAhead : public ::testing::TestWithParam<ChangeCase> {
         platform::setReadAheadSettings(
             platform::ReadAheadSettings{readAhead ? 4 : 0, readAhead ? 6 : 0, false, 4096});
         testsupport::TempDrives drives;
-        for (char letter : {'S', 'E', 'L', 'X'})
-            drives.addDrive(letter);
+        prepareDrives(drives, c.source, c.destination);
         ScriptHost host;
         run::RunEngine engine{host};
         engine.setOptions({run::Volume::Extended, true, false});
-        TSettings = stored::Settings{};
-        TSettings.loglocation = "L:";
-        TSettings.alloweddrive = "All";
-        runwide = RunWideState{};
-        drives.makeTree("S:\\data", c.source);
-        drives.makeTree("X:\\", {"outside\\keep.txt=outside"});
-        if (!c.destination.empty())
-            drives.makeTree(Dest, c.destination);
         if (c.answerYes)
             host.boxes.answerYes(4);
 

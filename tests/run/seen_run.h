@@ -53,6 +53,23 @@ inline void expectSameRun(const Seen& a, const Seen& b) {
     EXPECT_EQ(a.drives, b.drives);
 }
 
+// Fresh drives S: (with S:\data holding source), E: (the item's destination holding
+// destination), L: (the log) and X: (outside, one file), settings that allow every drive, and
+// a clean run-wide state: what one run of a compared pair starts from.
+inline void prepareDrives(testsupport::TempDrives& drives, const std::vector<std::string>& source,
+                          const std::vector<std::string>& destination) {
+    for (char letter : {'S', 'E', 'L', 'X'})
+        drives.addDrive(letter);
+    TSettings = stored::Settings{};
+    TSettings.loglocation = "L:";
+    TSettings.alloweddrive = "All";
+    runwide = RunWideState{};
+    drives.makeTree("S:\\data", source);
+    drives.makeTree("X:\\", {"outside\\keep.txt=outside"});
+    if (!destination.empty())
+        drives.makeTree(Dest, destination);
+}
+
 inline void makeFolder(const testsupport::TempDrives& d, const std::string& winPath) {
     fs::create_directories(d.host(winPath));
 }
