@@ -16,8 +16,8 @@ namespace platform {
 
 // How the walks read ahead, process-wide: threads 0 turns the read-ahead off.
 struct ReadAheadSettings {
-    int threads = 8;      // listing threads per walk; they mostly wait on the disk
-    int window = 256;     // folders listed ahead of the walk at most
+    int threads = 16;     // listing threads per walk; they mostly wait on the disk
+    int window = 1024;    // folders listed ahead of the walk at most
     bool adaptive = true; // pause while the walk finds everything in the cache already
     // Folders found in listings and not listed yet, at most: beyond it the ones the walk reaches
     // last are forgotten (the walk reads them itself, and the read-ahead starts again there).

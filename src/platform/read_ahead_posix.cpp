@@ -38,7 +38,7 @@ constexpr std::size_t BufferSize = 32768;
 // Listings found whole in the cache, in a row (roughly), after which the read-ahead pauses.
 constexpr int CachedRun = 64;
 // A paused read-ahead looks every so many folders whether the disk has turned cold.
-constexpr int StepsBetweenLooks = 16;
+constexpr int StepsBetweenLooks = 64;
 
 // The blocks the calling thread has read from the disk so far: a listing during which this
 // does not move came from the cache, however long the thread waited for a processor.

@@ -94,7 +94,7 @@ Parsed parse(int argc, char** argv, Options& options) {
     const QCommandLineOption readAhead(
         "read-ahead",
         "The threads that read folders ahead of the walks (0 turns the read-ahead off); "
-        "default: the settings file's [Performance] Read ahead, else 8.",
+        "default: the settings file's [Performance] Read ahead, else 16.",
         "N");
     for (const auto& option :
          {help, version, ini, volume, noLog, dryRun, answer, noTrash, noReadAhead, readAhead})
