@@ -500,6 +500,9 @@ bool TRunF::stopAsked(const std::string& question) {
 void TRunF::runEvent(run::RunEvent event, int j) {
     switch (event) {
     case run::RunEvent::Started:
+        // Only a press made during the run stops it. A press from before may never have seen
+        // its release: a window that closes on the press takes the release with it.
+        m_escape->consume();
         setButtons(ButtonState::Running);
         m_progressView->start(m_previewing);
         break;

@@ -331,6 +331,20 @@ TEST_F(RunWindow, EscapeOutsideARunClosesTheWindow) {
     EXPECT_EQ(shown, 1); // closing a project run's window shows the main window
 }
 
+// Escape closes a finished run's window on the press; its release never reaches the
+// application when that window is gone by then. The next run is no emergency stop for it.
+TEST_F(RunWindow, AnEscapeFromBeforeTheRunIsNoStop) {
+    auto next = window({"S:\\data"});
+    next->show();
+    auto done = window({"S:\\data"});
+    done->show();
+    pressEscape(*done); // no release follows
+    ASSERT_FALSE(done->isVisible());
+    next->RunBClick();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(next->outcome(), run::RunOutcome::Completed);
+}
+
 TEST_F(RunWindow, EscapeAfterAnEarlyEndClosesTheWindow) {
     auto w = window({"S:\\f.txt"});
     w->show();
