@@ -130,7 +130,10 @@ bool RunEngine::cleanEntry(const std::string& source, const std::string& destina
     // nor removed: what lies there is not this item's.
     const platform::ChildLook look = dst.lookAtChild(name);
     if (!look.attr.exists()) {
-        reportUnreadable(subDestination, look.attr.error, "Nothing removed from it.");
+        // Gone since the listing (another program removed it): nothing left to clean; the
+        // copy makes it again if the source has it.
+        if (!isNotThere(look.attr.error))
+            reportUnreadable(subDestination, look.attr.error, "Nothing removed from it.");
         return true;
     }
     if (look.mountPoint) {
@@ -257,7 +260,8 @@ void RunEngine::cleanChild(CleaningSource& src, const FolderHandle& dst, const s
         return;
     }
     if (!platform::succeeded(opened)) {
-        reportUnreadable(subDestination, opened, "Nothing removed from it.");
+        if (!isNotThere(opened))
+            reportUnreadable(subDestination, opened, "Nothing removed from it.");
         return;
     }
     CleaningSource subSrc(src, name, subSource);

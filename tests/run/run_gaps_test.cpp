@@ -108,6 +108,68 @@ INSTANTIATE_TEST_SUITE_P(
                       UnopenableMirrorCase{"withFilesOnly", {"data\\locked\\f.txt=x"}, false, 1}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// Another program removes a mirror folder after the cleaning listed it: there is nothing left
+// to clean, and the copy makes it again where the source has it. That is no folder that could
+// not be read.
+struct VanishingMirrorCase {
+    const char* name;
+    platform::FsOp when; // the cleaning's look at the folder, or its opening to go in
+    int nth;             // the how-manieth such call on the folder is the cleaning's own
+    std::vector<std::string> source;
+    std::vector<std::string> mirrorAfter;
+};
+
+class VanishingMirrorFolder : public DataSafety,
+                              public ::testing::WithParamInterface<VanishingMirrorCase> {};
+
+TEST_P(VanishingMirrorFolder, IsNoUnreadableFolder) {
+    const VanishingMirrorCase& c = GetParam();
+    plantSentinels();
+    drives.makeTree("S:\\", c.source);
+    drives.makeTree(Dest, {"gone\\inner\\", "stay\\"});
+    takeBefore();
+    // Extended: the cleaning walks the whole mirror after the guard's count. Before it, the
+    // progress count opens the folder, and the guard's count looks at it and then opens it (a
+    // kept one) or looks whether it is read-only (a superfluous one).
+    setReport(run::Volume::Extended);
+    const std::string goneHost = drives.host(Dest + "\\gone");
+    bool removed = false;
+    int calls = 0;
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (op == c.when && path == goneHost && ++calls == c.nth) {
+            removed = true;
+            fs::remove_all(goneHost);
+        }
+        return platform::WinError::Success;
+    });
+    EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
+    platform::setFaultHook({});
+    EXPECT_TRUE(removed);
+    expectSafe({"gone"});
+    EXPECT_EQ(engine.unreadableFolders(), 0);
+    EXPECT_FALSE(host.hasLine("Folders that could not be read: 1"));
+    EXPECT_EQ(drives.listTree(Dest), c.mirrorAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, VanishingMirrorFolder,
+    ::testing::Values(VanishingMirrorCase{"superfluousAtItsLook",
+                                          platform::FsOp::Attributes,
+                                          3, // the count's look and its read-only check come first
+                                          {"data\\stay\\"},
+                                          {"stay\\"}},
+                      VanishingMirrorCase{"keptAtItsLook",
+                                          platform::FsOp::Attributes,
+                                          2,
+                                          {"data\\stay\\", "data\\gone\\inner\\"},
+                                          {"gone\\", "gone\\inner\\", "stay\\"}},
+                      VanishingMirrorCase{"keptAsItIsOpened",
+                                          platform::FsOp::OpenFolder,
+                                          3,
+                                          {"data\\stay\\", "data\\gone\\inner\\"},
+                                          {"gone\\", "gone\\inner\\", "stay\\"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 TEST_F(RunGaps, NamesNoWindowsPathCanHoldAreToldOnceAndNeverBreakALine) {
     plantSentinels();
     drives.makeTree("S:\\", {"data\\real\\"});
