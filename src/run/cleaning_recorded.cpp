@@ -6,6 +6,7 @@
 #include "run_state.h"
 
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace run {
@@ -44,11 +45,16 @@ bool namesBelow(const std::string& top, const std::string& path, std::vector<std
 } // namespace
 
 void RunEngine::cleanRecorded(const std::string& source, std::string destination) {
-    std::vector<std::string> recorded;
-    recorded.swap(m_recorded);
-    if (recorded.empty())
-        return; // the count's walk found nothing to remove and nothing else to tell
-    const std::string item = destination; // as the whole walk takes it
+    if (!m_plan.empty())
+        cleanPlanned(source, destination, m_plan.paths());
+}
+
+// Each planned folder is reached from the item's folders one name at a time and judged anew as
+// the walk judges it; one whose way is not as the count saw it is left for the next run, and
+// so is nothing else: there is no walk to fall back on.
+void RunEngine::cleanPlanned(const std::string& source, const std::string& item,
+                             const std::vector<std::string>& paths) {
+    std::string destination = item;
     FolderHandle dst;
     FolderHandle top;
     if (!openCleaningEnds(source, destination, dst, top))
@@ -61,10 +67,13 @@ void RunEngine::cleanRecorded(const std::string& source, std::string destination
                       std::move(dst),
                       std::make_unique<CleaningSource>(std::move(top), source)}));
     std::vector<std::string> names;
-    for (const std::string& path : recorded) {
+    for (const std::string& path : paths) {
         processnoodstop();
         if (runwide.stoprequested)
             return;
+        // Below a folder left already: left with it.
+        if (belowLeft(path))
+            continue;
         bool onTheWay = namesBelow(destination, path, names);
         // The levels held already that lead there stay; the others are left.
         std::size_t common = 0;
@@ -76,10 +85,9 @@ void RunEngine::cleanRecorded(const std::string& source, std::string destination
         for (std::size_t i = common; onTheWay && i + 1 < names.size(); ++i)
             onTheWay = enterRecordedLevel(levels, names[i]);
         if (!onTheWay) {
-            // Changed since the count: the whole walk finds what is left to clean.
-            levels.clear();
-            deletesupr(source, item);
-            return;
+            // Changed since the count: the next run counts again.
+            leaveForNextRun(path, "the way to it changed since the run counted");
+            continue;
         }
         RecordedLevel& parent = *levels.back();
         if (!cleanEntry(parent.source, parent.destination, *parent.src, parent.dst, names.back()))

@@ -43,6 +43,13 @@ void RunEngine::deletesupr(const std::string& source, std::string destination) {
     m_readAhead = &readAhead;
     cleanFolder(source, destination, src, dst);
     m_readAhead = nullptr;
+    if (dry() || runwide.stoprequested)
+        return;
+    // Planned folders the walk did not come by: the way to them changed since the count, or
+    // another program removed them. Gone to one by one, as when there is no walk.
+    const std::vector<std::string> unmet = m_plan.unmet();
+    if (!unmet.empty())
+        cleanPlanned(source, destination, unmet);
 }
 
 // The item's two folders opened for its cleaning; destination loses its closing backslash on
@@ -87,7 +94,66 @@ bool RunEngine::openCleaningEnds(const std::string& source, std::string& destina
             reportUnreadable(source, sourceOpened, "Nothing removed from " + destination + ".");
         return false;
     }
+    return sourceAsCounted(top);
+}
+
+namespace {
+
+enum class SourceFolders { Some, None, Unreadable };
+
+// Whether a source folder holds a folder (a link counts as one: the cleaning follows it).
+SourceFolders foldersIn(const FolderHandle& folder, platform::WinError& why) {
+    platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds, true);
+    platform::DirEntry entry;
+    while (listing.next(entry)) {
+        if (entry.isDirectory || entry.isLink)
+            return SourceFolders::Some;
+    }
+    why = listing.error();
+    return platform::succeeded(why) ? SourceFolders::None : SourceFolders::Unreadable;
+}
+
+} // namespace
+
+bool RunEngine::sourceAsCounted(const FolderHandle& top) {
+    if (m_options.dryRun && !m_quiet)
+        return true; // a preview changes nothing, so the source may change under it
+    platform::FolderId id;
+    const platform::WinError known = top.identity(id);
+    if (m_itemSourceId && (!platform::succeeded(known) || !(id == *m_itemSourceId))) {
+        m_itemLeft = "is no longer the folder it was when the run started";
+        return false;
+    }
+    platform::WinError why = platform::WinError::Success;
+    const SourceFolders folders = foldersIn(top, why);
+    if (m_quiet) {
+        m_sourceHeldFolders = folders == SourceFolders::Some;
+        return true;
+    }
+    if (folders == SourceFolders::Unreadable) {
+        m_itemLeft = "cannot be read (" + reasonOf(why) + ")";
+        return false;
+    }
+    if (folders == SourceFolders::None && m_sourceHeldFolders) {
+        m_itemLeft = "became empty during the run";
+        return false;
+    }
     return true;
+}
+
+bool RunEngine::sourceAsAtStart(const std::string& source) {
+    if (!m_itemSourceId || m_options.dryRun)
+        return true;
+    FolderHandle held;
+    platform::FolderId id;
+    if (platform::succeeded(FolderHandle::openFromRoot(diskPath(source), held)) &&
+        platform::succeeded(held.identity(id)) && id == *m_itemSourceId)
+        return true;
+    // One that is not there at all is the copy's to tell (the run stops on it).
+    if (!held.isOpen())
+        return true;
+    m_itemLeft = "is no longer the folder it was when the run started";
+    return false;
 }
 
 // One folder of the cleaning, its destination folder held (and its source folder, when it
@@ -142,6 +208,8 @@ bool RunEngine::cleanEntry(const std::string& source, const std::string& destina
     }
     if (m_quiet)
         ++m_guardCount.mirrored;
+    else if (!m_options.dryRun)
+        (void)m_plan.planned(subDestination); // come by: no need to go to it after the walk
     // A folder the source listing shows is gone into without another look (going in removes
     // nothing); any other name is looked at now, and removed only on the listing's word too.
     platform::WinError why = platform::WinError::Success;
@@ -180,65 +248,19 @@ bool RunEngine::superfluousOnEvidence(const std::string& source, const std::stri
     platform::WinError why = platform::WinError::Success;
     const auto listed = src.listed(name, why);
     if (listed == CleaningSource::Listed::Unknown) {
-        if (src.takeReport())
+        if (src.takeReport()) {
+            // A folder the source's listing showed a moment ago and that is gone now: the
+            // source is changing under the run.
+            if (m_quiet && isNotThere(why))
+                ++m_guardCount.vanished;
             reportUnreadable(source, why, "Nothing removed from " + destination + ".");
+        }
         return false;
     }
     if (listed == CleaningSource::Listed::Folder ||
         (listed == CleaningSource::Listed::Other && !counterpart.exists()))
         return kept(counterpart.exists() ? platform::WinError::DirectoryInvalid
                                          : counterpart.error);
-    return true;
-}
-
-// A superfluous folder: asked about when read-only, then removed (or moved to the trash) with
-// everything in it. False when the run must end.
-bool RunEngine::removeSuperfluous(const FolderHandle& dst, const std::string& name,
-                                  const std::string& subDestination) {
-    if (m_quiet)
-        recordCandidate(subDestination);
-    report("trying to delete directory " + subDestination + "...", ReportLevel::Detail);
-    if (dst.childAttributes(name).isReadOnly()) {
-        const std::string text =
-            "Fatal ERROR: " + subDestination + " not deleted as it is READONLY!";
-        if (!askPastReadOnly(text, text))
-            return false;
-    }
-    // Counted before anything goes (the guard's count has its own).
-    const std::int32_t below = m_quiet ? 0 : toolkit::countfoldersIn(dst, name);
-    switch (removeFolderTree(dst, name, subDestination)) {
-    case Removal::Removed:
-        runwide.foldersremoved += below + 1;
-        return true;
-    case Removal::Kept:
-        return true;
-    case Removal::Failed:
-        break;
-    }
-    ++m_notRemoved;
-    return removalFailed(dst, name, subDestination);
-}
-
-bool RunEngine::removalFailed(const FolderHandle& dst, const std::string& name,
-                              const std::string& subDestination) {
-    const std::int64_t size = toolkit::foldersizeIn(dst, name);
-    if (size == 0) {
-        report("Folder: " + subDestination +
-                   " could not be removed! Please remove it manually if you should want it "
-                   "completely removed.",
-               ReportLevel::Detail);
-        return true;
-    }
-    report("ERROR: unable to delete superfluous dir " + subDestination + "!!", ReportLevel::Always);
-    if (!m_host.dialogs().askYesNo(platform::MsgKind::Error,
-                                   "ERROR: " + subDestination + " (" + std::to_string(size) +
-                                       " bytes) not deleted for unknown reason!" +
-                                       " Continue anyway??")) {
-        report("User stop", ReportLevel::Always);
-        runwide.stoprequested = true;
-        return false;
-    }
-    report("User decides to continue", ReportLevel::Always);
     return true;
 }
 

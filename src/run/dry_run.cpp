@@ -8,9 +8,20 @@ namespace run {
 
 namespace {
 
-void addContents(const platform::FolderHandle& folder, FolderContents& into) {
+void notComplete(FolderContents& into, platform::WinError why) {
+    if (into.complete)
+        into.why = why;
+    into.complete = false;
+}
+
+void addContents(const platform::FolderHandle& folder, FolderContents& into, bool withBytes) {
     // Every name counts, those a Windows path cannot hold included: they would go as well.
-    platform::FolderListing listing(folder, platform::ListDetail::Full, true);
+    platform::FolderListing listing(
+        folder, withBytes ? platform::ListDetail::Full : platform::ListDetail::NamesAndKinds, true);
+    if (!listing.isOpen()) {
+        notComplete(into, listing.error());
+        return;
+    }
     platform::DirEntry entry;
     while (listing.next(entry)) {
         if (!entry.isDirectory) {
@@ -20,43 +31,38 @@ void addContents(const platform::FolderHandle& folder, FolderContents& into) {
             continue;
         }
         ++into.folders;
-        bool mountPoint = false;
-        if (!platform::succeeded(folder.childIsMountPoint(entry.name, mountPoint)) || mountPoint)
-            continue; // another mount is never removed, so nothing in it would go
-        platform::FolderHandle sub;
-        if (platform::succeeded(folder.openChild(entry.name, sub)))
-            addContents(sub, into);
-    }
-}
-
-bool holdsAFileIn(const platform::FolderHandle& folder) {
-    platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds, true);
-    platform::DirEntry entry;
-    while (listing.next(entry)) {
-        if (!entry.isDirectory)
-            return true;
-        bool mountPoint = false;
-        if (!platform::succeeded(folder.childIsMountPoint(entry.name, mountPoint)) || mountPoint)
+        const platform::ChildLook look = folder.lookAtChild(entry.name);
+        if (!look.attr.exists()) {
+            notComplete(into, look.attr.error);
             continue;
+        }
+        if (look.mountPoint) {
+            ++into.mounts; // another mount is never removed, so nothing in it would go
+            continue;
+        }
         platform::FolderHandle sub;
-        if (platform::succeeded(folder.openChild(entry.name, sub)) && holdsAFileIn(sub))
-            return true;
+        if (const auto e = folder.openChild(entry.name, sub); !platform::succeeded(e))
+            notComplete(into, e);
+        else
+            addContents(sub, into, withBytes);
     }
-    return false;
+    if (listing.error() != platform::WinError::Success)
+        notComplete(into, listing.error());
 }
 
 } // namespace
 
-bool holdsAFile(const platform::FolderHandle& parent, const std::string& name) {
-    platform::FolderHandle folder;
-    return platform::succeeded(parent.openChild(name, folder)) && holdsAFileIn(folder);
-}
-
-FolderContents contentsOf(const platform::FolderHandle& parent, const std::string& name) {
+FolderContents contentsOf(const platform::FolderHandle& parent, const std::string& name,
+                          bool withBytes) {
     FolderContents contents;
     platform::FolderHandle folder;
-    if (platform::succeeded(parent.openChild(name, folder)))
-        addContents(folder, contents);
+    const platform::WinError opened = parent.openChild(name, folder);
+    if (opened == platform::ChildIsLink)
+        return contents;
+    if (!platform::succeeded(opened))
+        notComplete(contents, opened);
+    else
+        addContents(folder, contents, withBytes);
     return contents;
 }
 

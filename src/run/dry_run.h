@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/win_error.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -12,20 +14,26 @@ class FolderHandle;
 namespace run {
 
 // What goes with a folder when it is removed: the folders below it, the files (links
-// included, never followed) at all depths and the bytes of those files.
+// included, never followed) at all depths and the bytes of those files. Another mount below it
+// is counted as a folder and never entered: nothing in it would go.
 struct FolderContents {
     std::int64_t folders = 0;
     std::int64_t files = 0;
     std::int64_t bytes = 0;
+    std::int64_t mounts = 0; // folders below it that are the roots of other mounts
+    // Whether every folder below it could be opened and listed to its end; when not, why the
+    // first one could not. What could not be looked at may hold the user's files.
+    bool complete = true;
+    platform::WinError why = platform::WinError::Success;
+    // Whether it may hold a file of the user's: one was seen, or not everything could be seen.
+    [[nodiscard]] bool mayHoldFiles() const { return files > 0 || !complete; }
 };
 
-// What is in the child folder name of parent, looked at inside the folder held; a child that
-// is a link (or gone) holds nothing, as its removal would take only the link.
-FolderContents contentsOf(const platform::FolderHandle& parent, const std::string& name);
-
-// Whether the child folder name of parent holds a file (a link counts as one) at any depth,
-// another mount never entered. The walk ends at the first file.
-bool holdsAFile(const platform::FolderHandle& parent, const std::string& name);
+// What is in the child folder name of parent, looked at inside the folder held (withBytes:
+// every file is looked at for its size too). A child that is a link holds nothing, as its
+// removal would take only the link; one that is gone (or cannot be opened) is not complete.
+FolderContents contentsOf(const platform::FolderHandle& parent, const std::string& name,
+                          bool withBytes = true);
 
 // The report line of a folder that the run would remove (or move to the trash), with what
 // would go with it.

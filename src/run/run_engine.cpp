@@ -60,6 +60,18 @@ RunOutcome RunEngine::run(const std::string& path, const std::vector<std::string
     runwide.stoprequested = false;
     if (const auto refused = checkDestination(path, sources, destinations))
         return *refused;
+    // Each item's source as it is now: one that is another folder when the run comes to it
+    // (its volume unmounted, say) is left as it is.
+    m_sourceIds.clear();
+    for (const auto& source : sources) {
+        platform::FolderHandle held;
+        platform::FolderId id;
+        const bool known =
+            !runwide.pastemode &&
+            platform::succeeded(platform::FolderHandle::openFromRoot(diskPath(source), held)) &&
+            platform::succeeded(held.identity(id));
+        m_sourceIds.push_back(known ? std::optional<platform::FolderId>(id) : std::nullopt);
+    }
 
     m_start = QDateTime::currentDateTime();
     m_startClock = std::chrono::steady_clock::now();
@@ -107,6 +119,8 @@ void RunEngine::resetRunState() {
     m_unreadable = 0;
     m_notRemoved = 0;
     m_skippedItems = 0;
+    m_itemsLeft = 0;
+    m_foldersLeft = 0;
     m_logGivenUp = false;
     m_emergencyStop = false;
     m_preview.clear();
@@ -208,6 +222,10 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
         report("FATAL ERROR: Unable to create directory " + t, ReportLevel::Always);
         return false;
     }
+    m_itemSourceId = j < m_sourceIds.size() ? m_sourceIds[j] : std::nullopt;
+    m_itemLeft.clear();
+    m_leftTops.clear();
+    m_sourceHeldFolders = false;
     if (!runwide.pastemode) {
         if (m_destkind != "CDR") {
             // A preview asks nothing: it shows what would go.
@@ -216,12 +234,17 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
                 return false;
             if (guard == Guard::Skip)
                 return true;
-            report("Start removing old folders in destination...", ReportLevel::Detail);
-            if (guard == Guard::Recorded) {
-                cleanRecorded(s, t);
-            } else {
-                std::vector<std::string>().swap(m_recorded); // the whole walk finds them again
-                deletesupr(s, t);
+            if (guard != Guard::Left) {
+                report("Start removing old folders in destination...", ReportLevel::Detail);
+                if (guard == Guard::Recorded)
+                    cleanRecorded(s, t);
+                else
+                    deletesupr(s, t);
+            }
+            m_plan = CleaningPlan();
+            if (!m_itemLeft.empty()) {
+                leaveItem(s);
+                return !runwide.stoprequested;
             }
         } else {
             report("No cleaning on CDR", ReportLevel::Detail);
@@ -231,6 +254,10 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
     }
     if (runwide.stoprequested)
         return false;
+    if (!sourceAsAtStart(s)) {
+        leaveItem(s);
+        return true;
+    }
     report("Start copying folders to destination...", ReportLevel::Detail);
     copyltor(s, t);
     report("Status folders added: " + std::to_string(runwide.foldersadded), ReportLevel::Detail);
@@ -310,78 +337,6 @@ platform::WinError RunEngine::makeFolder(const platform::FolderHandle& parent,
         return platform::WinError::Success;
     return parent.childAttributes(name).exists() ? platform::WinError::AlreadyExists
                                                  : platform::WinError::Success;
-}
-
-RunEngine::Removal RunEngine::removeFolderTree(const platform::FolderHandle& parent,
-                                               const std::string& name,
-                                               const std::string& shownPath) {
-    if (dry()) {
-        const FolderContents contents = contentsOf(parent, name);
-        if (m_quiet) {
-            m_guardCount.folders += contents.folders + 1;
-            m_guardCount.files += contents.files;
-            m_guardCount.mirrored += contents.folders;
-            return Removal::Removed;
-        }
-        const bool toTrash = contents.files > 0 && trashTakes(shownPath);
-        report(wouldRemoveText(shownPath, contents, toTrash), ReportLevel::Always);
-        m_previewNext.removed(shownPath);
-        m_previewRemoved.folders += contents.folders;
-        m_previewRemoved.files += contents.files;
-        m_previewRemoved.bytes += contents.bytes;
-        ++m_previewRemovedTops;
-        m_previewTrashedTops += toTrash ? 1 : 0;
-        return Removal::Removed;
-    }
-    // The flags first: with the trash off nothing more is looked at.
-    if (TSettings.movetotrash && m_options.trash && holdsAFile(parent, name) &&
-        trashTakes(shownPath)) {
-        if (const auto trashed = moveToTrash(parent, name, shownPath))
-            return *trashed;
-    }
-    if (!toolkit::removetreeIn(parent, name,
-                               [this](const std::string& at) { reportMountPoint(at); }))
-        return Removal::Failed;
-    report(shownPath + " removed", ReportLevel::Always);
-    return Removal::Removed;
-}
-
-namespace {
-
-// A platform error's text inside a sentence: without its closing full stop.
-std::string reasonOf(platform::WinError e) {
-    std::string text = platform::winErrorText(e);
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
-
-} // namespace
-
-bool RunEngine::trashTakes(const std::string& shownPath) const {
-    if (!TSettings.movetotrash || !m_options.trash)
-        return false;
-    std::vector<platform::FolderId> mounted;
-    return platform::succeeded(platform::mountsBelow(shownPath, mounted)) && mounted.empty();
-}
-
-std::optional<RunEngine::Removal> RunEngine::moveToTrash(const platform::FolderHandle& parent,
-                                                         const std::string& name,
-                                                         const std::string& shownPath) {
-    const platform::WinError e = platform::moveChildToTrash(parent, name);
-    if (platform::succeeded(e)) {
-        report(shownPath + " moved to the trash", ReportLevel::Always);
-        return Removal::Removed;
-    }
-    const std::string why = reasonOf(e);
-    report("ERROR: " + shownPath + " cannot be moved to the trash (" + why + ")!",
-           ReportLevel::Always);
-    if (m_host.dialogs().askYesNo(MsgKind::Warning, shownPath + " cannot be moved to the trash (" +
-                                                        why + "). Remove it for good?"))
-        return std::nullopt;
-    report(shownPath + " kept: it could not be moved to the trash.", ReportLevel::Always);
-    ++m_notRemoved;
-    return Removal::Kept;
 }
 
 // Every source against every destination of the project: a destination inside a source would
@@ -488,6 +443,15 @@ platform::WinError RunEngine::openItemFolder(const std::string& path, platform::
     return e;
 }
 
+void RunEngine::leaveItem(const std::string& source) {
+    ++m_itemsLeft;
+    report("Item " + source + " left as it is: its source " + m_itemLeft +
+               ". Nothing more is removed from its mirror or made in it; the next run counts "
+               "again.",
+           ReportLevel::Always);
+    m_itemLeft.clear();
+}
+
 void RunEngine::reportMountPoint(const std::string& winPath) {
     ++m_unreadable;
     report("Not cleaned: " + winPath + " is a mount point", ReportLevel::Always);
@@ -512,6 +476,15 @@ void RunEngine::endSummary() {
         reportPreviewTotals();
     if (m_skippedItems > 0)
         report("Items skipped, their mirrors kept as they were: " + std::to_string(m_skippedItems),
+               ReportLevel::Always);
+    if (m_itemsLeft > 0)
+        report("Items left as they were, as their source changed during the run: " +
+                   std::to_string(m_itemsLeft),
+               ReportLevel::Always);
+    if (m_foldersLeft > 0)
+        report("Superfluous folders left for the next run, as the source changed during the "
+               "run: " +
+                   std::to_string(m_foldersLeft),
                ReportLevel::Always);
     if (m_unreadable > 0)
         report("Folders that could not be read: " + std::to_string(m_unreadable),

@@ -1,4 +1,5 @@
 #pragma once
+#include "cleaning_plan.h"
 #include "dry_run.h"
 #include "platform/file_system.h"
 #include "run_host.h"
@@ -14,6 +15,7 @@ class ReadAhead;
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,12 @@ class RunEngine {
     void addlnlog(const std::string& text, const std::string& logPath);
     void processnoodstop();
     void copyltor(std::string source, const std::string& destination);
-    // How many superfluous folders the guard's count keeps for the cleaning to go straight to
-    // (past that many the cleaning walks the whole mirror again); 0: always the whole walk.
+    // How many superfluous folders the guard's count keeps by their paths for the cleaning to
+    // go straight to (past that many the cleaning walks the whole mirror again, removing only
+    // what the count found); 0: always the whole walk. planLimit: how many the count's plan
+    // holds at all; the folders past it are left for the next run.
     void setRecordLimit(std::size_t limit) { m_recordLimit = limit; }
+    void setPlanLimit(std::size_t limit) { m_planLimit = limit; }
     void deletesupr(const std::string& source, std::string destination);
 
     // While a run goes on only the volume and the log change: whether it is a dry run and
@@ -98,6 +103,12 @@ class RunEngine {
     [[nodiscard]] std::int32_t notRemovedFolders() const { return m_notRemoved; }
     // Items of the last run that the guard skipped (the user kept their mirrors).
     [[nodiscard]] std::int32_t skippedItems() const { return m_skippedItems; }
+    // Items of the last run left as they were because their source changed while the run was
+    // at them (it became empty, or is no longer the folder it was when the run started).
+    [[nodiscard]] std::int32_t itemsLeft() const { return m_itemsLeft; }
+    // Superfluous folders of the last run that the cleaning left for the next run: they were
+    // not found superfluous by the guard's count, or the way to them changed since.
+    [[nodiscard]] std::int32_t foldersLeft() const { return m_foldersLeft; }
     // Whether the last run gave up its log (the log failed and the user went on without it);
     // options().log is then false.
     [[nodiscard]] bool logGivenUp() const { return m_logGivenUp; }
@@ -121,16 +132,30 @@ class RunEngine {
     [[nodiscard]] bool makeDestinationPath(const std::string& destination);
     [[nodiscard]] platform::WinError makeFolder(const platform::FolderHandle& parent,
                                                 const std::string& name);
-    enum class Removal { Removed, Failed, Kept };
+    // contents: what a walk through the folder just found in it (nothing for a dry run, which
+    // looks for itself). Gone: another program removed it meanwhile (nothing is said).
+    enum class Removal { Removed, Failed, Kept, Gone };
     [[nodiscard]] Removal removeFolderTree(const platform::FolderHandle& parent,
-                                           const std::string& name, const std::string& shownPath);
+                                           const std::string& name, const std::string& shownPath,
+                                           const FolderContents& contents);
+    // A dry run's: counted or reported, nothing touched; the folders that would go.
+    std::int32_t wouldRemoveFolderTree(const platform::FolderHandle& parent,
+                                       const std::string& name, const std::string& shownPath);
     // The trash's part of removeFolderTree: Removed when the folder went to the trash, Kept
-    // when it could not and the user keeps it; nothing when it is to be removed for good.
+    // when it could not and the user keeps it, Gone when it is gone; nothing when it is to be
+    // removed for good.
     std::optional<Removal> moveToTrash(const platform::FolderHandle& parent,
                                        const std::string& name, const std::string& shownPath);
-    // Whether a superfluous folder that holds a file goes to the trash rather than for good:
-    // the trash is on, and no other mount lies below the folder (a mount never moves).
-    [[nodiscard]] bool trashTakes(const std::string& shownPath) const;
+    // A folder that may hold the user's files and is not to go to the trash (another mount
+    // below it, or the trash is off and not all of it could be looked at): asked about first.
+    // Nothing when the user says it goes for good, else Kept.
+    std::optional<Removal> askForGood(const std::string& shownPath, const FolderContents& contents,
+                                      bool mounted);
+    [[nodiscard]] bool trashOn() const;
+    // Whether another mount lies below a folder: the walk through it met one, or the mount
+    // table names one (a table that cannot be read counts as naming one).
+    [[nodiscard]] static bool mountBelow(const std::string& shownPath,
+                                         const FolderContents& contents);
     [[nodiscard]] bool dry() const { return m_options.dryRun || m_quiet; }
 
     void copyItem(std::string source, const std::string& destination);
@@ -164,10 +189,17 @@ class RunEngine {
     // item's folders one name at a time and judged anew as the walk judges it; the whole walk
     // takes over where the way to one is not as the count saw it.
     void cleanRecorded(const std::string& source, std::string destination);
+    // The planned folders in paths, gone to one by one; one whose way has changed is left.
+    void cleanPlanned(const std::string& source, const std::string& destination,
+                      const std::vector<std::string>& paths);
     struct RecordedLevel;
     bool enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
                             const std::string& name);
-    void recordCandidate(const std::string& subDestination);
+    // A superfluous folder that the plan does not hold (or no longer reaches): left as it is,
+    // for the next run to count.
+    void leaveForNextRun(const std::string& subDestination, const std::string& why);
+    // Whether a folder lies below one left for the next run in this item.
+    [[nodiscard]] bool belowLeft(const std::string& winPath) const;
     void cleanChild(CleaningSource& src, const platform::FolderHandle& dst, const std::string& name,
                     const std::string& subSource, const std::string& subDestination,
                     const platform::AttrResult& subAttr);
@@ -190,13 +222,17 @@ class RunEngine {
     // dry walk; a question (default No) when that is much. Go, Skip (the item is left as it
     // is), Stop (the run ends), or Clean: the count's walk found nothing to remove and nothing
     // to tell, so the cleaning need only go to the folders it recorded (cleanRecorded).
-    enum class Guard { Go, Skip, Stop, Recorded };
+    // Left: the item's source changed (m_itemLeft tells how); nothing of it is to be done.
+    enum class Guard { Go, Skip, Stop, Recorded, Left };
     Guard guardItem(const std::string& source, const std::string& destination);
     struct GuardCount {
         std::int64_t folders = 0;  // folders that would go, with all below them
         std::int64_t files = 0;    // files in them
         std::int64_t mirrored = 0; // folders in the item's destination
         std::int64_t untold = 0;   // lines, questions and fatal ends the walk kept to itself
+        // Source folders that the source's listing showed and that were gone when the count
+        // came to them: the source changed while it was counted.
+        std::int64_t vanished = 0;
     };
     GuardCount countCleaning(const std::string& source, const std::string& destination);
     [[nodiscard]] std::string guardQuestion(const std::string& source,
@@ -218,6 +254,14 @@ class RunEngine {
     [[nodiscard]] Sight previewSight(const std::string& winPath) const;
     // A source item or folder that is not there: the box, the report line, the run stops.
     void sourceGone(const std::string& source);
+    // Whether the item's source folder, as held for its cleaning, is still the folder it was
+    // when the run started and (for the cleaning after a count) not emptied since the count;
+    // when not, m_itemLeft says why.
+    bool sourceAsCounted(const platform::FolderHandle& top);
+    // The same for the copy, by the item's path.
+    bool sourceAsAtStart(const std::string& source);
+    // The item's source changed: its report line, and nothing more is done to it.
+    void leaveItem(const std::string& source);
     void endSummary();
     // The end summary of a run that ends before its last item: EndedEarly, or Stopped after an
     // emergency stop.
@@ -252,16 +296,26 @@ class RunEngine {
     std::int32_t m_unreadable = 0;
     std::int32_t m_notRemoved = 0;
     std::int32_t m_skippedItems = 0;
+    std::int32_t m_itemsLeft = 0;
+    std::int32_t m_foldersLeft = 0;
     RunOptions m_options;
     bool m_inRun = false;
     // The guard's count: a dry walk that reports nothing, asks nothing and only counts.
     bool m_quiet = false;
     GuardCount m_guardCount;
-    // What the count found superfluous, in the walk's order (Windows paths); past
-    // m_recordLimit it keeps no more and the cleaning walks the whole mirror.
+    // What the count found superfluous: all the cleaning may remove.
     std::size_t m_recordLimit = 100000;
-    std::vector<std::string> m_recorded;
-    bool m_recordedWhole = true;
+    std::size_t m_planLimit = 1000000;
+    CleaningPlan m_plan;
+    // The items' source folders as the run found them when it started (a project run), and
+    // the one of the item in hand; whether its source held a folder when the count began.
+    std::vector<std::optional<platform::FolderId>> m_sourceIds;
+    std::optional<platform::FolderId> m_itemSourceId;
+    bool m_sourceHeldFolders = false;
+    // Why the item in hand is left as it is (its source changed); empty while it is not.
+    std::string m_itemLeft;
+    // The superfluous folders of the item in hand left for the next run.
+    std::set<std::string> m_leftTops;
     // A preview: what the earlier items would have left (m_preview), what this one would
     // (m_previewNext, taken in when it ends), and the totals of the summary.
     PreviewOverlay m_preview;

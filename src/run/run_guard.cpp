@@ -33,11 +33,15 @@ RunEngine::Guard RunEngine::guardItem(const std::string& source, const std::stri
     const GuardCount count = countCleaning(source, destination);
     if (runwide.stoprequested)
         return Guard::Stop;
+    if (!m_itemLeft.empty())
+        return Guard::Left;
     // When the count met nothing worth a line but the folders it would remove, the cleaning's
     // walk would tell those only (unless every folder it goes into is told): it goes to them.
+    // Either way it removes only what the count found.
     const Guard cleaning =
-        count.untold == 0 && m_recordLimit > 0 && m_recordedWhole && !detailTold() ? Guard::Recorded
-                                                                                   : Guard::Go;
+        count.untold == 0 && m_recordLimit > 0 && m_plan.pathsKept() && !detailTold()
+            ? Guard::Recorded
+            : Guard::Go;
     const std::string question = guardQuestion(source, destination, count);
     if (question.empty())
         return cleaning;
@@ -52,32 +56,26 @@ RunEngine::Guard RunEngine::guardItem(const std::string& source, const std::stri
 }
 
 // The cleaning's own walk as a dry run that reports nothing and asks nothing, so that the count
-// follows the very rules by which the cleaning removes. What it changed of the run's counters
-// is put back; a fatal case it met is left for the cleaning to meet and tell.
+// follows the very rules by which the cleaning removes; what it finds superfluous is the plan,
+// all the cleaning may remove. What it changed of the run's counters is put back; a fatal case
+// it met is left for the cleaning to meet and tell.
 RunEngine::GuardCount RunEngine::countCleaning(const std::string& source,
                                                const std::string& destination) {
     const std::int32_t removed = runwide.foldersremoved;
     const std::int32_t unreadable = m_unreadable;
     const std::int32_t notRemoved = m_notRemoved;
     m_guardCount = GuardCount{};
-    m_recorded.clear();
-    m_recordedWhole = true;
+    m_plan = CleaningPlan(m_recordLimit, m_planLimit);
     m_quiet = true;
     deletesupr(source, destination);
     m_quiet = false;
+    m_plan.seal();
     runwide.foldersremoved = removed;
     m_unreadable = unreadable;
     m_notRemoved = notRemoved;
     if (!m_emergencyStop)
         runwide.stoprequested = false;
     return m_guardCount;
-}
-
-void RunEngine::recordCandidate(const std::string& subDestination) {
-    if (m_recorded.size() < m_recordLimit)
-        m_recorded.push_back(subDestination);
-    else
-        m_recordedWhole = false;
 }
 
 std::string RunEngine::guardQuestion(const std::string& source, const std::string& destination,
@@ -90,6 +88,14 @@ std::string RunEngine::guardQuestion(const std::string& source, const std::strin
     if (holdsNoFolder(source))
         return "The source " + source + " is empty, but its mirror holds " + folders +
                " folders with " + files + " of your files. Remove them?";
+    // Folders that went away while they were counted: the source is changing under the run
+    // (a disk going, a sync tool at work), and what the count found may not be what is meant.
+    if (c.vanished > 0)
+        return "The source " + source +
+               " changed while the run counted: " + countOf(c.vanished, "folder", "folders") +
+               " went away. The run would remove " + countOf(c.folders, "folder", "folders") +
+               " of the mirror " + destination + ", with " + countOf(c.files, "file", "files") +
+               " of yours. Remove them?";
     if (c.folders * 100 > static_cast<std::int64_t>(TSettings.guardpercent) * c.mirrored)
         return "The run would remove " + folders + " of the " + withThousands(c.mirrored) +
                " folders in the mirror " + destination + ", with " + files +

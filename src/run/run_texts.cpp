@@ -67,6 +67,17 @@ std::string withThousands(std::int64_t number) {
     return out;
 }
 
+std::string reasonOf(platform::WinError error) {
+    std::string text = platform::winErrorText(error);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+std::string countOf(std::int64_t number, const std::string& singular, const std::string& plural) {
+    return withThousands(number) + " " + (number == 1 ? singular : plural);
+}
+
 std::string effectiveDestdrive(const std::string& destdrive, const std::string& defaultdest) {
     if (destdrive == "<default>")
         return defaultdest;

@@ -24,6 +24,8 @@ std::string effectiveDestdrive(const std::string& destdrive, const std::string& 
 
 // A count with a comma between groups of three digits: 1234567 gives "1,234,567".
 std::string withThousands(std::int64_t number);
+// A count and its noun, singular for one: "1 file", "1,234 files".
+std::string countOf(std::int64_t number, const std::string& singular, const std::string& plural);
 
 // The path a bare drive ("S:") stands for in an item: its root ("S:\\"), never the current
 // folder on that drive. Every other path is given back unchanged.
@@ -31,6 +33,9 @@ std::string diskPath(const std::string& path);
 
 // The box of a project file that is there but cannot be read: which file, and why.
 std::string projectReadErrorText(const std::string& path, platform::WinError error);
+
+// A platform error's text inside a sentence: without its closing full stop.
+std::string reasonOf(platform::WinError error);
 
 // A name shown in a report line: "\\" and control characters (a line feed above all) as <HH>,
 // so that no name can break a line of the report or the log.

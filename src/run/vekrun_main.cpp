@@ -39,8 +39,9 @@ constexpr int ExitCompleted = 0;
 constexpr int ExitRefused = 1; // refused before anything was made
 constexpr int ExitBadInput = 2;
 // Completed, but some folders could not be read, a mount point was left uncleaned, a
-// superfluous folder could not be removed (or was kept out of the trash), or the guard skipped
-// an item.
+// superfluous folder could not be removed (or was kept out of the trash), the guard skipped
+// an item, or the source changed while the run was at it (an item or folders left for the next
+// run).
 constexpr int ExitCompletedWithGaps = 3;
 constexpr int ExitEndedEarly = 4; // a fatal error or a "No" answer
 constexpr int ExitStopped = 5;    // the user or a signal stopped it
@@ -119,7 +120,8 @@ Parsed parse(int argc, char** argv, Options& options) {
             "\nExit status: 0 completed; 1 refused before anything was made; 2 bad arguments or\n"
             "an unreadable project or settings file; 3 completed, but some folders could not be\n"
             "read, a mount point was not cleaned, a superfluous folder could not be removed or\n"
-            "the guard kept an item's mirror; 4 ended early by a fatal error or a No answer;\n"
+            "the guard kept an item's mirror, or a source changed during the run and what it\n"
+            "touched was left for the next run; 4 ended early by a fatal error or a No answer;\n"
             "5 stopped by the user or a signal.\n"
             "\nOn a terminal, standard error shows one status line while the run goes on: folders\n"
             "done (of those of the last run), removed, added and the time elapsed.\n",
@@ -280,7 +282,8 @@ int main(int argc, char** argv) {
     switch (outcome) {
     case run::RunOutcome::Completed:
         return engine.unreadableFolders() > 0 || engine.notRemovedFolders() > 0 ||
-                       engine.skippedItems() > 0
+                       engine.skippedItems() > 0 || engine.itemsLeft() > 0 ||
+                       engine.foldersLeft() > 0
                    ? ExitCompletedWithGaps
                    : ExitCompleted;
     case run::RunOutcome::SourceMissing:
