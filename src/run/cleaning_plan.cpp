@@ -18,7 +18,7 @@ void CleaningPlan::add(const std::string& winPath) {
     ++m_found;
     if (m_keys.size() >= m_keyLimit)
         return;
-    if (m_paths.size() + 1 == m_found && m_paths.size() < m_pathLimit)
+    if (m_paths.size() + 1 == m_found && m_paths.size() < PathLimit)
         m_paths.push_back(winPath);
     m_keys.emplace_back(keyOf(winPath), static_cast<std::uint32_t>(m_keys.size()));
 }

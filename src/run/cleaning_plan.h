@@ -13,15 +13,14 @@ namespace run {
 // counts again; each planned folder is still judged anew when the cleaning comes to it.
 //
 // Folders are held by their Windows paths as the walk builds them. The paths themselves are
-// kept up to pathLimit, so that the cleaning can go straight to them; beyond that only a 64-bit
+// kept up to PathLimit, so that the cleaning can go straight to them; beyond that only a 64-bit
 // key of each is kept (up to keyLimit), which is all the cleaning's own walk needs to tell a
 // planned folder from another. Past keyLimit the plan holds no more: the folders beyond it are
 // left for the next run.
 class CleaningPlan {
   public:
     CleaningPlan() = default;
-    CleaningPlan(std::size_t pathLimit, std::size_t keyLimit)
-        : m_pathLimit(pathLimit), m_keyLimit(keyLimit) {}
+    explicit CleaningPlan(std::size_t keyLimit) : m_keyLimit(keyLimit) {}
 
     // A folder the count found superfluous, in the walk's order.
     void add(const std::string& winPath);
@@ -44,7 +43,7 @@ class CleaningPlan {
   private:
     static std::uint64_t keyOf(const std::string& winPath);
 
-    std::size_t m_pathLimit = 100000;
+    static constexpr std::size_t PathLimit = 100000;
     std::size_t m_keyLimit = 1000000;
     std::size_t m_found = 0;
     std::vector<std::string> m_paths;

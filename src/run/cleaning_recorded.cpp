@@ -71,8 +71,8 @@ void RunEngine::cleanPlanned(const std::string& source, const std::string& item,
         processnoodstop();
         if (runwide.stoprequested)
             return;
-        // Below a folder left already: left with it.
-        if (belowLeft(path))
+        // Below a folder left already, or passed by with a word: gone by with it.
+        if (belowPassed(path))
             continue;
         bool onTheWay = namesBelow(destination, path, names);
         // The levels held already that lead there stay; the others are left.
@@ -82,9 +82,14 @@ void RunEngine::cleanPlanned(const std::string& source, const std::string& item,
             ++common;
         while (levels.size() > common + 1)
             levels.pop_back();
-        for (std::size_t i = common; onTheWay && i + 1 < names.size(); ++i)
-            onTheWay = enterRecordedLevel(levels, names[i]);
-        if (!onTheWay) {
+        Level reached = onTheWay ? Level::Entered : Level::Changed;
+        for (std::size_t i = common; reached == Level::Entered && i + 1 < names.size(); ++i)
+            reached = enterRecordedLevel(levels, names[i]);
+        if (runwide.stoprequested)
+            return;
+        if (reached == Level::Passed)
+            continue; // told, as the walk tells it
+        if (reached == Level::Changed) {
             // Changed since the count: the next run counts again.
             leaveForNextRun(path, "the way to it changed since the run counted");
             continue;
@@ -95,27 +100,38 @@ void RunEngine::cleanPlanned(const std::string& source, const std::string& item,
     }
 }
 
-// Goes one level further on the way to a recorded folder, where the walk would go in without
-// a word: a plain folder, not read-only, on the same mount, that the source has as a folder.
-// False (nothing told) for anything else.
-bool RunEngine::enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
-                                   const std::string& name) {
+// Goes one level further on the way to a planned folder, as the walk would go: Entered; Passed
+// where the walk would stop at it and tell why (another mount, a read-only folder, asked
+// about); Changed (nothing told) where it is not as the count saw it: no longer a plain folder,
+// or no longer a folder of the source.
+RunEngine::Level RunEngine::enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
+                                               const std::string& name) {
     RecordedLevel& parent = *levels.back();
+    const std::string subDestination = parent.destination + "\\" + name;
     const platform::ChildLook look = parent.dst.lookAtChild(name);
-    if (!look.attr.isDirectory() || look.attr.isReadOnly() || look.mountPoint)
-        return false;
+    if (!look.attr.isDirectory())
+        return Level::Changed;
+    if (look.mountPoint) {
+        reportMountPoint(subDestination);
+        m_passedBy.insert(subDestination);
+        return Level::Passed;
+    }
     platform::WinError why = platform::WinError::Success;
     if (parent.src->listed(name, why) != CleaningSource::Listed::Folder)
-        return false;
+        return Level::Changed;
+    if (look.attr.isReadOnly()) {
+        passReadOnly(subDestination);
+        return Level::Passed;
+    }
     FolderHandle sub;
     if (!platform::succeeded(parent.dst.openChild(name, sub)))
-        return false;
+        return Level::Changed;
     const std::string subSource = parent.source + "\\" + name;
     auto level = std::make_unique<RecordedLevel>(
-        RecordedLevel{name, subSource, parent.destination + "\\" + name, std::move(sub),
+        RecordedLevel{name, subSource, subDestination, std::move(sub),
                       std::make_unique<CleaningSource>(*parent.src, name, subSource)});
     levels.push_back(std::move(level));
-    return true;
+    return Level::Entered;
 }
 
 } // namespace run

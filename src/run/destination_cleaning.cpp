@@ -177,8 +177,13 @@ void RunEngine::cleanFolder(const std::string& source, const std::string& destin
         processnoodstop();
         if (runwide.stoprequested)
             return;
-        // Files, links included, are left alone; only real folders are looked at.
-        if (entry.isDirectory && !cleanEntry(source, destination, src, dst, entry.name))
+        // Files, links included, are left alone; only real folders are looked at, and a link
+        // where the count found a superfluous folder, which goes as the link (as when the
+        // cleaning goes straight to it).
+        const bool planned =
+            entry.isLink && !dry() && m_plan.planned(destination + "\\" + entry.name);
+        if ((entry.isDirectory || planned) &&
+            !cleanEntry(source, destination, src, dst, entry.name))
             return;
     }
     if (!runwide.stoprequested && listing.error() != platform::WinError::Success)
@@ -203,6 +208,8 @@ bool RunEngine::cleanEntry(const std::string& source, const std::string& destina
         return true;
     }
     if (look.mountPoint) {
+        if (!dry())
+            m_passedBy.insert(subDestination);
         reportMountPoint(subDestination);
         return true;
     }
@@ -264,15 +271,21 @@ bool RunEngine::superfluousOnEvidence(const std::string& source, const std::stri
     return true;
 }
 
+void RunEngine::passReadOnly(const std::string& subDestination) {
+    if (!dry())
+        m_passedBy.insert(subDestination);
+    askPastReadOnly("ERROR: Nothing deleted in directory " + subDestination + " as it is READONLY!",
+                    "Fatal ERROR: No files deleted in directory " + subDestination +
+                        " as it is READONLY!");
+}
+
 // Goes down into a destination folder the source has too: opened inside the folder held,
 // never through a link. subAttr: the destination folder's attributes as just looked at.
 void RunEngine::cleanChild(CleaningSource& src, const FolderHandle& dst, const std::string& name,
                            const std::string& subSource, const std::string& subDestination,
                            const platform::AttrResult& subAttr) {
     if (subAttr.isReadOnly()) {
-        askPastReadOnly(
-            "ERROR: Nothing deleted in directory " + subDestination + " as it is READONLY!",
-            "Fatal ERROR: No files deleted in directory " + subDestination + " as it is READONLY!");
+        passReadOnly(subDestination);
         return;
     }
     FolderHandle subDst;

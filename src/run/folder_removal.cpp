@@ -36,7 +36,10 @@ bool RunEngine::removeSuperfluous(const FolderHandle& dst, const std::string& na
     if (m_quiet) {
         m_plan.add(subDestination);
     } else if (!m_options.dryRun && !m_plan.planned(subDestination)) {
-        leaveForNextRun(subDestination, "it was not superfluous when the run counted");
+        leaveForNextRun(subDestination, m_plan.overflow() > 0
+                                            ? "the run found more superfluous folders than it "
+                                              "removes in one go"
+                                            : "it was not superfluous when the run counted");
         return true;
     }
     report("trying to delete directory " + subDestination + "...", ReportLevel::Detail);
@@ -69,14 +72,14 @@ bool RunEngine::removeSuperfluous(const FolderHandle& dst, const std::string& na
 
 void RunEngine::leaveForNextRun(const std::string& subDestination, const std::string& why) {
     ++m_foldersLeft;
-    m_leftTops.insert(subDestination);
+    m_passedBy.insert(subDestination);
     report(subDestination + " left for the next run: " + why + ".", ReportLevel::Detail);
 }
 
-bool RunEngine::belowLeft(const std::string& winPath) const {
+bool RunEngine::belowPassed(const std::string& winPath) const {
     for (std::size_t end = winPath.rfind('\\'); end != std::string::npos && end > 0;
          end = winPath.rfind('\\', end - 1)) {
-        if (m_leftTops.count(winPath.substr(0, end)) != 0)
+        if (m_passedBy.count(winPath.substr(0, end)) != 0)
             return true;
     }
     return false;

@@ -224,7 +224,7 @@ bool RunEngine::runItem(std::size_t j, const std::string& s, const std::string& 
     }
     m_itemSourceId = j < m_sourceIds.size() ? m_sourceIds[j] : std::nullopt;
     m_itemLeft.clear();
-    m_leftTops.clear();
+    m_passedBy.clear();
     m_sourceHeldFolders = false;
     if (!runwide.pastemode) {
         if (m_destkind != "CDR") {
@@ -482,9 +482,7 @@ void RunEngine::endSummary() {
                    std::to_string(m_itemsLeft),
                ReportLevel::Always);
     if (m_foldersLeft > 0)
-        report("Superfluous folders left for the next run, as the source changed during the "
-               "run: " +
-                   std::to_string(m_foldersLeft),
+        report("Superfluous folders left for the next run: " + std::to_string(m_foldersLeft),
                ReportLevel::Always);
     if (m_unreadable > 0)
         report("Folders that could not be read: " + std::to_string(m_unreadable),

@@ -78,10 +78,10 @@ class RunEngine {
     void addlnlog(const std::string& text, const std::string& logPath);
     void processnoodstop();
     void copyltor(std::string source, const std::string& destination);
-    // How many superfluous folders the guard's count keeps by their paths for the cleaning to
-    // go straight to (past that many the cleaning walks the whole mirror again, removing only
-    // what the count found); 0: always the whole walk. planLimit: how many the count's plan
-    // holds at all; the folders past it are left for the next run.
+    // Up to how many superfluous folders the cleaning goes straight to the ones the guard's
+    // count found (past that many it walks the whole mirror again, removing only what the count
+    // found); 0: always the whole walk. planLimit: how many the count's plan holds at all; the
+    // folders past it are left for the next run.
     void setRecordLimit(std::size_t limit) { m_recordLimit = limit; }
     void setPlanLimit(std::size_t limit) { m_planLimit = limit; }
     void deletesupr(const std::string& source, std::string destination);
@@ -193,13 +193,18 @@ class RunEngine {
     void cleanPlanned(const std::string& source, const std::string& destination,
                       const std::vector<std::string>& paths);
     struct RecordedLevel;
-    bool enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
-                            const std::string& name);
+    enum class Level { Entered, Passed, Changed };
+    Level enterRecordedLevel(std::vector<std::unique_ptr<RecordedLevel>>& levels,
+                             const std::string& name);
+    // A destination folder the source has too that is read-only: asked about, and nothing in
+    // it is cleaned.
+    void passReadOnly(const std::string& subDestination);
     // A superfluous folder that the plan does not hold (or no longer reaches): left as it is,
     // for the next run to count.
     void leaveForNextRun(const std::string& subDestination, const std::string& why);
-    // Whether a folder lies below one left for the next run in this item.
-    [[nodiscard]] bool belowLeft(const std::string& winPath) const;
+    // Whether a folder lies below one the cleaning of this item left for the next run or
+    // passed by (read-only, another mount): nothing below those is cleaned.
+    [[nodiscard]] bool belowPassed(const std::string& winPath) const;
     void cleanChild(CleaningSource& src, const platform::FolderHandle& dst, const std::string& name,
                     const std::string& subSource, const std::string& subDestination,
                     const platform::AttrResult& subAttr);
@@ -314,8 +319,8 @@ class RunEngine {
     bool m_sourceHeldFolders = false;
     // Why the item in hand is left as it is (its source changed); empty while it is not.
     std::string m_itemLeft;
-    // The superfluous folders of the item in hand left for the next run.
-    std::set<std::string> m_leftTops;
+    // The folders of the item in hand that the cleaning left for the next run or passed by.
+    std::set<std::string> m_passedBy;
     // A preview: what the earlier items would have left (m_preview), what this one would
     // (m_previewNext, taken in when it ends), and the totals of the summary.
     PreviewOverlay m_preview;

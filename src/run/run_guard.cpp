@@ -38,10 +38,10 @@ RunEngine::Guard RunEngine::guardItem(const std::string& source, const std::stri
     // When the count met nothing worth a line but the folders it would remove, the cleaning's
     // walk would tell those only (unless every folder it goes into is told): it goes to them.
     // Either way it removes only what the count found.
-    const Guard cleaning =
-        count.untold == 0 && m_recordLimit > 0 && m_plan.pathsKept() && !detailTold()
-            ? Guard::Recorded
-            : Guard::Go;
+    const Guard cleaning = count.untold == 0 && m_plan.size() <= m_recordLimit &&
+                                   m_recordLimit > 0 && m_plan.pathsKept() && !detailTold()
+                               ? Guard::Recorded
+                               : Guard::Go;
     const std::string question = guardQuestion(source, destination, count);
     if (question.empty())
         return cleaning;
@@ -65,7 +65,7 @@ RunEngine::GuardCount RunEngine::countCleaning(const std::string& source,
     const std::int32_t unreadable = m_unreadable;
     const std::int32_t notRemoved = m_notRemoved;
     m_guardCount = GuardCount{};
-    m_plan = CleaningPlan(m_recordLimit, m_planLimit);
+    m_plan = CleaningPlan(m_planLimit);
     m_quiet = true;
     deletesupr(source, destination);
     m_quiet = false;

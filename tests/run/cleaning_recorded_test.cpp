@@ -39,7 +39,8 @@ class CleaningRecorded : public ::testing::TestWithParam<RecordedCase> {
         engine.setRecordLimit(recordLimit);
         host.boxes.answerYes(c.answerYes);
 
-        // The item's destination is opened first by the count, then by the cleaning.
+        // The item's destination is opened by the progress's count of the mirror (no run count
+        // is kept here), by the guard's count, then by the cleaning.
         const std::string destination = drives.host(Dest);
         const std::string kept = drives.host(Dest + "\\c\\c1");
         int opened = 0;
@@ -47,7 +48,7 @@ class CleaningRecorded : public ::testing::TestWithParam<RecordedCase> {
         platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
             if (op == platform::FsOp::List && path == kept)
                 ++keptListed;
-            if (op == platform::FsOp::OpenFolder && path == destination && ++opened == 2 &&
+            if (op == platform::FsOp::OpenFolder && path == destination && ++opened == 3 &&
                 c.change)
                 c.change(drives);
             return platform::WinError::Success;
@@ -55,7 +56,7 @@ class CleaningRecorded : public ::testing::TestWithParam<RecordedCase> {
         drives.writeFile("L:\\p.vek", stored::ProjectFile::compose("e:", "HD", {"S:\\data"}));
         const RunOutcome outcome = engine.run("L:\\p.vek", {"S:\\data"}, {Dest});
         platform::setFaultHook({});
-        EXPECT_GE(opened, 2) << "the cleaning never opened the destination";
+        EXPECT_GE(opened, 3) << "the cleaning never opened the destination";
         return seenAfter(host, drives, outcome);
     }
 };

@@ -10,6 +10,10 @@ void ScriptedDialogs::message(platform::MsgKind kind, const std::string& text) {
 
 bool ScriptedDialogs::askYesNo(platform::MsgKind kind, const std::string& text) {
     m_shown.push_back({kind, text, true});
+    if (m_rule) {
+        if (const auto answer = m_rule(text))
+            return *answer;
+    }
     if (m_answers.empty())
         return false;
     const bool yes = m_answers.front();

@@ -2,6 +2,7 @@
 #include "platform/dialog_service.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ class ScriptedDialogs : public platform::DialogService {
     std::optional<std::string> chooseFolder(const std::string& title,
                                             const std::string& initialFolder) override;
 
+    // Answers the Yes/No questions whose text the rule knows (it gives an answer), before
+    // any scripted answer is taken; the others take the script as ever.
+    void answerBy(std::function<std::optional<bool>(const std::string& text)> rule) {
+        m_rule = std::move(rule);
+    }
     void answerYes(int times = 1);
     void answerNo(int times = 1);
     void answerInput(std::optional<std::string> text);
@@ -50,6 +56,7 @@ class ScriptedDialogs : public platform::DialogService {
   private:
     std::vector<Shown> m_shown;
     std::deque<bool> m_answers;
+    std::function<std::optional<bool>(const std::string&)> m_rule;
     std::deque<std::optional<std::string>> m_inputs;
     std::deque<std::optional<std::string>> m_files;
     std::deque<std::optional<std::string>> m_folders;
