@@ -19,6 +19,12 @@ extern "C" void onInterrupt(int) {
     g_interrupted = 1;
 }
 
+volatile std::sig_atomic_t g_resumed = 0;
+
+extern "C" void onResume(int) {
+    g_resumed = 1;
+}
+
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // How long report lines may wait in the buffer when they do not go to a terminal.
 constexpr auto FlushInterval = std::chrono::milliseconds(100);
@@ -163,6 +169,29 @@ void ConsoleHost::handleWaitingInput() {
         flush();
         waitForStopSignal();
     }
+    if (m_holdAt > 0 && ++m_polls == m_holdAt) {
+        flush();
+        waitForResume();
+    }
+}
+
+void ConsoleHost::waitForResume() {
+    struct sigaction on {};
+    on.sa_handler = onResume;
+    sigemptyset(&on.sa_mask);
+    sigaction(SIGUSR1, &on, nullptr);
+    sigset_t resume;
+    sigset_t before;
+    sigemptyset(&resume);
+    sigaddset(&resume, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &resume, &before);
+    std::fputs("vekrun: held\n", stderr);
+    std::fflush(stderr);
+    sigset_t waiting = before;
+    sigdelset(&waiting, SIGUSR1);
+    while (g_resumed == 0)
+        sigsuspend(&waiting);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // A stop signal stops a run in progress without a question; once it is stopped the signal,

@@ -73,6 +73,10 @@ class ConsoleHost : public RunHost {
     // For tests of the signals: the first call of handleWaitingInput (the run's first folder)
     // writes "vekrun: paused" to standard error and waits for a stop signal.
     void pauseAtFirstFolder() { m_pause = true; }
+    // For tests of a disk that changes under a run: the nth call of handleWaitingInput writes
+    // "vekrun: held" to standard error and waits for SIGUSR1, then the run goes on. The signal
+    // is to be sent to the run's thread (tgkill, with the process id as the thread's).
+    void holdAt(long nth) { m_holdAt = nth; }
 
     platform::DialogService& dialogs() override { return m_dialogs; }
     void addReportLine(const std::string& text) override;
@@ -86,6 +90,7 @@ class ConsoleHost : public RunHost {
   private:
     void checkOutput();
     void waitForStopSignal();
+    static void waitForResume();
     void clearStatus();
 
     ConsoleDialogs& m_dialogs;
@@ -95,6 +100,8 @@ class ConsoleHost : public RunHost {
     std::chrono::steady_clock::time_point m_lastFlush{};
     bool m_outClosed = false;
     bool m_pause = false;
+    long m_holdAt = 0;
+    long m_polls = 0;
     std::FILE* m_status = nullptr; // the terminal of the status line; null: no status line
     bool m_statusShown = false;
     std::chrono::steady_clock::time_point m_lastStatus{};

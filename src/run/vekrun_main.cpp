@@ -31,7 +31,8 @@
 namespace {
 
 // With the test hooks, VEKRUN_TEST_PAUSE (any non-empty value) holds the run at its first
-// folder until a signal comes, so that a test can stop it there.
+// folder until a signal comes, so that a test can stop it there; VEKRUN_TEST_HOLD=n holds it
+// at its nth folder until SIGUSR1, so that a test can change the disk there.
 constexpr bool TestHooks = VEKRUN_TEST_HOOKS != 0;
 
 // The exit statuses, as the README's table gives them.
@@ -272,6 +273,8 @@ int main(int argc, char** argv) {
     if constexpr (TestHooks) {
         if (const char* pause = std::getenv("VEKRUN_TEST_PAUSE"); pause && *pause)
             host.pauseAtFirstFolder();
+        if (const char* hold = std::getenv("VEKRUN_TEST_HOLD"); hold && *hold)
+            host.holdAt(std::strtol(hold, nullptr, 10));
     }
     run::RunEngine engine(host);
     engine.setOptions(options.run);
