@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
+#include "run_texts.h"
 #include "toolkit/myfiletools.h"
 
 namespace run {
@@ -69,8 +70,8 @@ FolderContents contentsOf(const platform::FolderHandle& parent, const std::strin
 std::string wouldRemoveText(const std::string& winFolder, const FolderContents& c, bool toTrash) {
     return winFolder +
            (toTrash ? " would be moved to the trash, with " : " would be removed, with ") +
-           std::to_string(c.folders) + " folders and " + std::to_string(c.files) + " files of " +
-           std::to_string(c.bytes) + " bytes in it";
+           countOf(c.folders, "folder", "folders") + " and " + countOf(c.files, "file", "files") +
+           " of " + countOf(c.bytes, "byte", "bytes") + " in it";
 }
 
 bool couldMakeFolderPath(std::string path) {

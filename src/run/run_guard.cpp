@@ -83,11 +83,11 @@ std::string RunEngine::guardQuestion(const std::string& source, const std::strin
     // Folders without a file in them are structure only: the next run makes them again.
     if (c.files == 0)
         return {};
-    const std::string folders = withThousands(c.folders);
     const std::string files = withThousands(c.files);
     if (holdsNoFolder(source))
-        return "The source " + source + " is empty, but its mirror holds " + folders +
-               " folders with " + files + " of your files. Remove them?";
+        return "The source " + source + " is empty, but its mirror holds " +
+               countOf(c.folders, "folder", "folders") + " with " + files +
+               " of your files. Remove them?";
     // Folders that went away while they were counted: the source is changing under the run
     // (a disk going, a sync tool at work), and what the count found may not be what is meant.
     if (c.vanished > 0)
@@ -97,12 +97,13 @@ std::string RunEngine::guardQuestion(const std::string& source, const std::strin
                " of the mirror " + destination + ", with " + countOf(c.files, "file", "files") +
                " of yours. Remove them?";
     if (c.folders * 100 > static_cast<std::int64_t>(TSettings.guardpercent) * c.mirrored)
-        return "The run would remove " + folders + " of the " + withThousands(c.mirrored) +
-               " folders in the mirror " + destination + ", with " + files +
-               " of your files. Remove them?";
+        return "The run would remove " + withThousands(c.folders) + " of the " +
+               withThousands(c.mirrored) + " folders in the mirror " + destination + ", with " +
+               files + " of your files. Remove them?";
     if (c.files > TSettings.guardfiles)
-        return "The run would remove " + files + " of your files, in " + folders +
-               " folders of the mirror " + destination + ". Remove them?";
+        return "The run would remove " + files + " of your files, in " +
+               countOf(c.folders, "folder", "folders") + " of the mirror " + destination +
+               ". Remove them?";
     return {};
 }
 

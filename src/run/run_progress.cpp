@@ -87,12 +87,13 @@ std::int64_t RunEngine::countMirror(const std::string& destination) {
 }
 
 void RunEngine::reportPreviewTotals() {
-    report("Preview: " + std::to_string(runwide.foldersadded) + " folders would be created; " +
-               std::to_string(m_previewRemovedTops) + " folders would be removed (" +
-               std::to_string(m_previewTrashedTops) + " of them moved to the trash), with " +
-               std::to_string(m_previewRemoved.folders) + " folders and " +
-               std::to_string(m_previewRemoved.files) + " files of " +
-               std::to_string(m_previewRemoved.bytes) + " bytes in them.",
+    report("Preview: " + countOf(runwide.foldersadded, "folder", "folders") +
+               " would be created; " + countOf(m_previewRemovedTops, "folder", "folders") +
+               " would be removed (" + withThousands(m_previewTrashedTops) +
+               " of them moved to the trash), with " +
+               countOf(m_previewRemoved.folders, "folder", "folders") + " and " +
+               countOf(m_previewRemoved.files, "file", "files") + " of " +
+               countOf(m_previewRemoved.bytes, "byte", "bytes") + " in them.",
            ReportLevel::Always);
 }
 

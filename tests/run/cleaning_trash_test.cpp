@@ -156,10 +156,10 @@ TEST_F(CleaningTrash, APreviewTellsTheTrashFromTheRemoval) {
     drives.makeTree(Dest, {"old\\a.txt=1", "bare\\inner\\"});
     engine.setOptions({run::Volume::Normal, true, true});
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
-    EXPECT_TRUE(host.hasLine(Dest + "\\old would be moved to the trash, with 0 folders and 1 files "
-                                    "of 1 bytes in it"));
+    EXPECT_TRUE(host.hasLine(Dest + "\\old would be moved to the trash, with 0 folders and 1 file "
+                                    "of 1 byte in it"));
     EXPECT_TRUE(host.hasLine(
-        Dest + "\\bare would be removed, with 1 folders and 0 files of 0 bytes in it"));
+        Dest + "\\bare would be removed, with 1 folder and 0 files of 0 bytes in it"));
     EXPECT_TRUE(trashed().empty());
     EXPECT_EQ(drives.listTree(Dest).size(), 4u);
 }
@@ -275,7 +275,7 @@ std::vector<GuardCase> guardCases() {
          thousands,
          50,
          1000,
-         "The run would remove 1,002 of your files, in 1 folders of the mirror <dest>. Remove "
+         "The run would remove 1,002 of your files, in 1 folder of the mirror <dest>. Remove "
          "them?",
          {"k1\\", "k2\\", "k3\\", "k4\\"}},
         // Under both limits: no question.

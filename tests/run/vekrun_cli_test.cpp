@@ -313,12 +313,12 @@ TEST_P(VekrunDryRun, NamesWhatTheRunThenDoesAndChangesNothing) {
     EXPECT_NE(dry.out.find("Elapsed time: "), std::string::npos) << dry.out;
     if (GetParam())
         EXPECT_NE(dry.out.find("e:\\VEKcopy_drive_S\\data\\old would be moved to the trash, with "
-                               "1 folders and 2 files of 7 bytes in it\n"),
+                               "1 folder and 2 files of 7 bytes in it\n"),
                   std::string::npos)
             << dry.out;
     if (GetParam())
-        EXPECT_NE(dry.out.find("Preview: 4 folders would be created; 1 folders would be removed (1 "
-                               "of them moved to the trash), with 1 folders and 2 files of 7 bytes "
+        EXPECT_NE(dry.out.find("Preview: 4 folders would be created; 1 folder would be removed (1 "
+                               "of them moved to the trash), with 1 folder and 2 files of 7 bytes "
                                "in them.\n"),
                   std::string::npos)
             << dry.out;

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"k\\", "l\\", "m\\"},
                       {"k\\", "l\\", "m\\", "old\\1", "old\\2", "old\\3"},
                       "Guard files=2\r\n",
-                      "The run would remove 3 of your files, in 1 folders of the mirror "
+                      "The run would remove 3 of your files, in 1 folder of the mirror "
                       "e:\\VEKcopy_drive_S\\data. Remove them?"}),
         ::testing::Bool()),
     [](const auto& tp) {
