@@ -36,8 +36,14 @@ std::string programFolderOnNoDriveText(const std::string& programHostPath);
 // "--version"; nothing for any other command line, which goes to commandLineOf as before.
 std::optional<std::string> informationRequest(int argc, const char* const* argv);
 
-// What the program prints when no window can be opened (no display, no usable platform plugin):
-// Qt's own lines before it tell the details, this what to do.
+// What the program prints when no window can be opened (no display, no usable platform plugin),
+// alone: Qt's own lines are not shown then.
 std::string noDesktopText();
+
+// Whether the environment names no display for the window to open on, looked at before Qt
+// starts: no QT_QPA_PLATFORM (or one of X11 or Wayland) while DISPLAY and WAYLAND_DISPLAY are
+// both unset or empty. A platform of another kind (offscreen, vnc, ...) needs no display. Each
+// argument is the variable's value, or null when it is unset.
+bool displayMissing(const char* qpaPlatform, const char* display, const char* waylandDisplay);
 
 } // namespace app
