@@ -36,8 +36,8 @@ std::string programFolderOnNoDriveText(const std::string& programHostPath);
 // "--version"; nothing for any other command line, which goes to commandLineOf as before.
 std::optional<std::string> informationRequest(int argc, const char* const* argv);
 
-// What the program prints when no window can be opened (no display, no usable platform plugin),
-// alone: Qt's own lines are not shown then.
+// What the program prints when no window can be opened (no display, no usable platform plugin):
+// alone when no display is named; before Qt's own lines, as the details, when one is named.
 std::string noDesktopText();
 
 // Whether the environment names no display for the window to open on, looked at before Qt

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     }
     platform::raiseDescriptorLimit();
     // A display that is named but cannot be opened makes Qt end the program with an abort. Qt's
-    // lines while it starts are held back: they follow a start that worked, and a start that
-    // failed shows the plain word alone.
+    // lines while it starts are held back: they follow a start that worked, and in a start that
+    // failed they follow the plain word, as the details of why.
     static std::string heldBack;
     const QtMessageHandler qtHandler =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
                 return;
             }
             std::fputs(app::noDesktopText().c_str(), stderr);
+            std::fputs(heldBack.c_str(), stderr);
             std::_Exit(1);
         });
     QApplication application(argc, argv);

@@ -21,8 +21,8 @@ foreach(option --help --version)
   endif()
 endforeach()
 
-# Our word alone, none of Qt's lines: without any display named, and with one named that no
-# server answers (Qt's own complaint is held back then).
+# Our word alone, none of Qt's lines, without any display named; with one named that no server
+# answers, our word first, and Qt's lines after it as the details.
 foreach(setting "-|-" "xcb|-" "-|:987" "xcb|:987") # QT_QPA_PLATFORM|DISPLAY, - for none
   string(REPLACE "|" ";" setting "${setting}")
   list(GET setting 0 platform)
@@ -41,7 +41,9 @@ foreach(setting "-|-" "xcb|-" "-|:987" "xcb|:987") # QT_QPA_PLATFORM|DISPLAY, - 
   if(NOT status STREQUAL "1")
     message(FATAL_ERROR "Vekador without a display (${platform} ${display}) ended with ${status}: ${err}")
   endif()
-  if(NOT err STREQUAL "Vekador needs a graphical desktop, and none could be opened.\nTo run a project without one, use vekrun (see vekrun --help).\n")
+  set(word "Vekador needs a graphical desktop, and none could be opened.\nTo run a project without one, use vekrun (see vekrun --help).\n")
+  string(FIND "${err}" "${word}" at)
+  if(NOT at EQUAL 0 OR (display STREQUAL "" AND NOT err STREQUAL word))
     message(FATAL_ERROR "Vekador without a display (${platform} ${display}) printed [${err}]")
   endif()
 endforeach()
