@@ -1,4 +1,6 @@
-# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
+# Shared by the scripts: install what is missing, then configure and build. Every script builds
+# the one configuration of build/ (tests included), so that running one after another builds
+# each file once; each builds only the targets it needs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
@@ -17,9 +19,12 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libgl-dev)
+BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libgl-dev
+    scdoc)
 
-configure_and_build() {
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)"
+configure_and_build() { # [TARGET...]: builds those targets, or everything without one
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKADOR_BUILD_TESTS=ON >/dev/null
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
+    cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"
 }

@@ -3,6 +3,8 @@
 #include "platform/ascii_text.h"
 #include "platform/drive_map.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -120,6 +122,23 @@ std::string programFolderOnNoDriveText(const std::string& programHostPath) {
                                : slash == 0               ? std::string("/")
                                                           : programHostPath.substr(0, slash);
     return "The program's folder " + folder + " lies on no drive. Check the [Drives] section.";
+}
+
+bool displayMissing(const char* qpaPlatform, const char* display, const char* waylandDisplay) {
+    const auto empty = [](const char* value) { return value == nullptr || *value == '\0'; };
+    if (!empty(qpaPlatform)) {
+        // "xcb", "wayland;xcb", "wayland-egl", "xcb:option=value": each needs a display.
+        const std::string platforms = qpaPlatform;
+        std::size_t start = 0;
+        while (start <= platforms.size()) {
+            const auto end = std::min(platforms.find(';', start), platforms.size());
+            const std::string name = platforms.substr(start, end - start);
+            if (name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0)
+                return false;
+            start = end + 1;
+        }
+    }
+    return empty(display) && empty(waylandDisplay);
 }
 
 std::string noDesktopText() {

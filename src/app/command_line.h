@@ -37,7 +37,13 @@ std::string programFolderOnNoDriveText(const std::string& programHostPath);
 std::optional<std::string> informationRequest(int argc, const char* const* argv);
 
 // What the program prints when no window can be opened (no display, no usable platform plugin):
-// Qt's own lines before it tell the details, this what to do.
+// alone when no display is named; before Qt's own lines, as the details, when one is named.
 std::string noDesktopText();
+
+// Whether the environment names no display for the window to open on, looked at before Qt
+// starts: no QT_QPA_PLATFORM (or one of X11 or Wayland) while DISPLAY and WAYLAND_DISPLAY are
+// both unset or empty. A platform of another kind (offscreen, vnc, ...) needs no display. Each
+// argument is the variable's value, or null when it is unset.
+bool displayMissing(const char* qpaPlatform, const char* display, const char* waylandDisplay);
 
 } // namespace app

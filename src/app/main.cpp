@@ -28,19 +28,31 @@ int main(int argc, char** argv) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // No display named at all: said before Qt starts, so that only this word shows.
+    if (app::displayMissing(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                            std::getenv("WAYLAND_DISPLAY"))) {
+        std::fputs(app::noDesktopText().c_str(), stderr);
+        return 1;
+    }
     platform::raiseDescriptorLimit();
-    // Without a display Qt ends the program with an abort; the user gets a plain word instead.
+    // A display that is named but cannot be opened makes Qt end the program with an abort. Qt's
+    // lines while it starts are held back: they follow a start that worked, and in a start that
+    // failed they follow the plain word, as the details of why.
+    static std::string heldBack;
     const QtMessageHandler qtHandler =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type != QtFatalMsg) {
-                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                heldBack += text.toLocal8Bit().toStdString() + "\n";
                 return;
             }
             std::fputs(app::noDesktopText().c_str(), stderr);
+            std::fputs(heldBack.c_str(), stderr);
             std::_Exit(1);
         });
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
+    std::fputs(heldBack.c_str(), stderr);
+    heldBack.clear();
     application.setQuitOnLastWindowClosed(false);
     platform::setBeepHandler([] { QApplication::beep(); });
     app::installProgramIcon();

@@ -65,8 +65,9 @@ void MainLogic::FormCreate() {
         !read.ok()) {
         // Going on with defaults would drop the allowed drive, and the close would write the
         // defaults over the file: the program refuses and leaves the file as it is.
-        toolkit::errormsg(dialogs(), stored::settingsReadErrorText(m_iniPath, read.error) +
-                                         " The program ends without changing it.");
+        toolkit::errormsg(dialogs(),
+                          stored::settingsReadErrorText(m_iniPath, read.error, read.kind) +
+                              " The program ends without changing it.");
         endAtOnce(2);
         return;
     }

@@ -92,6 +92,10 @@ bool CreationNote::isCreatedUca(const std::string& path, const std::string& rest
     return !m_ucaPath.empty() && path == m_ucaPath && digestOf(rest) == m_ucaDigest;
 }
 
+bool CreationNote::createdUcaAt(const std::string& path) const {
+    return !m_ucaPath.empty() && path == m_ucaPath;
+}
+
 void CreationNote::save(Problems& problems) {
     if (!m_changed)
         return;

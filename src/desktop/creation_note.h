@@ -25,6 +25,8 @@ class CreationNote {
     void createdUca(const std::string& path, const std::string& rest);
     // Whether the file at path was created so and rest is still all it holds besides ours.
     [[nodiscard]] bool isCreatedUca(const std::string& path, const std::string& rest) const;
+    // Whether the file at path was created so, whatever it holds now.
+    [[nodiscard]] bool createdUcaAt(const std::string& path) const;
 
     // Writes the note when something was noted since it was read.
     void save(Problems& problems);

@@ -184,7 +184,7 @@ Problems FileManagerActions::withdraw() {
         }
     }
     CreationNote note(creationNotePath());
-    detail::withdrawThunar(thunarActionsPath(), note, problems);
+    detail::withdrawThunar(thunarActionsPath(), m_places.configDirs, note, problems);
     note.removeAll(problems);
     return problems;
 }

@@ -5,6 +5,7 @@
 #include "platform/host_files.h"
 #include "uca_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace desktop::detail {
 
@@ -207,6 +209,39 @@ bool newUcaText(const std::vector<std::string>& configDirs, const std::string& p
            withFreshOurs(path, plain, layout, program, out, problems);
 }
 
+// The actions of a file by name and command, sorted: what Thunar shows of them. Thunar keeps
+// neither unique-ids nor translations nor the layout when it rewrites a file, so only these
+// two tell whether two files hold the same actions.
+std::vector<std::pair<std::string, std::string>> actionsOf(const UcaLayout& layout) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const UcaChild& c : layout.children) {
+        if (c.name != "action")
+            continue;
+        const auto name = c.fields.find("name");
+        const auto command = c.fields.find("command");
+        out.emplace_back(name == c.fields.end() ? "" : name->second,
+                         command == c.fields.end() ? "" : command->second);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Whether text (our actions taken out) holds the same actions as the system's file. A system
+// file that is missing or cannot be read matches nothing.
+bool sameActionsAsSystem(const std::string& text, const std::vector<std::string>& configDirs) {
+    std::string path;
+    std::string system;
+    Problems ignored;
+    if (!systemUca(configDirs, path, system, ignored) || path.empty())
+        return false;
+    UcaLayout systemLayout;
+    UcaLayout userLayout;
+    Problem unreadable;
+    return uca::readLayout(system, systemLayout, unreadable) &&
+           uca::readLayout(text, userLayout, unreadable) &&
+           actionsOf(systemLayout) == actionsOf(userLayout);
+}
+
 bool writeUca(const std::string& target, const std::string& text, bool isNew, Problems& problems) {
     const platform::HostResult r = platform::replaceHostFile(
         target, text, isNew ? std::optional<unsigned>(0644) : std::nullopt);
@@ -250,14 +285,16 @@ void publishThunar(const std::string& ucaPath, const std::vector<std::string>& c
         writeUca(file.target, updated, false, problems);
 }
 
-void withdrawThunar(const std::string& ucaPath, const CreationNote& note, Problems& problems) {
+void withdrawThunar(const std::string& ucaPath, const std::vector<std::string>& configDirs,
+                    const CreationNote& note, Problems& problems) {
     UcaFile file;
     if (!readUcaFile(ucaPath, file, problems) || file.blank)
         return;
     const std::string cleaned = withoutOurs(file.text, file.layout);
     struct stat st {};
     const bool plainFile = ::lstat(ucaPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (plainFile && note.isCreatedUca(file.target, cleaned)) {
+    if (plainFile && note.createdUcaAt(file.target) &&
+        (note.isCreatedUca(file.target, cleaned) || sameActionsAsSystem(cleaned, configDirs))) {
         if (::unlink(file.target.c_str()) != 0 && errno != ENOENT)
             problems.push_back({Problem::Kind::CannotRemove, file.target, std::strerror(errno)});
         return;

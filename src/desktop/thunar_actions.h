@@ -19,9 +19,11 @@ namespace desktop::detail {
 void publishThunar(const std::string& ucaPath, const std::vector<std::string>& configDirs,
                    const std::string& program, CreationNote& note, Problems& problems);
 
-// Removes our actions. A file that publishThunar created and that holds nothing else is
-// removed whole.
-void withdrawThunar(const std::string& ucaPath, const CreationNote& note, Problems& problems);
+// Removes our actions. A file that publishThunar created is removed whole when it holds nothing
+// else, or (once Thunar has rewritten it in its own way) when the actions left in it are the
+// system file's, by name and command: without it Thunar shows the system's actions again.
+void withdrawThunar(const std::string& ucaPath, const std::vector<std::string>& configDirs,
+                    const CreationNote& note, Problems& problems);
 
 // Whether the file holds both our actions for this program.
 [[nodiscard]] bool thunarPublished(const std::string& ucaPath, const std::string& program);

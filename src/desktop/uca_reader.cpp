@@ -122,9 +122,14 @@ bool readLayout(std::string_view text, UcaLayout& out, Problem& problem) {
             } else if (depth == 1) {
                 out.children.push_back({begin, end, name, {}});
             } else if (depth == 2) {
-                // A field: its own text; the reader then stands on its end tag.
+                // A field: its own text; the reader then stands on its end tag. A translation
+                // (<name xml:lang="de">) is kept apart, as "name[de]", whatever its place.
+                const QString lang =
+                    reader.attributes().value(QLatin1String("xml:lang")).toString();
+                const std::string key =
+                    lang.isEmpty() ? name : name + "[" + lang.toStdString() + "]";
                 const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
-                out.children.back().fields.emplace(name, value.toStdString());
+                out.children.back().fields.emplace(key, value.toStdString());
                 break;
             }
             ++depth;

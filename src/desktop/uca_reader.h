@@ -11,7 +11,8 @@
 // byte of the file stays as it was. Positions are byte offsets into the file's text.
 namespace desktop::uca {
 
-// One element directly inside <actions>, with the text of each of its own children.
+// One element directly inside <actions>, with the text of each of its own children; a
+// translated child is known as "name[de]".
 struct UcaChild {
     std::size_t begin = 0; // its '<'
     std::size_t end = 0;   // after its end tag

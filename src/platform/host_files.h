@@ -31,6 +31,10 @@ struct [[nodiscard]] HostResult {
 // answers EISDIR, a FIFO, socket or device ENOTSUP; a missing file answers ENOENT.
 HostResult readHostFile(const std::string& path, std::string& out);
 
+// What is at a host path (a link followed), for a message that says why it is no file to read.
+enum class HostKind { Missing, File, Folder, Fifo, Socket, Device };
+[[nodiscard]] HostKind hostKindOf(const std::string& path);
+
 // Makes folder and each of its missing parents with mode (the umask applies). created, when
 // given, receives the folders made here, outermost first; a folder that another process made
 // meanwhile is not among them. A file where a folder is needed answers ENOTDIR with its path.

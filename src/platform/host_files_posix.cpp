@@ -88,6 +88,21 @@ int createTemporary(const std::string& target, std::string& temp, int& err) {
 
 } // namespace
 
+HostKind hostKindOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return HostKind::Missing;
+    if (S_ISDIR(st.st_mode))
+        return HostKind::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return HostKind::Fifo;
+    if (S_ISSOCK(st.st_mode))
+        return HostKind::Socket;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return HostKind::Device;
+    return HostKind::File;
+}
+
 HostResult readHostFile(const std::string& path, std::string& out) {
     out.clear();
     WinError answer{};

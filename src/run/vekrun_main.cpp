@@ -207,7 +207,9 @@ int main(int argc, char** argv) {
     const auto iniStatus = std::filesystem::status(iniHost, ec);
     if (!ec && std::filesystem::exists(iniStatus) && !std::filesystem::is_regular_file(iniStatus)) {
         dialogs.message(platform::MsgKind::Error,
-                        iniHost + ": " + platform::winErrorText(platform::WinError::AccessDenied));
+                        stored::settingsReadErrorText(iniHost, platform::WinError::AccessDenied,
+                                                      platform::hostKindOf(iniHost)) +
+                            " Nothing is run.");
         return ExitBadInput;
     }
     // The settings file is read once, whole: its drives and its settings come from that one

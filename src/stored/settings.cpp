@@ -1,6 +1,7 @@
 #include "stored/settings.h"
 #include "platform/ascii_text.h"
 
+#include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/host_files.h"
 #include "platform/profile.h"
@@ -172,8 +173,11 @@ SettingsRead readSettings(Settings& settings, const std::string& programdir,
     std::string text;
     SettingsRead r;
     const platform::WinError e = platform::readWholeFile(iniWinPath, text);
-    if (e != platform::WinError::Success && !isMissing(e))
+    if (e != platform::WinError::Success && !isMissing(e)) {
         r.error = e;
+        if (const auto host = platform::toHostPath(iniWinPath))
+            r.kind = platform::hostKindOf(*host);
+    }
     if (e != platform::WinError::Success)
         text.clear();
     fillSettings(settings, programdir, text);
@@ -188,6 +192,8 @@ SettingsRead readSettingsHost(Settings& settings, const std::string& programdir,
     if (!got.ok())
         text.clear();
     r.error = got.ok() ? platform::WinError::Success : settingsReadError(got.error, got.injected);
+    if (!r.ok())
+        r.kind = platform::hostKindOf(iniHostPath);
     fillSettings(settings, programdir, text);
     return r;
 }
@@ -202,9 +208,28 @@ platform::WinError settingsReadError(int error, platform::WinError injected) {
     return injected != platform::WinError::Success ? injected : platform::winErrorFromErrno(error);
 }
 
-std::string settingsReadErrorText(const std::string& shownPath, platform::WinError error) {
-    return "Unable to read the settings file " + shownPath + " (" + platform::winErrorText(error) +
-           ")!";
+std::string settingsReadErrorText(const std::string& shownPath, platform::WinError error,
+                                  platform::HostKind kind) {
+    std::string why;
+    switch (kind) {
+    case platform::HostKind::Folder:
+        why = "it is a folder, not a file";
+        break;
+    case platform::HostKind::Fifo:
+        why = "it is a named pipe (FIFO), not a file";
+        break;
+    case platform::HostKind::Socket:
+        why = "it is a socket, not a file";
+        break;
+    case platform::HostKind::Device:
+        why = "it is a device, not a file";
+        break;
+    case platform::HostKind::Missing:
+    case platform::HostKind::File:
+        why = platform::winErrorText(error);
+        break;
+    }
+    return "Unable to read the settings file " + shownPath + " (" + why + ")!";
 }
 
 platform::ReadAheadSettings readAheadOf(const Settings& settings) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_files.h"
 #include "platform/read_ahead.h"
 #include "platform/win_error.h"
 
@@ -48,6 +49,8 @@ bool parseFlag(const std::string& text, bool fallback);
 // file or, for a missing file, section or key, from its default.
 struct SettingsRead {
     platform::WinError error = platform::WinError::Success;
+    // What is there in place of a file when the read failed (File when it is a file).
+    platform::HostKind kind = platform::HostKind::File;
     [[nodiscard]] bool ok() const { return error == platform::WinError::Success; }
 };
 
@@ -68,7 +71,9 @@ void settingsFromText(Settings& settings, const std::string& programdir, const s
 // The error of a settings file's host reading (Success for a missing file).
 platform::WinError settingsReadError(int error, platform::WinError injected);
 // The text that tells the user a settings file could not be read.
-std::string settingsReadErrorText(const std::string& shownPath, platform::WinError error);
+// A folder, pipe, socket or device in place of the file is named as such in place of the error.
+std::string settingsReadErrorText(const std::string& shownPath, platform::WinError error,
+                                  platform::HostKind kind = platform::HostKind::File);
 
 // The read-ahead the settings ask for, over the default one.
 platform::ReadAheadSettings readAheadOf(const Settings& settings);

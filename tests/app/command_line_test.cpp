@@ -73,4 +73,31 @@ TEST(CommandLineTest, HelpAndVersionAloneAreAnsweredWithoutAWindow) {
     }
 }
 
+TEST(CommandLineTest, NoDisplayIsToldBeforeQtStartsOnlyWhenTheWindowNeedsOne) {
+    const struct {
+        const char* platform; // QT_QPA_PLATFORM; nullptr: unset
+        const char* display;
+        const char* wayland;
+        bool missing;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true},
+        {"", "", "", true},
+        {"xcb", nullptr, nullptr, true},
+        {"wayland;xcb", "", nullptr, true},
+        {"wayland-egl", nullptr, nullptr, true},
+        {nullptr, ":0", nullptr, false},
+        {nullptr, nullptr, "wayland-0", false},
+        {"xcb", ":99", nullptr, false},
+        {"offscreen", nullptr, nullptr, false},
+        {"minimal", "", "", false},
+        {"wayland;offscreen", nullptr, nullptr, false},
+        {"vnc:size=800x600", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::displayMissing(c.platform, c.display, c.wayland), c.missing)
+            << (c.platform ? c.platform : "(unset)")
+            << " DISPLAY=" << (c.display ? c.display : "(unset)")
+            << " WAYLAND_DISPLAY=" << (c.wayland ? c.wayland : "(unset)");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Thunar without a uca.xml of the user's own, and what switching the verbs off takes away
 // again: only what switching them on created.
+#include "desktop/action_files.h"
 #include "desktop/file_manager_actions.h"
 #include "file_manager_runner.h"
 
@@ -189,6 +190,80 @@ TEST_F(ThunarFreshProfileTest, AUsersFileWithADoctypeKeepsItByteForByte) {
     ASSERT_EQ(m_actions.withdraw(), Problems{});
     EXPECT_EQ(uca(), shipped);
 }
+
+// Once Thunar has run, it has rewritten the file that switching on created, in its own way:
+// the system's action got a unique-id, its translations are gone, the declaration and comments
+// too (fixtures/thunar_rewritten_uca.xml, from fixtures/system_uca_translated.xml). When what
+// is left after our actions go holds the system's actions, by name and command, the file goes,
+// so that it does not hide the system's file for good; anything else of the user's keeps it.
+struct RewrittenCase {
+    const char* label;
+    std::string from; // replaced in the rewritten file ...
+    std::string to;   // ... by this, before switching off
+    bool removed;
+};
+
+// The system's action as Thunar wrote it.
+const char* const kRewrittenSystemAction =
+    "<action>\n\t<icon>utilities-terminal</icon>\n\t<name>Open Terminal Here</name>\n"
+    "\t<submenu></submenu>\n\t<unique-id>1734000000000001-1</unique-id>\n"
+    "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+    "\t<description>Opens a terminal in this folder</description>\n\t<range></range>\n"
+    "\t<patterns>*</patterns>\n\t<startup-notify/>\n\t<directories/>\n</action>\n";
+
+class ThunarRewroteIt : public ThunarFreshProfileTest,
+                        public ::testing::WithParamInterface<RewrittenCase> {};
+
+TEST_P(ThunarRewroteIt, TheFileGoesWhenItHoldsTheSystemsActionsAlone) {
+    const RewrittenCase& c = GetParam();
+    const std::string system = m_root.path() + "/xdg-b/Thunar/uca.xml";
+    const std::string shipped = readFile(VEK_DESKTOP_FIXTURES "/system_uca_translated.xml");
+    writeFile(system, shipped);
+    ASSERT_EQ(m_actions.publish(m_program), Problems{});
+    EXPECT_EQ(ucaActionField(uca(), "vekador-copy", "name"), "Vekador");
+
+    // Thunar starts and writes the file anew, our actions kept.
+    std::string ours;
+    for (const auto& verb : desktop::detail::kVerbs)
+        ours += desktop::detail::thunarAction(m_program, verb, "\n");
+    std::string rewritten = readFile(VEK_DESKTOP_FIXTURES "/thunar_rewritten_uca.xml");
+    rewritten.replace(rewritten.find("@OUR_ACTIONS@"), 13, ours);
+    if (!c.from.empty()) {
+        const auto at = rewritten.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        rewritten.replace(at, c.from.size(), c.to);
+    }
+    writeFile(m_actions.thunarActionsPath(), rewritten);
+    EXPECT_TRUE(m_actions.allPublished(m_program));
+
+    ASSERT_EQ(m_actions.withdraw(), Problems{});
+    if (c.removed) {
+        EXPECT_FALSE(exists(m_actions.thunarActionsPath()));
+        EXPECT_FALSE(exists(parentOf(m_actions.thunarActionsPath())))
+            << "the folder made for it goes too";
+    } else {
+        ASSERT_TRUE(exists(m_actions.thunarActionsPath()));
+        EXPECT_EQ(ucaActionField(uca(), "vekador-copy", "name"), "");
+        EXPECT_EQ(ucaActionField(uca(), "vekador-paste", "name"), "");
+        EXPECT_NE(uca().find(c.to), std::string::npos) << uca();
+    }
+    EXPECT_EQ(readFile(system), shipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThunarRewroteIt,
+    ::testing::Values(RewrittenCase{"AsThunarWroteIt", "", "", true},
+                      RewrittenCase{"WithAnotherIcon", "<icon>utilities-terminal</icon>",
+                                    "<icon>terminal</icon>", true},
+                      RewrittenCase{"UserAddedAnAction", "</actions>",
+                                    std::string(kUsersAction) + "</actions>", false},
+                      RewrittenCase{"UserChangedTheCommand", "--launch TerminalEmulator</command>",
+                                    "--launch MyTerminal</command>", false},
+                      RewrittenCase{"UserRenamedTheAction", "<name>Open Terminal Here</name>",
+                                    "<name>Terminal</name>", false},
+                      RewrittenCase{"UserRemovedTheSystemsAction", kRewrittenSystemAction, "",
+                                    false}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST(FileManagerPlacesConfigDirsTest, ComeFromXdgConfigDirsOrEtcXdg) {
     struct Case {

@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PipeCase{"runLog", "log", 4,
                                "Unable to write to log-file L:\\Veklogtmp.txt. Probably disk full. "
                                "Continue without log? [No]"},
-                      PipeCase{"settingsFile", "ini", 2, "Access is denied."},
+                      PipeCase{"settingsFile", "ini", 2,
+                               "pipe.ini (it is a named pipe (FIFO), not a file)! Nothing is run."},
                       PipeCase{"project", "project", 2, "Access is denied."}),
     [](const auto& tp) { return std::string(tp.param.name); });
 

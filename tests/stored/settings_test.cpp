@@ -320,7 +320,9 @@ TEST_F(SettingsFile, APipeIsRefusedWithoutWaiting) {
     std::filesystem::create_directories(std::filesystem::path(pipeHost).parent_path());
     ASSERT_EQ(mkfifo(pipeHost.c_str(), 0666), 0);
     Settings s;
-    EXPECT_FALSE(readSettings(s, ProgramDir, Ini).ok());
+    const SettingsRead byDrive = readSettings(s, ProgramDir, Ini);
+    EXPECT_FALSE(byDrive.ok());
+    EXPECT_EQ(byDrive.kind, platform::HostKind::Fifo);
     EXPECT_EQ(s.alloweddrive, "All");
     EXPECT_FALSE(readSettingsHost(s, ProgramDir, pipeHost).ok());
     EXPECT_EQ(s.alloweddrive, "All");
@@ -370,6 +372,39 @@ TEST_F(SettingsFile, EveryFailedReadIsARefusal) {
     EXPECT_EQ(settingsReadErrorText("E:\\Vekador.ini", platform::WinError::IoDevice)
                   .rfind("Unable to read the settings file E:\\Vekador.ini (", 0),
               0u);
+}
+
+// Something other than a file in place of the settings file is named for what it is, by both
+// readings; a file that fails to read gives the system's reason.
+TEST_F(SettingsFile, WhatStandsInPlaceOfTheFileIsNamed) {
+    const std::string hostIni = drives.host(Ini);
+    std::filesystem::create_directories(hostIni);
+    Settings s;
+    const SettingsRead byDrive = readSettings(s, ProgramDir, Ini);
+    const SettingsRead byHost = readSettingsHost(s, ProgramDir, hostIni);
+    ASSERT_FALSE(byDrive.ok());
+    ASSERT_FALSE(byHost.ok());
+    EXPECT_EQ(byDrive.kind, platform::HostKind::Folder);
+    EXPECT_EQ(byHost.kind, platform::HostKind::Folder);
+
+    const struct {
+        platform::HostKind kind;
+        std::string says;
+    } cases[] = {
+        {platform::HostKind::Folder, "(it is a folder, not a file)!"},
+        {platform::HostKind::Fifo, "(it is a named pipe (FIFO), not a file)!"},
+        {platform::HostKind::Socket, "(it is a socket, not a file)!"},
+        {platform::HostKind::Device, "(it is a device, not a file)!"},
+        {platform::HostKind::File,
+         "(" + platform::winErrorText(platform::WinError::IoDevice) + ")!"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            settingsReadErrorText("E:\\Vekador.ini", platform::WinError::IoDevice, c.kind);
+        EXPECT_EQ(text, "Unable to read the settings file E:\\Vekador.ini " + c.says);
+    }
+    EXPECT_EQ(platform::hostKindOf("/dev/null"), platform::HostKind::Device);
+    EXPECT_EQ(platform::hostKindOf(hostIni + "/none"), platform::HostKind::Missing);
 }
 
 } // namespace
