@@ -158,8 +158,8 @@ TEST_F(CleaningTrash, APreviewTellsTheTrashFromTheRemoval) {
     EXPECT_EQ(runProject({"S:\\data"}), RunOutcome::Completed);
     EXPECT_TRUE(host.hasLine(Dest + "\\old would be moved to the trash, with 0 folders and 1 file "
                                     "of 1 byte in it"));
-    EXPECT_TRUE(host.hasLine(
-        Dest + "\\bare would be removed, with 1 folder and 0 files of 0 bytes in it"));
+    EXPECT_TRUE(
+        host.hasLine(Dest + "\\bare would be removed, with 1 folder and 0 files of 0 bytes in it"));
     EXPECT_TRUE(trashed().empty());
     EXPECT_EQ(drives.listTree(Dest).size(), 4u);
 }

@@ -429,8 +429,7 @@ TEST_F(Preview, ChangesNothingWritesNoLogThenRunDoesIt) {
     EXPECT_FALSE(platform::fileExists("L:\\Veklogtmp.txt"));
     // The default cleaning moves a folder that holds a file to the trash.
     EXPECT_TRUE(memoHas(
-        *w,
-        Dest + "\\old would be moved to the trash, with 1 folder and 1 file of 4 bytes in it"));
+        *w, Dest + "\\old would be moved to the trash, with 1 folder and 1 file of 4 bytes in it"));
     EXPECT_EQ(boxes.count(), 0U); // a preview asks nothing, the guard included
     // Loaded again, and told apart from a run's report.
     EXPECT_TRUE(w->isVisible());

@@ -15,8 +15,8 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::VekrunChild;
