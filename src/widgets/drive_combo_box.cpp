@@ -9,7 +9,7 @@ QString driveToolTip(char letter) {
     return root ? QString::fromLocal8Bit(root->c_str()) : QString();
 }
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+TDriveComboBox::TDriveComboBox(QWidget* parent) : ui::NamedComboBox(parent) {
     fillDrives();
     connect(this, &QComboBox::activated, this, [this] { chosen(); });
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QComboBox>
+#include "ui/named_combo_box.h"
 
 class TDirectoryListBox;
 
@@ -10,7 +10,7 @@ class TDirectoryListBox;
 // letter is not mapped.
 [[nodiscard]] QString driveToolTip(char letter);
 
-class TDriveComboBox : public QComboBox {
+class TDriveComboBox : public ui::NamedComboBox {
     Q_OBJECT
   public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
