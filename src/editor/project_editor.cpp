@@ -345,6 +345,12 @@ void TprojecteditF::connectHandlers() {
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_pm1->popup(mapToGlobal(at)); });
     connect(m_dlb1, &TDirectoryListBox::changed, this, [logic] { logic->dlb1Change(); });
+    // The drive box shows the drive of the folder chosen in the tree.
+    connect(m_dlb1, &TDirectoryListBox::changed, DriveComboBox1, [this] {
+        const std::string folder = m_dlb1->Directory();
+        if (folder.size() >= 2 && folder[1] == ':')
+            DriveComboBox1->showDrive(folder.front());
+    });
     connect(m_dlb1, &TDirectoryListBox::doubleClicked, this, [logic] { logic->dlb1DblClick(); });
     connect(m_dlb1, &TDirectoryListBox::failed, this, [this](platform::WinError e) {
         toolkit::errormsg(*m_deps.dialogs, "I/O error " + std::to_string(static_cast<unsigned>(e)));

@@ -20,8 +20,11 @@ class TDriveComboBox : public ui::NamedComboBox {
     // The shown drive as a lower-case letter; 0 when none is mapped.
     [[nodiscard]] char Drive() const;
     void setDrive(char letter);
-    // Shows the letter without raising changed() (follows a folder list moved elsewhere).
+    // Shows the letter without raising changed() (follows a folder list moved elsewhere). A
+    // letter not listed yet (a volume mounted since) fills the list anew first.
     void showDrive(char letter);
+    // Fills the list anew, then opens it.
+    void showPopup() override;
     void setDirList(TDirectoryListBox* list) { m_dirList = list; }
 
   signals:

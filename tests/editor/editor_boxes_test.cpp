@@ -1,5 +1,6 @@
-// What a screen reader hears of the editor's boxes through Qt's accessibility interface: each
-// box by its caption, and the value it shows as its value and its text.
+// The editor's boxes: what a screen reader hears of them through Qt's accessibility interface
+// (each box by its caption, the value it shows as its value and its text), and the drive box
+// following the tree and the drives mounted meanwhile.
 #include "editor_fixture.h"
 #include "platform/drive_map.h"
 
@@ -81,6 +82,30 @@ TEST_F(EditorTest, TheStatusBarIsHeardByItsMessage) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(status);
     EXPECT_EQ(iface->text(QAccessible::Name).toStdString(), "Directory count: 12");
     EXPECT_EQ(iface->text(QAccessible::Description).toStdString(), "Status");
+}
+
+// A drive mapped after the window opened (a volume mounted meanwhile) is listed when the box
+// opens, and the box shows the drive of the folder chosen in the tree, that one included.
+TEST_F(EditorTest, TheDriveBoxFollowsTheTreeAndListsNewDrives) {
+    drives.makeTree("D:\\", {"Projects\\", "Data\\"});
+    auto w = makeWindow();
+    w->show();
+    auto* box = child<QComboBox>(*w, "DriveComboBox1");
+    const int before = box->count();
+    drives.addDrive('T');
+    drives.makeTree("T:\\", {"photos\\"});
+
+    tree->setPath("T:\\photos");
+    EXPECT_EQ(box->currentText().left(3).toStdString(), "t: ");
+    EXPECT_EQ(box->count(), before + 1);
+    tree->setPath("D:\\Data");
+    EXPECT_EQ(box->currentText().left(3).toStdString(), "d: ");
+
+    drives.addDrive('U');
+    box->showPopup();
+    EXPECT_NE(box->findText("u: ", Qt::MatchStartsWith), -1);
+    box->hidePopup();
+    EXPECT_EQ(box->currentText().left(3).toStdString(), "d: ");
 }
 
 } // namespace
