@@ -99,12 +99,13 @@ TdrivesF::TdrivesF(app::DrivesDeps deps, platform::DialogService& dialogs, QWidg
     folderE->setPlaceholderText("/srv/data");
     folderL->setBuddy(folderE);
     browseB = button(this, "browseB", "&Browse...", "Browse for the folder");
+    // A letter in use says so on the line under the box.
     grid->addWidget(letterL, 0, 0);
     grid->addWidget(letterC, 0, 1);
-    grid->addWidget(letterHintL, 0, 2);
-    grid->addWidget(folderL, 1, 0);
-    grid->addWidget(folderE, 1, 1);
-    grid->addWidget(browseB, 1, 2);
+    grid->addWidget(letterHintL, 1, 1, 1, 2);
+    grid->addWidget(folderL, 2, 0);
+    grid->addWidget(folderE, 2, 1);
+    grid->addWidget(browseB, 2, 2);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
