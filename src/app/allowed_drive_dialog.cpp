@@ -2,6 +2,7 @@
 
 #include "option_rules.h"
 #include "stored/settings.h"
+#include "ui/named_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ TalloweddestdriveF::TalloweddestdriveF(stored::Settings& settings, platform::Dia
     };
     label("Label1", "For extra protection reasons you can give ");
     label("Label2", "the drive you usually write to:");
-    alloweddestdriveC = new QComboBox(this);
+    alloweddestdriveC = new ui::NamedComboBox(this);
     alloweddestdriveC->setObjectName("alloweddestdriveC");
     alloweddestdriveC->setAccessibleName("Allowed destination drive");
     alloweddestdriveC->setEditable(true);

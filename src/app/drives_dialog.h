@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -19,7 +21,8 @@ class DialogService;
 
 // Options > Drives...: every drive letter in use, and the user's [Drives] mappings to add,
 // change and remove. Each change is written to the settings file at once, in one replacement
-// of the file, and is in force at once.
+// of the file, and is in force at once; only the removal of the drive that holds the program's
+// own files waits for the program's end, so that its settings are still written there.
 class TdrivesF : public QDialog {
     Q_OBJECT
   public:
@@ -46,14 +49,21 @@ class TdrivesF : public QDialog {
 
   private:
     void rowChosen();
-    void fillFreeLetters();
+    void fillLetters();
+    void letterChosen();
+    [[nodiscard]] bool isUsed(char letter) const;
+    // Whether a mapping that overlaps another drive is written all the same (the user says).
+    [[nodiscard]] bool overlapAccepted(char letter, const std::string& folder, const char* verb);
     bool write(char letter, const std::optional<std::string>& folder);
 
     app::DrivesDeps m_deps;
     platform::DialogService& m_dialogs;
     std::vector<app::DriveInUse> m_inUse;
+    // The drive of the program's own files, removed from the file and in force until the end.
+    std::optional<app::DriveInUse> m_leaving;
     QTreeWidget* drivesLV;
     QComboBox* letterC;
+    QLabel* letterHintL;
     QLineEdit* folderE;
     QPushButton* browseB;
     QPushButton* addB;

@@ -31,9 +31,17 @@ std::string usedFor(const DriveInUse& d) {
     case DriveInUse::Kind::Volume:
         return "the volume mounted at " + d.folder;
     case DriveInUse::Kind::Mapping:
+    case DriveInUse::Kind::Leaving:
         break;
     }
     return d.folder;
+}
+
+// Whether inner is outer or lies below it (both clean host paths).
+bool within(const std::string& inner, const std::string& outer) {
+    return inner == outer || outer == "/" ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            inner[outer.size()] == '/');
 }
 
 bool isLetter(char c) {
@@ -82,11 +90,11 @@ std::optional<std::string> mappingRefusal(char letter, const std::string& folder
                "). Choose a free letter, or change that mapping.";
     if (!adding && (!used || used->kind != DriveInUse::Kind::Mapping))
         return "Drive " + drive(letter) +
-               " is not one of your [Drives] mappings; only those can be changed.";
+               " does not stand for a folder you chose; only those can be changed.";
     if (!adding && upper(stateLetter) == upper(letter))
         return "Drive " + drive(letter) +
                " holds the program's own files (its settings); its folder cannot be changed "
-               "while the program runs.";
+               "while the program runs. Remove it, and add it anew after the next start.";
     if (folder.empty())
         return "Choose a folder for drive " + drive(letter) + ".";
     if (folder.front() != '/')
@@ -104,17 +112,36 @@ std::optional<std::string> mappingRefusal(char letter, const std::string& folder
     }
 }
 
-std::optional<std::string> removalRefusal(char letter, const std::vector<DriveInUse>& inUse,
-                                          char stateLetter) {
+std::optional<std::string> removalRefusal(char letter, const std::vector<DriveInUse>& inUse) {
     const DriveInUse* used = find(inUse, letter);
     if (!used || used->kind != DriveInUse::Kind::Mapping)
         return "Drive " + drive(letter) +
-               " is not one of your [Drives] mappings; only those can be removed.";
-    if (upper(stateLetter) == upper(letter))
-        return "Drive " + drive(letter) +
-               " holds the program's own files (its settings); it cannot be removed while the "
-               "program runs.";
+               " does not stand for a folder you chose; only those can be removed.";
     return std::nullopt;
+}
+
+std::optional<std::string> mappingOverlap(char letter, const std::string& folder,
+                                          const std::vector<DriveInUse>& inUse) {
+    const std::string mine = mappingFolderText(folder);
+    for (const DriveInUse& d : inUse) {
+        if (d.letter == upper(letter) || d.kind == DriveInUse::Kind::HostRoot || d.folder.empty())
+            continue;
+        const std::string other = mappingFolderText(d.folder);
+        if (mine == other)
+            return "Drive " + drive(letter) + " and drive " + drive(d.letter) +
+                   " would both stand for " + mine + ".";
+        if (within(mine, other))
+            return "The folder " + mine + " lies inside " + drive(d.letter) + " (" + other + ").";
+        if (within(other, mine))
+            return "The folder " + mine + " holds " + drive(d.letter) + " (" + other + ").";
+    }
+    return std::nullopt;
+}
+
+std::string removalQuestion(const DriveInUse& d) {
+    return "Remove drive " + drive(d.letter) + " (" + d.folder + ")? Projects whose items or " +
+           "destination are on " + drive(d.letter) + " cannot run until a drive stands for " +
+           drive(d.letter) + " again.";
 }
 
 } // namespace app

@@ -12,9 +12,11 @@
 // change or remove. The dialog shows their answers; these hold no window and no file code.
 namespace app {
 
-// One letter in use: the host root C:, a [Drives] mapping, or a mounted volume's letter.
+// One letter in use: the host root C:, a [Drives] mapping (a folder the user chose), a mounted
+// volume's letter, or the drive of the program's own files whose mapping the user removed: it
+// stays in force until the program ends.
 struct DriveInUse {
-    enum class Kind { HostRoot, Mapping, Volume };
+    enum class Kind { HostRoot, Mapping, Volume, Leaving };
     char letter = 0; // upper case
     Kind kind = Kind::Mapping;
     std::string folder; // the host folder (a volume's mount point)
@@ -42,9 +44,21 @@ using HostKindOf = std::function<char(const std::string& hostPath)>;
                                                         char stateLetter,
                                                         const HostKindOf& kindOf = hostKindOf);
 
-// Why removing the mapping of letter is refused; nothing when it may be removed.
-[[nodiscard]] std::optional<std::string>
-removalRefusal(char letter, const std::vector<DriveInUse>& inUse, char stateLetter);
+// Why removing the mapping of letter is refused; nothing when it may be removed. The drive of
+// the program's own files may be removed too: from the settings file at once, from the running
+// program when it ends (its settings are written there at close).
+[[nodiscard]] std::optional<std::string> removalRefusal(char letter,
+                                                        const std::vector<DriveInUse>& inUse);
+
+// What a mapping letter -> folder would share with the other drives in use: the same folder,
+// or a folder inside the other's or holding it (the host root C: aside, which holds every
+// folder). Runs refuse to mirror between such drives; the dialog warns before it writes one.
+// Nothing when the folder stands apart.
+[[nodiscard]] std::optional<std::string> mappingOverlap(char letter, const std::string& folder,
+                                                        const std::vector<DriveInUse>& inUse);
+
+// The question before a mapping is removed.
+[[nodiscard]] std::string removalQuestion(const DriveInUse& drive);
 
 // What the Drives dialog works on: the settings file whose [Drives] section it writes, the
 // mounted volumes' letters, and the step that puts a new section in force in the running

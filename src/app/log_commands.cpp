@@ -6,10 +6,6 @@
 
 namespace app {
 
-void viewLog(const std::string& loglocation, platform::DialogService& dialogs) {
-    toolkit::shellopen(dialogs, stored::runLogPath(loglocation));
-}
-
 void emptyLog(const std::string& loglocation, platform::DialogService& dialogs) {
     const std::string path = stored::runLogPath(loglocation);
     if (!platform::succeeded(platform::createEmptyFile(path))) {

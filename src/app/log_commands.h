@@ -17,8 +17,7 @@ inline constexpr const char* CropTempName = "croplog.tmp";
 // The log is split into lines as every text file of the program is.
 using platform::textLines;
 
-// Opens the log through the shell; a box says so when that cannot start.
-void viewLog(const std::string& loglocation, platform::DialogService& dialogs);
+// Viewing the log is LogViewer's (log_viewer.h): the opener's failure comes after the command.
 void emptyLog(const std::string& loglocation, platform::DialogService& dialogs);
 // Keeps the lines from the last one holding "Start time". The cropped copy is written whole
 // first and put in place only then, so a failure leaves the log as it was.

@@ -20,23 +20,22 @@
 
 namespace app {
 
-namespace {
-
 // An Explorer switch reaches the settings file at once, not only at close: a copy or paste
-// start in another instance reads it from there.
-void writeSwitch(const char* key, bool on, const std::string& iniPath,
-                 platform::DialogService& dialogs) {
+// start in another instance reads it from there. Written, it is what this instance knows the
+// file to hold: the close writes it again only if it changes once more.
+void MainLogic::writeSwitch(const char* key, bool stored::Settings::*flag) {
+    const bool on = TSettings.*flag;
     if (!platform::succeeded(
-            platform::writePrivateProfileString("Explorer", key, on ? "1" : "0", iniPath)))
-        toolkit::errormsg(dialogs, "Unable to write to " + iniPath);
+            platform::writePrivateProfileString("Explorer", key, on ? "1" : "0", m_iniPath)))
+        toolkit::errormsg(dialogs(), "Unable to write to " + m_iniPath);
+    else
+        m_settingsKnown.*flag = on;
 }
-
-} // namespace
 
 MainLogic::MainLogic(MainDeps deps, MainWindowPort& port, TMYcustomhistory& editH,
                      TMYcustomhistory& runH)
     : m_deps(std::move(deps)), m_port(port), m_editH(editH), m_runH(runH), m_ccTXT(*m_deps.dialogs),
-      m_registry(m_deps.registryFile) {
+      m_logViewer(std::make_unique<LogViewer>(*m_deps.dialogs)), m_registry(m_deps.registryFile) {
     if (m_deps.stateFolder.empty())
         m_deps.stateFolder = stored::programDirOf(m_deps.programFile);
     m_iniPath = stored::settingsPathIn(m_deps.stateFolder, m_deps.programFile);
@@ -72,6 +71,7 @@ void MainLogic::FormCreate() {
         return;
     }
     m_settingsRead = true;
+    m_settingsKnown = TSettings;
     applySettings();
     if (TSettings.explorerenabled)
         m_port.setVerbsMissing(
@@ -145,9 +145,16 @@ void MainLogic::FormClose() {
     if (m_closeSequenceRan)
         return;
     m_closeSequenceRan = true;
-    // Settings that could not be read are never written back as defaults.
-    if (m_settingsRead && !platform::succeeded(stored::writeSettings(TSettings, m_iniPath)))
-        toolkit::errormsg(dialogs(), "Unable to write to " + m_iniPath);
+    // Settings that could not be read are never written back as defaults. Only what this
+    // window changed is written: another instance may have changed other keys meanwhile (a paste
+    // from a file manager starts one), and what it wrote stays.
+    if (m_settingsRead) {
+        if (platform::succeeded(
+                stored::writeSettingsChanges(m_settingsKnown, TSettings, m_iniPath)))
+            m_settingsKnown = TSettings;
+        else
+            toolkit::errormsg(dialogs(), "Unable to write to " + m_iniPath);
+    }
     if (!TSettings.remembersource && m_args.arg2 != "copy")
         m_ccTXT.emptyfile();
 }
@@ -262,14 +269,14 @@ void MainLogic::ExpEnableMIClick() {
         unregisterVerbs(m_registry, dialogs(), status);
     m_port.setVerbsMissing(switchFileManagerActions(TSettings.explorerenabled, m_deps.places,
                                                     m_deps.programHostPath, dialogs()));
-    writeSwitch("Enable", TSettings.explorerenabled, m_iniPath, dialogs());
+    writeSwitch("Enable", &stored::Settings::explorerenabled);
 }
 
 void MainLogic::AutocloseMIClick() {
     TSettings.autoclose = !TSettings.autoclose;
     m_port.setChecked(MenuCheck::Autoclose, TSettings.autoclose);
     m_port.setStatus(TSettings.autoclose ? "Auto close enabled" : "Auto close disabled");
-    writeSwitch("Autoclose", TSettings.autoclose, m_iniPath, dialogs());
+    writeSwitch("Autoclose", &stored::Settings::autoclose);
 }
 
 void MainLogic::memsrcMIClick() {
@@ -277,7 +284,7 @@ void MainLogic::memsrcMIClick() {
     m_port.setChecked(MenuCheck::Memsrc, TSettings.remembersource);
     m_port.setStatus(TSettings.remembersource ? "Remember source enabled"
                                               : "Remember source disabled");
-    writeSwitch("Remember source", TSettings.remembersource, m_iniPath, dialogs());
+    writeSwitch("Remember source", &stored::Settings::remembersource);
 }
 
 // An option of the cleaning: held in memory and written with the other settings at close.
@@ -291,7 +298,7 @@ std::string MainLogic::logStatusText() const {
 }
 
 void MainLogic::View1Click() {
-    viewLog(TSettings.loglocation, dialogs());
+    m_logViewer->view(TSettings.loglocation);
 }
 void MainLogic::Empty1Click() {
     emptyLog(TSettings.loglocation, dialogs());

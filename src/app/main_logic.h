@@ -3,12 +3,15 @@
 #include "desktop/file_manager_actions.h"
 #include "drives_rules.h"
 #include "editor/folder_tree_port.h"
+#include "log_viewer.h"
 #include "platform/registry_store.h"
 #include "run/run_loader.h"
 #include "stored/mytxt.h"
+#include "stored/settings.h"
 #include "stored/state_folder.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,7 @@ class MainLogic {
     [[nodiscard]] stored::TMytxt& ccTXT() { return m_ccTXT; }
     [[nodiscard]] run::MainWindowLink& link() { return m_link; }
     [[nodiscard]] platform::DialogService& dialogs() { return *m_deps.dialogs; }
+    [[nodiscard]] LogViewer& logViewer() { return *m_logViewer; }
 
     // Copy start: the remembered-source file then holds exactly the folder.
     void rememberSource(const std::string& folder);
@@ -126,6 +130,7 @@ class MainLogic {
   private:
     void FormClose();
     void applySettings();
+    void writeSwitch(const char* key, bool stored::Settings::*flag);
     void browse(bool forEdit);
     void openProject(bool forEdit, const std::string& file);
 
@@ -134,6 +139,7 @@ class MainLogic {
     TMYcustomhistory& m_editH;
     TMYcustomhistory& m_runH;
     stored::TMytxt m_ccTXT;
+    std::unique_ptr<LogViewer> m_logViewer;
     platform::RegistryStore m_registry;
     run::MainWindowLink m_link;
     CommandLine m_args;
@@ -142,6 +148,8 @@ class MainLogic {
     bool m_closeSequenceRan = false;
     bool m_ended = false;
     bool m_settingsRead = false; // the settings file was read: the close may write it
+    // The settings as this instance last read or wrote them: the close writes what differs.
+    stored::Settings m_settingsKnown;
     int m_exitCode = 0;
 };
 

@@ -42,7 +42,9 @@ TMainF::TMainF(app::MainDeps deps, QWidget* parent) : QMainWindow(parent) {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setAccessibleName("Status");
+    // Qt names a status bar by the message it shows, which is what a screen reader must hear;
+    // what the bar is goes in the description.
+    StatusBar1->setAccessibleDescription("Status");
     StatusBar1->installEventFilter(this);
     setStatusBar(StatusBar1);
 

@@ -5,6 +5,7 @@
 #include "shell_tree_folder_tree.h"
 #include "toolkit/myfiletools.h"
 #include "ui/application_hint.h"
+#include "ui/named_combo_box.h"
 #include "ui/qt_text.h"
 #include "widgets/directory_list_box_hv.h"
 #include "widgets/drive_combo_box.h"
@@ -90,7 +91,9 @@ TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
     outer->addWidget(buildDestinationArea(), 0);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setAccessibleName("Status");
+    // Qt names a status bar by the message it shows, which is what a screen reader must hear;
+    // what the bar is goes in the description.
+    StatusBar1->setAccessibleDescription("Status");
     StatusBar1->setSizeGripEnabled(false);
     outer->addWidget(StatusBar1);
     // The window shows hints: the long part of the application hint (the shell menu's help
@@ -172,7 +175,7 @@ QWidget* TprojecteditF::buildSourceArea() {
 
     auto* filterRow = new QHBoxLayout;
     filefilterL = label("filefilterL", "Filter:", Panel1);
-    filterCB = new QComboBox(Panel1);
+    filterCB = new ui::NamedComboBox(Panel1);
     filterCB->setObjectName("filterCB");
     filterCB->setAccessibleName("Filter");
     filterCB->setEditable(true);
@@ -232,7 +235,7 @@ QWidget* TprojecteditF::buildDestinationArea() {
     grid->setContentsMargins(0, 0, 0, 0);
 
     destL = label("destL", "Destination", Panel2);
-    destdriveC = new QComboBox(Panel2);
+    destdriveC = new ui::NamedComboBox(Panel2);
     destdriveC->setObjectName("destdriveC");
     destdriveC->setAccessibleName("Destination drive");
     destdriveC->setEditable(true);
@@ -255,7 +258,7 @@ QWidget* TprojecteditF::buildDestinationArea() {
     destdriveC->setCompleter(nullptr);
     destdriveC->lineEdit()->setValidator(new OneTypedCharacter(destdriveC));
     QLabel* label2 = label("Label2", "Kind of drive:", Panel2);
-    destkindC = new QComboBox(Panel2);
+    destkindC = new ui::NamedComboBox(Panel2);
     destkindC->setObjectName("destkindC");
     destkindC->setAccessibleName("Kind of drive");
     destkindC->setEditable(true);
@@ -342,6 +345,12 @@ void TprojecteditF::connectHandlers() {
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_pm1->popup(mapToGlobal(at)); });
     connect(m_dlb1, &TDirectoryListBox::changed, this, [logic] { logic->dlb1Change(); });
+    // The drive box shows the drive of the folder chosen in the tree.
+    connect(m_dlb1, &TDirectoryListBox::changed, DriveComboBox1, [this] {
+        const std::string folder = m_dlb1->Directory();
+        if (folder.size() >= 2 && folder[1] == ':')
+            DriveComboBox1->showDrive(folder.front());
+    });
     connect(m_dlb1, &TDirectoryListBox::doubleClicked, this, [logic] { logic->dlb1DblClick(); });
     connect(m_dlb1, &TDirectoryListBox::failed, this, [this](platform::WinError e) {
         toolkit::errormsg(*m_deps.dialogs, "I/O error " + std::to_string(static_cast<unsigned>(e)));

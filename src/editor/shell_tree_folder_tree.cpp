@@ -2,12 +2,15 @@
 
 #include "shell/shell_namespace.h"
 #include "shelltree/shell_tree.h"
+#include "ui/wrapping_label.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QToolTip>
 
 #include <algorithm>
@@ -132,9 +135,21 @@ class KeysAndTips : public QObject {
         const int room = right - row.left() - m_tree->iconSize().width() - 8;
         const QString caption = node->text(0);
         if (m_tree->fontMetrics().horizontalAdvance(caption) > room)
-            QToolTip::showText(help.globalPos(), caption, m_tree->viewport(), row);
+            QToolTip::showText(help.globalPos(), onScreen(caption, help.globalPos()),
+                               m_tree->viewport(), row);
         else
             QToolTip::hideText();
+    }
+
+    // A caption longer than the screen is wide comes in lines that keep the tip on the screen:
+    // broken at blanks where it can, inside the name where it must.
+    [[nodiscard]] QString onScreen(const QString& caption, const QPoint& global) const {
+        const QScreen* screen = QGuiApplication::screenAt(global);
+        if (!screen)
+            screen = m_tree->screen();
+        const int width = screen ? screen->availableGeometry().width() * 2 / 3 : 480;
+        return ui::wrappedLines(caption, QToolTip::font(), std::max(width, 120))
+            .join(QLatin1Char('\n'));
     }
 
     TShellTree* m_tree;

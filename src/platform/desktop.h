@@ -19,6 +19,11 @@ void setBeepHandler(std::function<void()> handler);
 // path with nothing there gives FileNotFound or PathNotFound and starts nothing; no opener
 // on this system gives NoAssociation. What the opener does after its start is not looked at.
 [[nodiscard]] WinError shellOpen(const std::string& target);
+// shellOpen, and once the started opener has ended, ended(its exit code) on the thread that
+// waited for it, not the caller's (128 + the signal's number for an opener killed by a signal).
+// Not called when nothing was started, nor for a target that the test handler took.
+[[nodiscard]] WinError shellOpenWatched(const std::string& target,
+                                        std::function<void(int exitCode)> ended);
 // Replaces the opener (tests); the handler receives the host path or address of a target that
 // exists, and the opener counts as started.
 void setShellOpenHandler(std::function<void(const std::string& hostTarget)> handler);

@@ -35,8 +35,8 @@ bool isAddress(const std::string& target) {
 }
 
 // Starts xdg-open with the target as its one argument; no shell sees it.
-WinError startOpener(const std::string& target) {
-    const int rc = spawnDetached("xdg-open", {target}, true);
+WinError startOpener(const std::string& target, std::function<void(int)> ended) {
+    const int rc = spawnDetached("xdg-open", {target}, true, std::move(ended));
     if (rc == ENOENT)
         return WinError::NoAssociation; // no xdg-open on the search path
     return rc == 0 ? WinError::Success : winErrorFromErrno(rc);
@@ -60,6 +60,10 @@ void setBeepHandler(std::function<void()> handler) {
 }
 
 WinError shellOpen(const std::string& target) {
+    return shellOpenWatched(target, {});
+}
+
+WinError shellOpenWatched(const std::string& target, std::function<void(int exitCode)> ended) {
     std::string hostTarget;
     if (isAddress(target)) {
         hostTarget = target;
@@ -78,7 +82,7 @@ WinError shellOpen(const std::string& target) {
         opener = g_opener;
     }
     if (!opener)
-        return startOpener(hostTarget);
+        return startOpener(hostTarget, std::move(ended));
     opener(hostTarget);
     return WinError::Success;
 }

@@ -15,9 +15,23 @@ MountWatcher::~MountWatcher() {
     stop();
 }
 
+std::map<char, std::string>
+MountWatcher::sectionMounts(const std::vector<MountEntry>& table) const {
+    std::map<char, std::string> mounted;
+    const std::vector<MountEntry> visible = visibleMounts(table);
+    for (const auto& [letter, folder] : m_section.letters) {
+        std::string& what = mounted[letter];
+        for (const MountEntry& e : visible)
+            if (e.mountPoint == folder)
+                what = std::to_string(e.id) + " " + e.deviceNumber + " " + e.source + " " + e.root;
+    }
+    return mounted;
+}
+
 std::vector<std::string> MountWatcher::installProgramMap() {
     std::lock_guard<std::mutex> rescanning(m_rescanLock);
     const auto table = m_source->read();
+    m_sectionMounts = sectionMounts(table.value_or(std::vector<MountEntry>{}));
     auto drives = programDriveMap(m_section, table.value_or(std::vector<MountEntry>{}), m_store);
     installDriveMap(drives.map);
     std::lock_guard<std::mutex> lock(m_lock);
@@ -30,6 +44,7 @@ std::vector<std::string> MountWatcher::replaceSection(DrivesSection section) {
     std::unique_lock<std::mutex> rescanning(m_rescanLock);
     m_section = std::move(section);
     const auto table = m_source->read();
+    m_sectionMounts = sectionMounts(table.value_or(std::vector<MountEntry>{}));
     auto drives = programDriveMap(m_section, table.value_or(std::vector<MountEntry>{}), m_store);
     const DriveMap before = platform::drives();
     installDriveMap(drives.map);
@@ -101,6 +116,12 @@ bool MountWatcher::rescan() {
         if (it == before.end() || it->second != root)
             arrived |= unitMaskBit(letter);
     }
+    std::map<char, std::string> mountedNow = sectionMounts(*table);
+    std::uint32_t remounted = 0;
+    for (const auto& [letter, what] : mountedNow)
+        if (m_sectionMounts[letter] != what)
+            remounted |= unitMaskBit(letter);
+    m_sectionMounts = std::move(mountedNow);
     if (removed || arrived) {
         updateDriveMap([&](DriveMap& map) {
             for (const auto& [letter, root] : before)
@@ -122,8 +143,8 @@ bool MountWatcher::rescan() {
     for (const auto& listener : listeners) {
         if (removed)
             listener(DeviceEvent::RemoveComplete, removed);
-        if (arrived)
-            listener(DeviceEvent::Arrival, arrived);
+        if (arrived | remounted)
+            listener(DeviceEvent::Arrival, arrived | remounted);
     }
     return true;
 }

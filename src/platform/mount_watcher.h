@@ -54,7 +54,10 @@ class MountWatcher {
     void unsubscribe(int id);
 
     // Reads the table now and applies what changed: removals first, then arrivals, one event
-    // each with all the letters concerned. A table that cannot be read changes nothing (false).
+    // each with all the letters concerned. A file system mounted on the folder of a [Drives]
+    // letter, or gone from it, is an arrival of that letter: its folder shows another file
+    // system, while the letter keeps its folder. A table that cannot be read changes nothing
+    // (false).
     bool rescan();
 
     // The thread that waits for the source's change reports and rescans.
@@ -67,8 +70,13 @@ class MountWatcher {
   private:
     void run();
 
+    // What is mounted on the folder of each [Drives] letter (empty: nothing of its own).
+    [[nodiscard]] std::map<char, std::string>
+    sectionMounts(const std::vector<MountEntry>& table) const;
+
     std::shared_ptr<MountTableSource> m_source;
-    DrivesSection m_section; // guarded by m_rescanLock
+    DrivesSection m_section;                     // guarded by m_rescanLock
+    std::map<char, std::string> m_sectionMounts; // guarded by m_rescanLock
     const DriveLetterStore m_store;
 
     mutable std::mutex m_lock; // guards the fields below

@@ -9,9 +9,12 @@
 namespace platform {
 
 // Starts program (looked up along PATH when searchPath) with the arguments as they are, its
-// input on /dev/null and no signal blocked; answers 0, or the errno of the failed start.
+// input on /dev/null and no signal blocked; answers 0, or the errno of the failed start. When
+// the child ends, ended gets its exit code (128 + the signal's number for a child killed by a
+// signal), called on the thread that reaped it, never on the caller's.
 [[nodiscard]] int spawnDetached(const std::string& program,
-                                const std::vector<std::string>& arguments, bool searchPath);
+                                const std::vector<std::string>& arguments, bool searchPath,
+                                std::function<void(int exitCode)> ended = {});
 
 // Answers whether the program could be started.
 [[nodiscard]] bool startProgram(const std::string& hostProgram,

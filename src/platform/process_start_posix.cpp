@@ -21,7 +21,7 @@ std::function<bool(const std::string&, const std::vector<std::string>&)> g_handl
 } // namespace
 
 int spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                  bool searchPath) {
+                  bool searchPath, std::function<void(int exitCode)> ended) {
     std::vector<std::string> texts;
     texts.reserve(arguments.size() + 1);
     texts.push_back(program);
@@ -49,10 +49,16 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     if (rc != 0)
         return rc;
     // Reaped by a detached thread, so that no zombie is left and nobody waits for the child.
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t got = -1;
+        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!ended || got != pid)
+            return;
+        ended(WIFEXITED(status)     ? WEXITSTATUS(status)
+              : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                    : 0);
     }).detach();
     return 0;
 }

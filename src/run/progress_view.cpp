@@ -132,7 +132,10 @@ void ProgressView::show(const RunProgress& p) {
             m_bar->setValue(barValue(p.done));
         }
     }
-    m_label->setText(ui::q(progressText(p)));
+    // A screen reader hears the line itself: it is the label's name as well as its text.
+    const QString text = ui::q(progressText(p));
+    m_label->setText(text);
+    m_label->setAccessibleName(text);
 }
 
 } // namespace run

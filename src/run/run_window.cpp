@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using ui::q;
 
 namespace {
@@ -96,7 +98,9 @@ void TRunF::buildControls() {
     vekfnL->hide();
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    // Qt names a status bar by the message it shows, which is what a screen reader must hear;
+    // what the bar is goes in the description.
+    StatusBar1->setAccessibleDescription(QStringLiteral("Status"));
     StatusBar1->setSizeGripEnabled(false);
     outer->addWidget(StatusBar1);
 
@@ -149,7 +153,10 @@ QHBoxLayout* TRunF::buildProgressRow(QWidget* panel) {
     progressPB->setAccessibleName(QStringLiteral("Run progress"));
     progressL = new QLabel(panel);
     progressL->setObjectName(QStringLiteral("progressL"));
+    // Named by the line it shows once a run has begun (the progress view keeps the name level
+    // with the text): the counts and the time are what is heard.
     progressL->setAccessibleName(QStringLiteral("Folders and elapsed time"));
+    progressL->setAccessibleDescription(QStringLiteral("Folders and elapsed time"));
     progressL->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* row = new QHBoxLayout;
     row->addWidget(progressPB, 1);
@@ -282,6 +289,9 @@ run::RunOutcome TRunF::runEngine(const std::string& path, bool preview) {
 
 run::RunOutcome TRunF::finishRun() {
     m_inRun = false;
+    // A close box pressed after the run's last poll: nothing is left to stop, the window closes.
+    if (std::exchange(m_closeAsked, false) && m_pendingResult < 0)
+        m_pendingResult = QDialog::Rejected;
     m_reportView->sync();
     if (m_pendingResult >= 0) {
         const int result = m_pendingResult;
@@ -396,10 +406,15 @@ void TRunF::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
-// A close request during a run takes effect when the run has returned.
+// The window's close box during a run asks the emergency-stop question, as Escape does, at the
+// run's next polling point; Yes stops the run and the window closes once the run has returned.
+// After an emergency stop the run is only winding down: the close waits for it, unasked.
 void TRunF::closeEvent(QCloseEvent* event) {
     if (m_inRun) {
-        m_pendingResult = QDialog::Rejected;
+        if (runwide.running)
+            m_closeAsked = true;
+        else
+            m_pendingResult = QDialog::Rejected;
         event->ignore();
         return;
     }
@@ -485,6 +500,14 @@ void TRunF::handleWaitingInput() {
 }
 
 bool TRunF::stopAsked(const std::string& question) {
+    const bool closeAsked = std::exchange(m_closeAsked, false);
+    if (closeAsked && runwide.running) {
+        const bool stop = dialogs().askYesNo(platform::MsgKind::Warning, question);
+        m_escape->consume(); // one question for a close box and an Escape pressed together
+        if (stop)
+            m_pendingResult = QDialog::Rejected;
+        return stop;
+    }
     if (!m_escape->isHeld())
         return false;
     if (!runwide.running) {
@@ -541,7 +564,9 @@ void TRunF::setButtons(ButtonState state) {
     case ButtonState::Completed:
         cancelB->setEnabled(true);
         cancelB->show();
+        // A screen reader hears the caption the button shows.
         cancelB->setText(QStringLiteral("Close"));
+        cancelB->setAccessibleName(QStringLiteral("Close"));
         cancelB->setFocus();
         break;
     case ButtonState::Stopped:

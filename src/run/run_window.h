@@ -175,6 +175,7 @@ class TRunF : public QDialog, private run::RunHost {
     bool m_hasRun = false;
     run::RunOutcome m_outcome = run::RunOutcome::SourceMissing;
     int m_pendingResult = -1;
+    bool m_closeAsked = false; // the close box was pressed during the run: ask at the next poll
     std::chrono::milliseconds m_inputInterval{20};
     std::int64_t m_lastInputMs = 0;
     std::int64_t m_lastSyncMs = 0;

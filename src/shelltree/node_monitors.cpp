@@ -105,6 +105,16 @@ void NodeMonitors::stopBelow(TShellNode& node) {
     destroyHeld(failed);
 }
 
+void NodeMonitors::renew(TShellNode& node) {
+    std::vector<TDiscMonitorThread*> running;
+    std::vector<TDiscMonitorThread*> failed;
+    if (TDiscMonitorThread* monitor = takeMonitor(node))
+        (monitor->isFailed() ? failed : running).push_back(monitor);
+    takeMonitorsBelow(node, running, failed);
+    TDiscMonitorThread::stopAndForgetAll(running);
+    destroyHeld(failed);
+}
+
 // Below expanded nodes only: a collapse ended the monitors below a collapsed one already.
 void NodeMonitors::takeMonitorsBelow(TShellNode& node, std::vector<TDiscMonitorThread*>& running,
                                      std::vector<TDiscMonitorThread*>& failed) {

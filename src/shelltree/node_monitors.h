@@ -58,6 +58,11 @@ class NodeMonitors {
     // node has collapsed: the monitors of the nodes below it end, its own stays. The running
     // ones are told and forgotten; those that had failed are ended together, after one pause.
     void stopBelow(TShellNode& node);
+    // node's folder shows another file system now (a volume came to its letter, or was mounted
+    // on the folder the letter stands for, or went from it): its watch, and those below it,
+    // watch what is no longer there. They end without being waited for; the next listing of
+    // node watches its folder anew.
+    void renew(TShellNode& node);
     // These nodes, and all below them, are about to be deleted: their monitors end, and what
     // those hand over meanwhile touches nothing. Within a report's refresh, they end together
     // once the refresh is over.

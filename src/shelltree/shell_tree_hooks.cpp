@@ -85,16 +85,20 @@ void TShellTree::UpdateVolumes(std::uint32_t event, const DEV_BROADCAST_HDR* hea
             if (bit < 0 || bit > 31 || !(mask & (1u << bit)))
                 continue;
             withNode |= 1u << bit;
-            if (event == DBT_DEVICEREMOVECOMPLETE) {
-                deleteChildren(child);
-                // Closed, so that the next expansion lists the volume that comes back.
-                setExpandedQuietly(child, false);
-            }
+            // Either way the drive's folder shows another file system than the one listed
+            // and watched below it: a volume came or went, or one was mounted on the folder a
+            // letter stands for, or left it. What was listed goes, and the watch starts anew.
+            const bool open = event == DBT_DEVICEARRIVAL && child->isExpanded();
+            m_monitors.renew(*child);
+            deleteChildren(child);
+            child->Info.Listed = false;
+            // Closed, so that the next expansion lists what is there now.
+            setExpandedQuietly(child, false);
             ReloadNode(child);
             // Set after the reload, which would take it from the volume that is not there.
             child->setHasChildren(true);
-            if (event == DBT_DEVICEARRIVAL && child->isExpanded())
-                RefreshNode(child, false);
+            if (open)
+                child->setExpanded(true); // lists the volume that came
         }
         // A volume that got a letter without a node yet shows under My Computer at once.
         if (event == DBT_DEVICEARRIVAL && (mask & ~withNode) && drives->isExpanded())

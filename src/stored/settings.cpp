@@ -239,7 +239,10 @@ platform::ReadAheadSettings readAheadOf(const Settings& settings) {
     return r;
 }
 
-platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {
+namespace {
+
+// The entries written, in their order.
+std::vector<platform::ProfileEntry> writtenEntries(const Settings& settings) {
     std::vector<platform::ProfileEntry> entries;
     for (const TextKey& k : TextKeys)
         entries.push_back({k.section, k.keyWritten, settings.*k.field});
@@ -247,7 +250,37 @@ platform::WinError writeSettings(const Settings& settings, const std::string& in
         entries.push_back({k.section, k.key, settings.*k.field ? "1" : "0"});
     entries.push_back({HelpSection, WebsiteKey, settings.website});
     entries.push_back({CleaningSection, MoveToTrashKey, settings.movetotrash ? "1" : "0"});
-    return platform::writePrivateProfileStrings(entries, iniWinPath);
+    return entries;
+}
+
+bool hasKey(const std::string& text, const std::string& section, const std::string& key) {
+    for (const auto& [name, value] : platform::profileSection(text, section))
+        if (platform::equalAZ(name, key))
+            return true;
+    return false;
+}
+
+} // namespace
+
+platform::WinError writeSettings(const Settings& settings, const std::string& iniWinPath) {
+    return platform::writePrivateProfileStrings(writtenEntries(settings), iniWinPath);
+}
+
+platform::WinError writeSettingsChanges(const Settings& known, const Settings& now,
+                                        const std::string& iniWinPath) {
+    std::string text;
+    if (const auto e = platform::readWholeFile(iniWinPath, text);
+        e != platform::WinError::Success && !isMissing(e))
+        return e; // a file that cannot be read is never written
+    const auto before = writtenEntries(known);
+    const auto after = writtenEntries(now);
+    std::vector<platform::ProfileEntry> changed;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i].value != before[i].value || !hasKey(text, after[i].section, after[i].key))
+            changed.push_back(after[i]);
+    if (changed.empty())
+        return platform::WinError::Success;
+    return platform::writePrivateProfileStrings(changed, iniWinPath);
 }
 
 } // namespace stored

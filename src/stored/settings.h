@@ -83,6 +83,14 @@ platform::ReadAheadSettings readAheadOf(const Settings& settings);
 [[nodiscard]] platform::WinError writeSettings(const Settings& settings,
                                                const std::string& iniWinPath);
 
+// What a program that has the settings in memory writes at its close, when another instance
+// of the program may have written the same file meanwhile: only the keys whose value differs
+// from known (what this instance read, or wrote since) and the keys the file lacks, set in the
+// file as it is on disk now, in one replacement. A key this instance never changed keeps what
+// another instance wrote. Nothing to write leaves the file untouched.
+[[nodiscard]] platform::WinError writeSettingsChanges(const Settings& known, const Settings& now,
+                                                      const std::string& iniWinPath);
+
 } // namespace stored
 
 // The one process-wide settings record.

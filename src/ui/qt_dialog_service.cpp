@@ -2,12 +2,16 @@
 
 #include "platform/drive_map.h"
 #include "qt_text.h"
+#include "wrapping_label.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -102,45 +106,33 @@ std::string withoutOwnPatterns(const std::string& description,
 
 } // namespace
 
-QString withPathBreaks(const QString& text) {
-    // A long path has no blank to wrap at: it gets line breaks of its own, after a separator
-    // where there is one, so that it never runs past the box's edge. Nothing invisible goes
-    // into the text, which screen readers read as it stands.
-    constexpr int Longest = 60;
-    QString shown;
-    shown.reserve(text.size() + text.size() / Longest);
-    int runStart = 0; // where the current run without blanks begins in shown
-    for (const QChar c : text) {
-        shown.append(c);
-        if (c.isSpace()) {
-            runStart = shown.size();
-            continue;
-        }
-        if (shown.size() - runStart < Longest)
-            continue;
-        // Break after the run's last separator, else right here.
-        int at = shown.size();
-        for (int i = shown.size() - 1; i > runStart; --i)
-            if (shown[i - 1] == QLatin1Char('\\') || shown[i - 1] == QLatin1Char('/')) {
-                at = i;
-                break;
-            }
-        shown.insert(at, QLatin1Char('\n'));
-        runStart = at + 1;
-    }
-    return shown;
-}
-
 std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::string& text,
                                           bool yesNo) {
-    const QString shown = withPathBreaks(q(text));
+    const QString whole = q(text);
     auto box = std::make_unique<QMessageBox>(
-        iconOf(kind), titleOf(kind), shown,
+        iconOf(kind), titleOf(kind), whole,
         yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
     box->setTextFormat(Qt::PlainText); // a name such as "<b>" is shown as it is
-    // A short text must not leave the box too narrow for its caption and the title bar's
-    // buttons.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        // The box's own label breaks lines at blanks only, so that a long path runs past the
+        // box's edge. A label of ours takes its place and wraps such a path where it must; the
+        // text stays whole for screen readers and for a copy (Ctrl+C copies the box's text).
+        if (auto* own = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            int row = 0;
+            int column = 0;
+            int rows = 0;
+            int columns = 0;
+            grid->getItemPosition(grid->indexOf(own), &row, &column, &rows, &columns);
+            const int preferred = std::max(own->fontMetrics().averageCharWidth() * 60, 320);
+            auto* wrapping = new WrappingLabel(whole, preferred, box.get());
+            wrapping->setObjectName(QStringLiteral("textL"));
+            wrapping->setContentsMargins(own->contentsMargins());
+            wrapping->setTextInteractionFlags(Qt::NoTextInteraction);
+            own->hide();
+            grid->addWidget(wrapping, row, column, rows, columns);
+        }
+        // A short text must not leave the box too narrow for its caption and the title bar's
+        // buttons.
         const int captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 3 * 32;
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());

@@ -27,12 +27,10 @@ class QtDialogService : public platform::DialogService {
 };
 
 // The box that message (OK) and askYesNo (Yes and No) show, made but not yet shown: the kind's
-// icon and title, and the whole text, never cut off (a long path wraps where it must).
+// icon and title, and the whole text, never cut off: a long path wraps where it must on the
+// screen (label "textL"), while the text itself holds no break the caller did not put there.
 std::unique_ptr<QMessageBox> messageBoxOf(platform::MsgKind kind, const std::string& text,
                                           bool yesNo);
-// The text as such a box shows it: every run without blanks longer than a line is broken
-// into lines, after a path separator where one is near; nothing else is added.
-QString withPathBreaks(const QString& text);
 
 // "Projects|*.vek|All|*.*" in Qt's form: "Projects (*.vek);;All (*)". Patterns in one entry
 // may be joined by ";"; "*.*" matches every name, as it does on Windows. A description that

@@ -9,7 +9,7 @@ QString driveToolTip(char letter) {
     return root ? QString::fromLocal8Bit(root->c_str()) : QString();
 }
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+TDriveComboBox::TDriveComboBox(QWidget* parent) : ui::NamedComboBox(parent) {
     fillDrives();
     connect(this, &QComboBox::activated, this, [this] { chosen(); });
 }
@@ -40,6 +40,8 @@ int TDriveComboBox::indexOf(char letter) const {
 }
 
 void TDriveComboBox::showDrive(char letter) {
+    if (indexOf(letter) < 0)
+        fillDrives(); // a volume mounted since the list was filled
     const int index = indexOf(letter);
     if (index < 0)
         return;
@@ -49,7 +51,15 @@ void TDriveComboBox::showDrive(char letter) {
     setToolTip(driveToolTip(m_drive));
 }
 
+// The list is read anew each time it opens: a volume mounted meanwhile is there.
+void TDriveComboBox::showPopup() {
+    fillDrives();
+    QComboBox::showPopup();
+}
+
 void TDriveComboBox::setDrive(char letter) {
+    if (indexOf(letter) < 0)
+        fillDrives();
     const int index = indexOf(letter);
     if (index < 0 || platform::lowerAZ(letter) == m_drive)
         return;

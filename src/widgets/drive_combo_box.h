@@ -1,5 +1,5 @@
 #pragma once
-#include <QComboBox>
+#include "ui/named_combo_box.h"
 
 class TDirectoryListBox;
 
@@ -10,7 +10,7 @@ class TDirectoryListBox;
 // letter is not mapped.
 [[nodiscard]] QString driveToolTip(char letter);
 
-class TDriveComboBox : public QComboBox {
+class TDriveComboBox : public ui::NamedComboBox {
     Q_OBJECT
   public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
@@ -20,8 +20,11 @@ class TDriveComboBox : public QComboBox {
     // The shown drive as a lower-case letter; 0 when none is mapped.
     [[nodiscard]] char Drive() const;
     void setDrive(char letter);
-    // Shows the letter without raising changed() (follows a folder list moved elsewhere).
+    // Shows the letter without raising changed() (follows a folder list moved elsewhere). A
+    // letter not listed yet (a volume mounted since) fills the list anew first.
     void showDrive(char letter);
+    // Fills the list anew, then opens it.
+    void showPopup() override;
     void setDirList(TDirectoryListBox* list) { m_dirList = list; }
 
   signals:

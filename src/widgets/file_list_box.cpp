@@ -93,7 +93,7 @@ void TFileListBox::relist() {
         addItem(ui::q(name));
 }
 
-TFilterComboBox::TFilterComboBox(QWidget* parent) : QComboBox(parent) {
+TFilterComboBox::TFilterComboBox(QWidget* parent) : ui::NamedComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { changed(); });
 }
 

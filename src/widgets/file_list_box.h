@@ -1,5 +1,5 @@
 #pragma once
-#include <QComboBox>
+#include "ui/named_combo_box.h"
 #include <QListWidget>
 
 #include <string>
@@ -33,7 +33,7 @@ class TFileListBox : public QListWidget {
 // The filter combo box: Filter holds "description|mask" pairs separated by "|"; each pair is
 // one entry, the first is chosen when the filter is set, and the chosen entry's mask goes to
 // the attached file list.
-class TFilterComboBox : public QComboBox {
+class TFilterComboBox : public ui::NamedComboBox {
     Q_OBJECT
   public:
     explicit TFilterComboBox(QWidget* parent = nullptr);

@@ -9,6 +9,8 @@
 #include "test_support/scripted_dialogs.h"
 #include "test_support/temp_drives.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -59,6 +61,19 @@ TEST(AccessibleNames, RunWindowAndOptionDialogs) {
     EXPECT_EQ(unnamed(drivesDialog), std::vector<std::string>{});
     EXPECT_EQ(drivesDialog.findChild<QWidget*>("drivesLV")->accessibleName(),
               "Drive letters in use");
+
+    // The boxes keep their names through the accessibility interface; the value shown is
+    // their value.
+    for (QComboBox* box : {chooser.findChild<QComboBox*>("DriveComboBox1"),
+                           allowed.findChild<QComboBox*>("alloweddestdriveC"),
+                           drivesDialog.findChild<QComboBox*>("letterC")}) {
+        ASSERT_NE(box, nullptr);
+        box->setCurrentIndex(box->count() - 1);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+        EXPECT_EQ(iface->text(QAccessible::Name), box->accessibleName());
+        EXPECT_FALSE(box->currentText().isEmpty()) << box->objectName().toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Value), box->currentText());
+    }
 }
 
 } // namespace

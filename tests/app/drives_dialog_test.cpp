@@ -6,6 +6,11 @@
 #include "test_support/scripted_dialogs.h"
 #include "test_support/temp_drives.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -97,23 +102,58 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"changeToMissing", 'E', "/srv/missing", false,
                  "The folder /srv/missing does not exist."},
         RuleCase{"changeHostRoot", 'C', "/srv/new", false,
-                 "Drive C: is not one of your [Drives] mappings"},
+                 "Drive C: does not stand for a folder you chose"},
         RuleCase{"changeVolume", 'F', "/srv/new", false,
-                 "Drive F: is not one of your [Drives] mappings"},
+                 "Drive F: does not stand for a folder you chose"},
         RuleCase{"changeUnused", 'G', "/srv/new", false,
-                 "Drive G: is not one of your [Drives] mappings"},
+                 "Drive G: does not stand for a folder you chose"},
         RuleCase{"changeProgramsDrive", 'D', "/srv/new", false,
                  "Drive D: holds the program's own files"}),
     [](const auto& tp) { return std::string(tp.param.label); });
 
-TEST(RemovalRules, OnlyMappingsAndNotTheProgramsOwnDrive) {
+// Only folders the user chose can be removed; the drive of the program's own files is one of
+// them (it stays in force until the program ends, which the dialog sees to).
+TEST(RemovalRules, OnlyFoldersTheUserChose) {
     const auto used = inUse();
-    EXPECT_EQ(app::removalRefusal('E', used, 'D'), std::nullopt);
-    EXPECT_EQ(app::removalRefusal('e', used, 'D'), std::nullopt);
+    for (const char letter : {'E', 'e', 'D'})
+        EXPECT_EQ(app::removalRefusal(letter, used), std::nullopt) << letter;
     for (const char letter : {'C', 'F', 'G'})
-        EXPECT_NE(app::removalRefusal(letter, used, 'D'), std::nullopt) << letter;
-    EXPECT_NE(app::removalRefusal('D', used, 'D'), std::nullopt);
+        EXPECT_NE(app::removalRefusal(letter, used), std::nullopt) << letter;
 }
+
+struct OverlapCase {
+    const char* label;
+    char letter;
+    const char* folder;
+    const char* warning; // empty: none
+};
+
+class Overlaps : public ::testing::TestWithParam<OverlapCase> {};
+
+// D: /srv/d and E: /srv/e mapped, F: a volume at /media/me/BACKUP, C: the host root.
+TEST_P(Overlaps, AreToldBeforeTheyAreWritten) {
+    const OverlapCase& c = GetParam();
+    EXPECT_EQ(app::mappingOverlap(c.letter, c.folder, inUse()).value_or(""), c.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Overlaps,
+    ::testing::Values(OverlapCase{"apart", 'G', "/srv/g", ""},
+                      OverlapCase{"sharedPrefixIsApart", 'G', "/srv/d-1", ""},
+                      OverlapCase{"sameFolder", 'G', "/srv/d",
+                                  "Drive G: and drive D: would both stand for /srv/d."},
+                      OverlapCase{"sameFolderTrailingSlash", 'g', "/srv/e/",
+                                  "Drive G: and drive E: would both stand for /srv/e."},
+                      OverlapCase{"inside", 'G', "/srv/d/photos",
+                                  "The folder /srv/d/photos lies inside D: (/srv/d)."},
+                      OverlapCase{
+                          "insideAVolume", 'G', "/media/me/BACKUP/x",
+                          "The folder /media/me/BACKUP/x lies inside F: (/media/me/BACKUP)."},
+                      OverlapCase{"holding", 'G', "/srv", "The folder /srv holds D: (/srv/d)."},
+                      OverlapCase{"itsOwnFolderAgain", 'D', "/srv/d", ""},
+                      OverlapCase{"changedToInsideAnother", 'D', "/srv/e/d",
+                                  "The folder /srv/e/d lies inside E: (/srv/e)."}),
+    [](const auto& tp) { return std::string(tp.param.label); });
 
 // The dialog on a settings file of its own: D: maps a folder, F: is a mounted volume.
 class DrivesDialog : public ::testing::Test {
@@ -165,7 +205,7 @@ class DrivesDialog : public ::testing::Test {
 TEST_F(DrivesDialog, ListsEveryLetterInUse) {
     EXPECT_EQ(rows(), (std::vector<std::string>{
                           "C: / Host root",
-                          "D: " + drives.hostRoot('D') + " [Drives] mapping",
+                          "D: " + drives.hostRoot('D') + " Folder you chose",
                           "F: /media/me/BACKUP Mounted volume BACKUP",
                       }));
 }
@@ -217,8 +257,10 @@ TEST_F(DrivesDialog, ChangesAndRemovesAMappingWithEveryLineOfItsLetter) {
     dialog->changeBClick();
     EXPECT_EQ(readIni(), "[Drives]\r\nD=" + target + "\r\n");
     dialog->selectLetter('D');
+    dialogs.answerYes();
     dialog->removeBClick();
-    EXPECT_EQ(dialogs.count(), 0u);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{app::removalQuestion(
+                                   {'D', DriveInUse::Kind::Mapping, target, {}})});
     EXPECT_EQ(readIni(), "[Drives]\r\n");
     ASSERT_EQ(applied.size(), 2u);
     EXPECT_TRUE(applied.back().empty());
@@ -235,6 +277,119 @@ TEST_F(DrivesDialog, AFileThatCannotBeWrittenIsSaidAndNothingChanges) {
     ASSERT_EQ(dialogs.count(), 1u);
     EXPECT_NE(dialogs.texts().front().find(ini), std::string::npos);
     EXPECT_TRUE(applied.empty());
+}
+
+// Remove asks first, with No as its default; No leaves everything as it was.
+TEST_F(DrivesDialog, RemoveAsksFirst) {
+    const std::string before = readIni();
+    dialog->selectLetter('D');
+    dialog->removeBClick();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].defaultNo);
+    EXPECT_EQ(dialogs.shown()[0].kind, platform::MsgKind::Confirmation);
+    EXPECT_NE(dialogs.texts()[0].find("Remove drive D: (" + drives.hostRoot('D') + ")?"),
+              std::string::npos);
+    EXPECT_EQ(readIni(), before);
+    EXPECT_TRUE(applied.empty());
+}
+
+// The drive of the program's own files can be removed: out of the file at once, in force until
+// the program ends (its settings are written there at close), and so shown in the list.
+TEST_F(DrivesDialog, TheDriveOfTheProgramsOwnFilesIsRemovedAtTheNextStart) {
+    app::DrivesDeps deps;
+    deps.settingsHostPath = ini;
+    deps.apply = [this](const platform::DrivesSection& s) { applied.push_back(s.letters); };
+    deps.stateLetter = 'd';
+    dialog = std::make_unique<TdrivesF>(std::move(deps), dialogs);
+    dialog->selectLetter('D');
+    dialogs.answerYes();
+    dialog->removeBClick();
+    EXPECT_EQ(readIni(), "[Projects]\r\nLocation=C:\\p\r\n[Drives]\r\n; my own note\r\n"
+                         "[Other]\r\nx=1\r\n");
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied.back(),
+              (std::vector<std::pair<char, std::string>>{{'D', drives.hostRoot('D')}}));
+    ASSERT_EQ(dialogs.count(), 2u);
+    EXPECT_NE(dialogs.texts()[1].find("stays in use until the program ends"), std::string::npos);
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"C: / Host root", "D: " + drives.hostRoot('D') +
+                                                              " Removed at the next start"}));
+    // Neither changed nor removed again, nor taken by a new drive, while it is in force.
+    dialog->selectLetter('D');
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("removeB")->isEnabled());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("changeB")->isEnabled());
+    dialogs.clear();
+    dialog->setLetter('D');
+    dialog->setFolderText(target);
+    dialog->addBClick();
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_EQ(dialogs.texts()[0].rfind("Drive D: is in use already", 0), 0u);
+}
+
+// Two letters over one folder, or a folder inside another drive's, are warned of before they
+// are written; No writes nothing, Yes writes the mapping.
+TEST_F(DrivesDialog, OverlappingFoldersAreWarnedOfAtAddAndChange) {
+    std::filesystem::create_directories(drives.hostRoot('D') + "/inner");
+    const std::string before = readIni();
+    for (const std::string& folder : {drives.hostRoot('D'), drives.hostRoot('D') + "/inner"}) {
+        dialogs.clear();
+        dialog->setLetter('G');
+        dialog->setFolderText(folder);
+        dialog->addBClick();
+        ASSERT_EQ(dialogs.shown().size(), 1u) << folder;
+        EXPECT_EQ(dialogs.shown()[0].kind, platform::MsgKind::Warning);
+        EXPECT_TRUE(dialogs.shown()[0].defaultNo);
+        EXPECT_EQ(dialogs.texts()[0],
+                  *app::mappingOverlap('G', folder, dialog->inUse()) +
+                      " A run refuses to mirror from one of these drives to the other. Add drive "
+                      "G: all the same?");
+        EXPECT_EQ(readIni(), before);
+    }
+    dialogs.answerYes();
+    dialog->addBClick();
+    EXPECT_NE(readIni().find("G=" + drives.hostRoot('D') + "/inner"), std::string::npos);
+    // Changing D: to a folder that holds G:'s.
+    dialogs.clear();
+    dialog->selectLetter('D');
+    dialog->setFolderText(drives.base());
+    dialog->changeBClick();
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_NE(dialogs.texts()[0].find("Change drive D: all the same?"), std::string::npos);
+}
+
+// The letter box lists every letter: a used one typed there says what it stands for.
+TEST_F(DrivesDialog, ALetterInUseSaysSo) {
+    auto* box = dialog->findChild<QComboBox*>("letterC");
+    auto* hint = dialog->findChild<QLabel*>("letterHintL");
+    ASSERT_EQ(box->count(), 26);
+    EXPECT_EQ(box->currentText().toStdString(), "A:"); // the first free letter
+    EXPECT_TRUE(hint->text().isEmpty());
+    dialog->show();
+    box->setFocus();
+    QTest::keyClicks(box, "D");
+    EXPECT_EQ(box->currentText().toStdString(), "D:  (in use)");
+    EXPECT_EQ(hint->text().toStdString(), "Drive D: is in use already (" + drives.hostRoot('D') +
+                                              "). Choose a free letter, or change that mapping.");
+    dialog->setFolderText(target);
+    dialog->addBClick();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{hint->text().toStdString()});
+    QTest::qWait(QApplication::keyboardInputInterval() + 100); // a new search, not "DG"
+    QTest::keyClicks(box, "G");
+    EXPECT_EQ(box->currentText().toStdString(), "G:");
+    EXPECT_TRUE(hint->text().isEmpty());
+}
+
+// A long folder keeps its end in sight (the middle gives way); the list says at the top what a
+// drive letter is for.
+TEST_F(DrivesDialog, LongFoldersGiveWayInTheMiddle) {
+    auto* list = dialog->findChild<QTreeWidget*>("drivesLV");
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(list->topLevelItem(1)->toolTip(1).toStdString(), drives.hostRoot('D'));
+    auto* about = dialog->findChild<QLabel*>("aboutL");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text().toStdString(),
+              "A drive letter stands for a folder of this computer: projects name their folders "
+              "by it, as in E:\\Photos.");
 }
 
 } // namespace

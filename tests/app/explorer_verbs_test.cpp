@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace apptest {
 namespace {
@@ -209,6 +210,54 @@ TEST_F(ExplorerVerbsTest, SwitchesReachTheSettingsFileAtOnce) {
     // Only the switches: the other settings still wait for the close.
     EXPECT_EQ(readP("Vekador.ini").find("[Help]"), std::string::npos);
     EXPECT_EQ(dialogs.count(), 0u);
+}
+
+// Two main windows on one settings file: a paste from a file manager leaves a second one open.
+// Each is its own process with its own settings record; the test swaps the record in for the
+// window that acts. B turns the verbs off and closes; A, closed later, must not turn them on
+// again, and the next start leaves them off.
+TEST_F(ExplorerVerbsTest, TwoMainWindowsKeepEachOthersSettings) {
+    drives.writeFile("P:\\Vekador.ini", "[Explorer]\r\nEnable=1\r\n");
+    startLogic(); // window A
+    ASSERT_TRUE(TSettings.explorerenabled);
+    const stored::Settings recordOfA = TSettings;
+
+    FakePort portB;
+    QMenu editMenuB;
+    QMenu runMenuB;
+    TMYcustomhistory editB(dialogs);
+    TMYcustomhistory runB(dialogs);
+    for (auto [history, menu, name] :
+         {std::tuple{&editB, &editMenuB, "edit"}, std::tuple{&runB, &runMenuB, "run"}}) {
+        history->Menuitem = menu;
+        history->histname = std::string(name) + "files.his";
+        history->maxhistname = std::string(name) + "max.his";
+        history->maxitemlenname = std::string(name) + "maxlen.his";
+    }
+    app::MainLogic windowB(deps(), portB, editB, runB);
+    windowB.FormCreate();
+    windowB.ExpEnableMIClick();
+    ASSERT_FALSE(TSettings.explorerenabled);
+    TSettings.defaultdest = "D:\\fromB";
+    windowB.closeMain();
+
+    TSettings = recordOfA;
+    logic->setProjectLocation("D:\\fromA");
+    logic->closeMain();
+
+    EXPECT_EQ(platform::getPrivateProfileString("Explorer", "Enable", "", "P:\\Vekador.ini"), "0");
+    EXPECT_EQ(
+        platform::getPrivateProfileString("Destination", "Default location", "", "P:\\Vekador.ini"),
+        "D:\\fromB");
+    EXPECT_EQ(platform::getPrivateProfileString("Projects", "Location", "", "P:\\Vekador.ini"),
+              "D:\\fromA");
+    for (const std::string& text : dialogs.texts())
+        EXPECT_EQ(text.find("Unable"), std::string::npos) << text;
+
+    TSettings = stored::Settings{};
+    startLogic(); // the next start
+    EXPECT_FALSE(TSettings.explorerenabled);
+    EXPECT_FALSE(desktop::FileManagerActions(places).allPublished(deps().programHostPath));
 }
 
 TEST_F(ExplorerVerbsTest, AutoCloseAndRememberSourceFlipWithTheirStatus) {

@@ -2,16 +2,25 @@
 // cannot open what was asked for.
 #include "app/help_page.h"
 #include "app/log_commands.h"
+#include "app/log_viewer.h"
 #include "app_fixture.h"
 #include "platform/desktop.h"
 #include "stored/settings.h"
 #include "toolkit/myfiletools.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace apptest {
 namespace {
@@ -188,6 +197,112 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "https://example.org/vekador"}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// Log file > View with an opener on the search path that starts and then fails, as xdg-open
+// does when the program it picked cannot show the file.
+struct FailingOpenerCase {
+    const char* name;
+    int exitCode;
+    bool late;          // the failure comes after the time in which it counts as a failed start
+    const char* reason; // empty: no box
+};
+
+class FailingOpener : public AppFixture, public ::testing::WithParamInterface<FailingOpenerCase> {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        platform::setShellOpenHandler({});
+        drives.makeTree("P:\\", {"bin\\"});
+        drives.writeFile("D:\\Veklogtmp.txt", "Start time\r\n");
+        drives.writeFile("P:\\Vekador.ini", "[Reporting]\r\nLog location=D:\r\n");
+        const std::string bin = drives.hostRoot('P') + "/bin";
+        m_marker = bin + "/opened";
+        drives.writeFile("P:\\bin\\xdg-open", "#!/bin/sh\necho \"$1\" > '" + m_marker + "'\nexit " +
+                                                  std::to_string(GetParam().exitCode) + "\n");
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        setenv("PATH", (bin + ":" + m_oldPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", m_oldPath.c_str(), 1);
+        AppFixture::TearDown();
+    }
+    // Handles the window's events until a box is shown; with none expected, until the opener
+    // has run and a while after.
+    void waitForTheOpener(bool boxExpected) {
+        using namespace std::chrono;
+        const auto pump = [] {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(milliseconds(10));
+        };
+        const auto until = steady_clock::now() + seconds(10);
+        while (steady_clock::now() < until && dialogs.count() == 0 &&
+               (boxExpected || !std::filesystem::exists(m_marker)))
+            pump();
+        if (boxExpected)
+            return;
+        for (const auto settle = steady_clock::now() + milliseconds(300);
+             steady_clock::now() < settle;)
+            pump();
+    }
+    std::string m_marker;
+    std::string m_oldPath;
+};
+
+TEST_P(FailingOpener, SaysWhyAndWhereTheLogIsAndOffersItsOwnViewer) {
+    const auto& c = GetParam();
+    startLogic();
+    std::vector<std::string> ownViewer;
+    logic->logViewer().setShowOwnViewer(
+        [&](const std::string& path) { ownViewer.push_back(path); });
+    if (c.late)
+        logic->logViewer().setFailureWindow(std::chrono::milliseconds(0));
+    dialogs.answerYes();
+    logic->View1Click();
+    EXPECT_TRUE(dialogs.shown().empty()); // the box comes once the opener has ended
+    waitForTheOpener(c.reason[0] != '\0');
+    EXPECT_TRUE(std::filesystem::exists(m_marker));
+    if (c.reason[0] == '\0') {
+        EXPECT_EQ(dialogs.count(), 0u);
+        EXPECT_TRUE(ownViewer.empty());
+        return;
+    }
+    ASSERT_EQ(dialogs.count(), 1u);
+    const auto& box = dialogs.shown()[0];
+    EXPECT_EQ(box.kind, platform::MsgKind::Error);
+    EXPECT_TRUE(box.question);
+    EXPECT_EQ(box.text, app::openerFailureText("D:\\Veklogtmp.txt", c.exitCode));
+    EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("The log file is D:\\Veklogtmp.txt."), std::string::npos);
+    EXPECT_EQ(ownViewer, std::vector<std::string>{"D:\\Veklogtmp.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitCodes, FailingOpener,
+    ::testing::Values(FailingOpenerCase{"programFailed", 4, false,
+                                        "the program it chose to show the file failed"},
+                      FailingOpenerCase{"toolMissing", 3, false,
+                                        "a program the opener needs is not installed"},
+                      FailingOpenerCase{"otherCode", 9, false, "it ended with code 9"},
+                      FailingOpenerCase{"shown", 0, false, ""},
+                      FailingOpenerCase{"failsLongAfterItsStart", 4, true, ""}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// The viewer of our own: the log's lines, read only, and closed by Escape.
+TEST_F(AppFixture, TheOwnLogViewerShowsTheLogReadOnly) {
+    drives.writeFile("D:\\Veklogtmp.txt", "Start time: 1\r\nProject: D:\\p.vek\r\n");
+    const auto window = app::makeLogWindow("D:\\Veklogtmp.txt");
+    window->show();
+    auto* text = window->findChild<QPlainTextEdit*>("LogM");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toStdString(), "Start time: 1\nProject: D:\\p.vek\n");
+    EXPECT_EQ(text->accessibleName(), "Log file");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Log file: D:\\Veklogtmp.txt");
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
 
 } // namespace
 } // namespace apptest

@@ -5,12 +5,15 @@
 #include "app_fixture.h"
 #include "stored/settings.h"
 #include "ui/qt_dialog_service.h"
+#include "ui/wrapping_label.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace apptest {
@@ -131,6 +134,19 @@ TEST(DialogTexts, MessageBoxesShowTheirWholeTexts) {
             box->show();
             EXPECT_EQ(cutOffLabels(*box), std::vector<std::string>{}) << text;
             EXPECT_TRUE(captionFits(*box));
+            EXPECT_TRUE(box->screen()->geometry().contains(box->geometry())) << text;
+            // The path wraps on the screen, never in the text: a screen reader and a copy get
+            // it whole.
+            auto* shown = box->findChild<QLabel*>("textL");
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(box->text().toStdString(), text);
+            EXPECT_EQ(shown->text().toStdString(), text);
+            EXPECT_EQ(
+                QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name).toStdString(),
+                text);
+            const int room = shown->contentsRect().width();
+            for (const QString& line : ui::wrappedLines(shown->text(), shown->font(), room))
+                EXPECT_LE(shown->fontMetrics().horizontalAdvance(line.trimmed()), room) << text;
             box->hide();
         }
     }

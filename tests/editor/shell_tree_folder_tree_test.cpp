@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 
@@ -249,19 +250,27 @@ TEST_F(EditorTest, TheMenuKeyAndShiftF10OnTheTreeOpenThePopupMenu) {
     EXPECT_EQ(w->text(editor::Field::AddfnE), "D:\\Data");
 }
 
-// A caption cut short in a narrow tree shows whole as the row's tooltip; one that fits shows
-// none.
-TEST_F(ShellTreeST1, ALongFolderNameShowsWholeAsATooltip) {
-    const std::string longName =
-        "A folder name much longer than the narrow tree is wide " + std::string(60, 'x');
-    drives.makeTree("D:\\", {"Data\\" + longName + "\\", "Data\\b\\"});
+// A caption cut short in a narrow tree shows whole as the row's tooltip, on the screen: one
+// wider than the screen comes in lines, broken at blanks where it can and inside the name where
+// it must. One that fits the row shows none.
+struct TipCase {
+    const char* name;
+    std::string caption;
+    int lines; // at least
+};
+
+class LongFolderNames : public ShellTreeST1, public ::testing::WithParamInterface<TipCase> {};
+
+TEST_P(LongFolderNames, ShowWholeAsATooltipOnTheScreen) {
+    const std::string& caption = GetParam().caption;
+    drives.makeTree("D:\\", {"Data\\" + caption + "\\", "Data\\b\\"});
     port->setPath("D:\\Data");
     tree->Selected()->setExpanded(true);
     port->widget()->resize(200, 600);
     QApplication::processEvents();
-    auto tipAt = [&](const QString& caption) {
+    auto tipAt = [&](const QString& shown) {
         QTreeWidgetItem* row =
-            tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+            tree->findItems(shown, Qt::MatchExactly | Qt::MatchRecursive).value(0);
         if (!row)
             return QString("(no row)");
         QToolTip::hideText();
@@ -271,8 +280,32 @@ TEST_F(ShellTreeST1, ALongFolderNameShowsWholeAsATooltip) {
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     EXPECT_EQ(tipAt("b").toStdString(), "");
-    EXPECT_EQ(tipAt(QString::fromStdString(longName)).toStdString(), longName);
+    const QString tip = tipAt(QString::fromStdString(caption));
+    EXPECT_GE(tip.count(QLatin1Char('\n')) + 1, GetParam().lines);
+    EXPECT_EQ(QString(tip).remove(QLatin1Char('\n')).toStdString(), caption);
+    QWidget* label = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "qtooltip_label" && top->isVisible())
+            label = top;
+    ASSERT_NE(label, nullptr);
+    const QRect screen = label->screen()->geometry();
+    EXPECT_TRUE(screen.contains(label->geometry()))
+        << label->geometry().x() << "," << label->geometry().y() << " " << label->geometry().width()
+        << "x" << label->geometry().height() << " on " << screen.width() << "x" << screen.height();
+    QToolTip::hideText();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, LongFolderNames,
+    ::testing::Values(
+        TipCase{"widerThanTheRow",
+                "A folder name longer than the narrow tree is wide " + std::string(20, 'x'), 1},
+        TipCase{"widerThanTheScreenWithBlanks",
+                "Minutes of the " + std::string(90, 'm') + " meeting " + std::string(90, 'n') +
+                    " and the rest",
+                2},
+        TipCase{"widerThanTheScreenWithoutBlanks", std::string(250, 'w'), 2}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // The mount watcher handed to the factory reaches the tree: a volume that goes leaves its
 // drive node under My Computer without children but with an expand button (the drive may come

@@ -138,6 +138,50 @@ TEST_F(MountWatcherTest, SectionLettersAreNeverTouched) {
     EXPECT_EQ(root('C'), "/");
 }
 
+// A file system mounted on the folder a [Drives] letter stands for, or gone from it, arrives on
+// that letter: the folder shows another file system, while the letter keeps its folder. A
+// mount anywhere else tells that letter nothing.
+TEST_F(MountWatcherTest, AMountOnTheFolderOfALetterArrivesOnIt) {
+    std::ofstream(drives.base() + "/prog.ini") << "[Drives]\r\nV=/srv/vol\r\nW=/srv/w\r\n";
+    platform::MountWatcher withSection{table,
+                                       platform::readDrivesSection(drives.base() + "/prog.ini"),
+                                       platform::DriveLetterStore(drives.base() + "/l3.txt")};
+    (void)withSection.installProgramMap();
+    const int id = withSection.subscribe([this](DeviceEvent e, std::uint32_t m) { heard(e, m); });
+    constexpr std::uint32_t V = 1u << 21;
+    const std::vector<MountEntry> base = {volume("/media/a", "AAAA"), volume("/media/b", "BBBB"),
+                                          volume("/media/c", "CCCC")};
+    auto with = [&](std::vector<MountEntry> extra) {
+        std::vector<MountEntry> all = base;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
+    };
+    MountEntry onV = volume("/srv/vol", "");
+    onV.source = "/dev/loop3";
+    MountEntry other = onV;
+    other.source = "/dev/loop4";
+    const struct {
+        const char* step;
+        std::vector<MountEntry> table;
+        std::vector<std::pair<DeviceEvent, std::uint32_t>> heardThen;
+    } steps[] = {
+        {"mounted on V's folder", with({onV}), {{DeviceEvent::Arrival, V}}},
+        {"nothing changed", with({onV}), {}},
+        {"mounted below another folder", with({onV, volume("/srv/vol2", "")}), {}},
+        {"another mounted over it", with({onV, other}), {{DeviceEvent::Arrival, V}}},
+        {"both gone", base, {{DeviceEvent::Arrival, V}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        heard.events.clear();
+        table->set(step.table);
+        ASSERT_TRUE(withSection.rescan());
+        EXPECT_EQ(heard.events, step.heardThen);
+        EXPECT_EQ(root('V'), "/srv/vol");
+    }
+    withSection.unsubscribe(id);
+}
+
 TEST_F(MountWatcherTest, TheThreadHearsTheTableAndStopsCleanly) {
     (void)watcher.installProgramMap();
     (void)watcher.subscribe([this](DeviceEvent e, std::uint32_t m) { heard(e, m); });

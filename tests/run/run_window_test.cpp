@@ -8,6 +8,7 @@
 #include "test_support/scripted_dialogs.h"
 #include "test_support/temp_drives.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -368,26 +369,90 @@ TEST_F(RunWindow, EscapeHeldOutsideARunClosesTheWindowAtTheNextPoll) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(RunWindow, CloseRequestDuringARunTakesEffectAfterIt) {
+// The window's close box during a run asks the emergency-stop question, as Escape does.
+struct CloseBoxCase {
+    const char* name;
+    bool preview;
+    bool yes;
+    run::RunOutcome outcome;
+    bool openAfter;
+};
+
+class CloseBoxDuringRun : public RunWindow, public ::testing::WithParamInterface<CloseBoxCase> {};
+
+TEST_P(CloseBoxDuringRun, AsksTheStopQuestion) {
+    const auto& c = GetParam();
     auto w = window({"S:\\data"});
     w->show();
+    if (c.yes)
+        boxes.answerYes();
     TRunF* win = w.get();
     bool asked = false;
-    bool visibleDuringRun = false;
+    bool visibleAfterClose = false;
     platform::setFaultHook([&](platform::FsOp op, const std::string&) {
-        if (op == platform::FsOp::CreateFolder && !asked) {
+        if (op == platform::FsOp::List && runwide.running && !asked) {
             asked = true;
             win->close();
-            visibleDuringRun = win->isVisible();
+            visibleAfterClose = win->isVisible(); // the question comes at the next poll
+        }
+        return platform::WinError::Success;
+    });
+    const run::RunOutcome outcome =
+        c.preview ? w->preview(w->vekfnL->text().toStdString()) : (w->RunBClick(), w->outcome());
+    platform::setFaultHook({});
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"You really want to stop the execution of the project"});
+    EXPECT_EQ(boxes.shown().front().kind, platform::MsgKind::Warning);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(w->isVisible(), c.openAfter);
+    EXPECT_FALSE(runwide.running);
+    if (c.yes) {
+        EXPECT_EQ(w->result(), QDialog::Rejected);
+        EXPECT_TRUE(
+            memoHas(*w, "Emergency stop executed by user... project not completely finished!!"));
+    }
+    // A run that went on made every folder.
+    EXPECT_EQ(platform::folderExists(Dest + "\\a\\b"), !c.yes && !c.preview);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CloseBoxDuringRun,
+    ::testing::Values(
+        CloseBoxCase{"runYesStopsAndCloses", false, true, run::RunOutcome::Stopped, false},
+        CloseBoxCase{"runNoGoesOnAndStaysOpen", false, false, run::RunOutcome::Completed, true},
+        CloseBoxCase{"previewYesStopsAndCloses", true, true, run::RunOutcome::Stopped, false},
+        CloseBoxCase{"previewNoGoesOn", true, false, run::RunOutcome::Completed, true}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// After an emergency stop the run only winds down: a close then is not asked again, and it
+// takes effect when the run has returned.
+TEST_F(RunWindow, CloseBoxAfterAnEmergencyStopClosesOnceTheRunEnds) {
+    auto w = window({"S:\\data"});
+    w->show();
+    boxes.answerYes();
+    TRunF* win = w.get();
+    bool pressed = false;
+    bool closed = false;
+    const std::string logHost = drives.host("L:\\Veklogtmp.txt");
+    platform::setFaultHook([&](platform::FsOp op, const std::string& path) {
+        if (op == platform::FsOp::CreateFolder && !pressed) {
+            pressed = true;
+            pressEscape(*win);
+        }
+        // The end lines of the stopped run are written: the run is winding down.
+        if (op == platform::FsOp::Write && path == logHost && boxes.count() > 0 && !closed) {
+            closed = true;
+            win->close();
         }
         return platform::WinError::Success;
     });
     w->RunBClick();
     platform::setFaultHook({});
-    EXPECT_TRUE(visibleDuringRun);
-    EXPECT_EQ(w->outcome(), run::RunOutcome::Completed);
+    releaseEscape(*w);
+    EXPECT_EQ(w->outcome(), run::RunOutcome::Stopped);
+    EXPECT_EQ(boxes.count(), 1u);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(platform::folderExists(Dest + "\\a\\b"));
 }
 
 TEST_F(RunWindow, ForbiddenDriveClosesTheWindow) {
@@ -535,6 +600,26 @@ TEST_F(RunWindow, KeyboardReachesRunThenPreview) {
     EXPECT_TRUE(w.PreviewB->focusPolicy() & Qt::TabFocus);
     EXPECT_EQ(w.PreviewB->accessibleName(), "Preview");
     EXPECT_EQ(w.progressPB->accessibleName(), "Run progress");
+}
+
+// What a screen reader hears of the window's changing texts, through Qt's accessibility
+// interface: the status message, the progress text, and the button by the caption it shows.
+TEST_F(RunWindow, ScreenReadersHearTheTextsShown) {
+    auto w = window({"S:\\data"});
+    w->show();
+    const auto heard = [](QWidget* widget, QAccessible::Text what = QAccessible::Name) {
+        return QAccessible::queryAccessibleInterface(widget)->text(what).toStdString();
+    };
+    EXPECT_EQ(heard(w->cancelB), "Cancel");
+    w->RunBClick();
+    ASSERT_EQ(w->outcome(), run::RunOutcome::Completed);
+    EXPECT_EQ(heard(w->StatusBar1), "Project run end");
+    EXPECT_EQ(heard(w->StatusBar1, QAccessible::Description), "Status");
+    ASSERT_TRUE(w->progressL->text().startsWith("Folders: "));
+    EXPECT_EQ(heard(w->progressL), w->progressL->text().toStdString());
+    EXPECT_EQ(heard(w->progressL, QAccessible::Description), "Folders and elapsed time");
+    EXPECT_EQ(heard(w->cancelB), "Close");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->cancelB)->role(), QAccessible::Button);
 }
 
 // --- the progress ---

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <fstream>
+
 using Strings = std::vector<std::string>;
 using platform::MountEntry;
 
@@ -85,6 +87,47 @@ TEST_F(ShellTreeDeviceTest, UnderADesktopRootTheDriveNodeLosesItsChildrenAndIsRe
     stick->setExpanded(false);
     stick->setExpanded(true);
     EXPECT_EQ(captions(stick), (Strings{"docs", "music"}));
+}
+
+// A file system mounted on the folder a [Drives] letter stands for shows under that letter at
+// once, and the letter's folder is watched anew (the old watch saw the folder beneath the
+// mount); when it goes, the folder beneath shows again.
+TEST_F(ShellTreeDeviceTest, AMountOnTheFolderOfALetterShowsUnderIt) {
+    std::ofstream(drives.base() + "/prog.ini") << "[Drives]\r\nV=/srv/vol\r\n";
+    platform::MountWatcher mapped{table, platform::readDrivesSection(drives.base() + "/prog.ini"),
+                                  platform::DriveLetterStore(drives.base() + "/l2.txt")};
+    (void)mapped.installProgramMap();
+    ns->addDrive('V');
+    ns->makeTree("V:\\", {"beneath\\"});
+    tree = std::make_unique<TShellTree>(ns, nullptr, &mapped);
+    tree->setFolderExistsCheck([this](const std::string& p) { return ns->folderExists(p); });
+    tree->createWindow();
+    node("My Computer")->setExpanded(true);
+    TShellNode* v = node("My Computer/Disk (V:)");
+    v->setExpanded(true);
+    ASSERT_EQ(captions(v), Strings{"beneath"});
+
+    auto play = [&](std::vector<MountEntry> entries) {
+        table->set(std::move(entries));
+        ASSERT_TRUE(mapped.rescan());
+        QApplication::processEvents();
+    };
+    ns->find("V:\\")->children.clear();
+    ns->makeTree("V:\\", {"on the volume\\", "on the volume\\deep\\"});
+    MountEntry onV = volume("/srv/vol", "");
+    onV.source = "/dev/loop3";
+    play({volume("/media/stick", "5710"), onV});
+    EXPECT_EQ(node("My Computer/Disk (V:)"), v);
+    EXPECT_TRUE(v->isExpanded());
+    EXPECT_EQ(captions(v), Strings{"on the volume"});
+    EXPECT_TRUE(node("My Computer/Disk (V:)/on the volume")->hasChildren());
+
+    ns->find("V:\\")->children.clear();
+    ns->makeTree("V:\\", {"beneath\\"});
+    play({volume("/media/stick", "5710")});
+    EXPECT_TRUE(v->isExpanded());
+    EXPECT_EQ(captions(v), Strings{"beneath"});
+    tree.reset();
 }
 
 TEST_F(ShellTreeDeviceTest, WithTheDriveAsRootItIsReloadedAndListedWithoutMessages) {

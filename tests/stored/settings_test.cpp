@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -167,6 +168,79 @@ TEST_F(SettingsFile, FirstCloseWritesEveryKeyInOrder) {
                  "Allowed drive=All", "[Reporting]", "Log location=E:\\prog", "[Environment]",
                  "Picture big background=", "[Explorer]", "Enable=1", "Autoclose=0",
                  "Remember source=1", "[Help]", "Website=" + Settings{}.website, "[Cleaning]",
+                 "Move removed folders to the trash=1"}));
+}
+
+// Two instances of the program on one settings file, each closing with what it has in memory
+// (a paste from a file manager leaves a second one open): B closes first, A later. A key only
+// one of them changed keeps that change; a key both changed holds the last close's value.
+struct TwoInstancesCase {
+    const char* name;
+    std::optional<bool> enableInA; // the Explorer switch as the instance left it; none: untouched
+    std::optional<bool> enableInB;
+    bool enableAfter;
+};
+
+class TwoInstances : public SettingsFile, public ::testing::WithParamInterface<TwoInstancesCase> {};
+
+TEST_P(TwoInstances, KeepEachOthersChanges) {
+    const auto& c = GetParam();
+    drives.makeTree("E:\\", {"prog\\"});
+    drives.writeFile(Ini, "[Explorer]\r\nEnable=1\r\n[Destination]\r\nAllowed drive=E\r\n");
+    Settings a;
+    Settings b;
+    ASSERT_TRUE(readSettings(a, ProgramDir, Ini).ok());
+    ASSERT_TRUE(readSettings(b, ProgramDir, Ini).ok());
+    const Settings knownA = a;
+    const Settings knownB = b;
+    a.explorerenabled = c.enableInA.value_or(a.explorerenabled);
+    b.explorerenabled = c.enableInB.value_or(b.explorerenabled);
+    a.projectlocation = "E:\\fromA";
+    b.loglocation = "E:\\fromB";
+    a.defaultdest = "F:\\fromA";
+    b.defaultdest = "F:\\fromB";
+    ASSERT_EQ(writeSettingsChanges(knownB, b, Ini), platform::WinError::Success);
+    ASSERT_EQ(writeSettingsChanges(knownA, a, Ini), platform::WinError::Success);
+    Settings back;
+    ASSERT_TRUE(readSettings(back, ProgramDir, Ini).ok());
+    EXPECT_EQ(back.explorerenabled, c.enableAfter);
+    EXPECT_EQ(back.projectlocation, "E:\\fromA");
+    EXPECT_EQ(back.loglocation, "E:\\fromB");
+    EXPECT_EQ(back.defaultdest, "F:\\fromA");
+    EXPECT_EQ(back.alloweddrive, "E");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, TwoInstances,
+    ::testing::Values(TwoInstancesCase{"neitherChangesIt", std::nullopt, std::nullopt, true},
+                      TwoInstancesCase{"firstToCloseTurnsItOff", std::nullopt, false, false},
+                      TwoInstancesCase{"lastToCloseTurnsItOff", false, std::nullopt, false},
+                      TwoInstancesCase{"bothTurnItOff", false, false, false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(SettingsFile, AnUnchangedCloseLeavesTheFileAsItIsAndFillsMissingKeys) {
+    drives.makeTree("E:\\", {"prog\\"});
+    const std::string whole = "; kept\r\n[Projects]\r\nLocation = E:\\p\r\n[Destination]\r\n"
+                              "Default location=X:\\d\r\nAllowed drive=E\r\n[Reporting]\r\n"
+                              "Log location=E:\\l\r\n[Environment]\r\nPicture big background=\r\n"
+                              "[Explorer]\r\nenable=0\r\nAutoclose=0\r\nRemember source=0\r\n"
+                              "[Help]\r\nWebsite=\r\n[Cleaning]\r\n"
+                              "Move removed folders to the trash=1\r\n";
+    drives.writeFile(Ini, whole);
+    Settings s;
+    ASSERT_TRUE(readSettings(s, ProgramDir, Ini).ok());
+    ASSERT_EQ(writeSettingsChanges(s, s, Ini), platform::WinError::Success);
+    EXPECT_EQ(drives.readFile(Ini), whole);
+
+    // A file without the keys gets them all, as at the first close.
+    drives.writeFile(Ini, "[Explorer]\r\nEnable=1\r\n");
+    ASSERT_TRUE(readSettings(s, ProgramDir, Ini).ok());
+    ASSERT_EQ(writeSettingsChanges(s, s, Ini), platform::WinError::Success);
+    EXPECT_EQ(writtenLines(),
+              (V{"[Explorer]", "Enable=1", "Autoclose=0", "Remember source=0", "[Projects]",
+                 "Location=E:\\prog", "[Destination]", "Default Location=E:\\prog",
+                 "Allowed drive=All", "[Reporting]", "Log location=E:\\prog", "[Environment]",
+                 "Picture big background=", "[Help]", "Website=" + Settings{}.website, "[Cleaning]",
                  "Move removed folders to the trash=1"}));
 }
 
