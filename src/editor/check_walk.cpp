@@ -1,6 +1,7 @@
 #include "check_walk.h"
 
 #include "platform/file_system.h"
+#include "platform/waiting_threads.h"
 
 namespace editor {
 
@@ -19,6 +20,8 @@ void CheckWalk::join() {
 }
 
 void CheckWalk::run(WalkKind kind, const std::function<void()>& ended) {
+    // The walk and its read-ahead give way to the window whenever both want a processor.
+    platform::lowerThreadPriority();
     EntryFindings& found = m_findings;
     found.exists = platform::getFileAttributes(m_entry).exists();
     found.kind = toolkit::itemkind(m_entry);

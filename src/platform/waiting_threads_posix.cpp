@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -36,6 +38,11 @@ void markBackgroundThread() {
     sched_param param{};
     param.sched_priority = 0;
     (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+}
+
+void lowerThreadPriority() {
+    // Linux keeps the nice value per thread; the threads made later inherit it.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 }
 
 } // namespace platform
