@@ -53,6 +53,8 @@ class EditorView {
     // The hidden directory list (dlb1) and the file list it feeds.
     [[nodiscard]] virtual std::string dlbDirectory() const = 0;
     [[nodiscard]] virtual platform::WinError setDlbDirectory(const std::string& folder) = 0;
+    // Whether the hidden list listed the folders of its folder to the end, or why not.
+    [[nodiscard]] virtual platform::WinError dlbListingError() const = 0;
     // The invisible filter box's Filter ("description|mask").
     virtual void setFileFilter(const std::string& filter) = 0;
     // The full path of the file selected in the file list; empty when none.

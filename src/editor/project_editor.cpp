@@ -631,6 +631,10 @@ platform::WinError TprojecteditF::setDlbDirectory(const std::string& folder) {
     return m_dlb1->setDirectory(folder);
 }
 
+platform::WinError TprojecteditF::dlbListingError() const {
+    return m_dlb1->listingError();
+}
+
 void TprojecteditF::setFileFilter(const std::string& filter) {
     FilterComboBox1->setFilter(filter);
 }

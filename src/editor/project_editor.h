@@ -60,6 +60,7 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     [[nodiscard]] bool isMinimised() const override;
     [[nodiscard]] std::string dlbDirectory() const override;
     [[nodiscard]] platform::WinError setDlbDirectory(const std::string& folder) override;
+    [[nodiscard]] platform::WinError dlbListingError() const override;
     void setFileFilter(const std::string& filter) override;
     [[nodiscard]] std::string selectedFile() const override;
 
