@@ -58,6 +58,7 @@ class NoTree : public editor::FolderTreePort {
   public:
     explicit NoTree(QWidget* parent) : m_widget(new QWidget(parent)) {}
     std::string Path() const override { return {}; }
+    std::string wholePath() const override { return {}; }
     void setPath(const std::string&) override {}
     void setUpdAutoThread(bool) override {}
     void setReadOnly(bool) override {}
@@ -243,5 +244,27 @@ int main(int argc, char** argv) {
     std::printf("count stopped 200 ms after it began: ended %.1f ms after the stop (median of %d; "
                 "longest %.1f ms)\n",
                 median(stopped), repeat, *std::max_element(stopped.begin(), stopped.end()));
+
+    // The editor closed 200 ms into a size check: how long closing keeps the window's thread
+    // while the walk is stopped and waited for.
+    std::vector<double> closing;
+    for (int r = 0; r < repeat; ++r) {
+        TprojecteditF closed(deps);
+        closed.show();
+        closed.appendItem(item);
+        QApplication::processEvents();
+        dropCaches(closed);
+        QElapsedTimer clock;
+        QTimer::singleShot(200, [&] {
+            clock.start();
+            closed.reject();
+            closing.push_back(clock.nsecsElapsed() / 1e6);
+        });
+        (void)measure([&] { closed.findChild<QPushButton*>("checkselsizeB")->click(); },
+                      [&] { return clock.isValid() && !closed.isVisible(); });
+    }
+    std::printf("editor closed 200 ms into a size check: closing took %.1f ms (median of %d; "
+                "longest %.1f ms)\n",
+                median(closing), repeat, *std::max_element(closing.begin(), closing.end()));
     return 0;
 }
