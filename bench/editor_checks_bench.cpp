@@ -86,10 +86,12 @@ void dropCaches(QWidget& window) {
     settle.exec();
 }
 
-// The longest time the window's thread went without running its timer while work() ran, and
-// how long work() took until done() held.
+// How the window's thread answered while work ran: the longest time it went without running
+// its 5 ms timer (less the 5 ms), how many such gaps passed 50 ms, and how long the work took
+// until done() held.
 struct Stalls {
     double longestMs = 0;
+    int over50 = 0;
     double tookMs = 0;
 };
 
@@ -97,16 +99,20 @@ Stalls measure(const std::function<void()>& start, const std::function<bool()>& 
     constexpr int TickMs = 5;
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
+    Stalls stalls;
     bool started = false;
     QEventLoop loop;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(TickMs);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+    const auto gap = [&](qint64 now) {
+        const double late = std::max(0.0, (now - last) / 1e6 - TickMs);
+        stalls.longestMs = std::max(stalls.longestMs, late);
+        stalls.over50 += late > 50 ? 1 : 0;
         last = now;
+    };
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        gap(clock.nsecsElapsed());
         if (started && done())
             loop.quit();
     });
@@ -120,9 +126,9 @@ Stalls measure(const std::function<void()>& start, const std::function<bool()>& 
         started = true;
     });
     loop.exec();
-    const qint64 took = clock.nsecsElapsed();
+    stalls.tookMs = clock.nsecsElapsed() / 1e6;
     ticks.stop();
-    return {std::max(0.0, longest / 1e6 - TickMs), took / 1e6};
+    return stalls;
 }
 
 double median(std::vector<double> v) {
@@ -177,6 +183,7 @@ int main(int argc, char** argv) {
     struct Row {
         const char* name;
         std::vector<double> stall{}, took{};
+        int over50 = 0;
     };
     Row rows[] = {Row{"count in the window"}, Row{"size in the window"},
                   Row{"count on the window's thread"}, Row{"size on the window's thread"}};
@@ -185,6 +192,7 @@ int main(int argc, char** argv) {
         auto add = [](Row& row, const Stalls& s) {
             row.stall.push_back(s.longestMs);
             row.took.push_back(s.tookMs);
+            row.over50 += s.over50;
         };
         dropCaches(window);
         add(rows[0], measure([&] { count->click(); }, idle));
@@ -209,23 +217,24 @@ int main(int argc, char** argv) {
                          },
                          [&] { return ended; }));
     }
-    // What the machine alone does to the window's thread: the same ticks with nothing to walk.
-    std::vector<double> idleStalls;
+    // What the machine alone does to the window's thread: the same ticks with nothing to walk,
+    // for as long as the walks in the window took.
+    Row quietRow{"nothing running"};
     for (int r = 0; r < repeat; ++r) {
         QElapsedTimer quiet;
         quiet.start();
-        idleStalls.push_back(measure([] {}, [&] { return quiet.elapsed() >= 2000; }).longestMs);
+        const qint64 span = static_cast<qint64>(rows[0].took[r] + rows[1].took[r]);
+        const Stalls s = measure([] {}, [&] { return quiet.elapsed() >= span; });
+        quietRow.stall.push_back(s.longestMs);
+        quietRow.took.push_back(s.tookMs);
+        quietRow.over50 += s.over50;
     }
     std::printf("Directory count %s, Selected size %s\n", counted.c_str(), measured.c_str());
-    std::printf("%-30s window's thread stalled at most %7.1f ms in 2 s (median of %d; worst "
-                "%.1f ms)\n",
-                "nothing running", median(idleStalls), repeat,
-                *std::max_element(idleStalls.begin(), idleStalls.end()));
-    for (const Row& row : rows)
-        std::printf("%-30s took %8.1f ms, window's thread stalled at most %7.1f ms (medians of "
-                    "%d; worst stall %.1f ms)\n",
-                    row.name, median(row.took), median(row.stall), repeat,
-                    *std::max_element(row.stall.begin(), row.stall.end()));
+    for (const Row* row : {&quietRow, &rows[0], &rows[1], &rows[2], &rows[3]})
+        std::printf("%-30s took %8.1f ms; the window's thread waited at most %7.1f ms (medians "
+                    "of %d; longest %.1f ms; %d waits over 50 ms in all)\n",
+                    row->name, median(row->took), median(row->stall), repeat,
+                    *std::max_element(row->stall.begin(), row->stall.end()), row->over50);
 
     // Stopped a moment after it began, as Esc stops it.
     std::vector<double> stopped;

@@ -16,8 +16,8 @@ void expectWaitingThreads(std::size_t threads);
 void markBackgroundThread();
 
 // The calling thread, and the threads it makes from now on, give way to the process's other
-// threads whenever both want a processor (Linux: nice 10), yet are woken as promptly as any
-// thread: for work that a window waits beside and that may wait on the disk for every folder,
+// threads whenever both want a processor (Linux: 10 nice steps lower), yet are woken as promptly as
+// any thread: for work that a window waits beside and that may wait on the disk for every folder,
 // where a background thread would be let run late after every wait.
 void lowerThreadPriority();
 

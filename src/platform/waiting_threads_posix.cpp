@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -42,7 +43,11 @@ void markBackgroundThread() {
 
 void lowerThreadPriority() {
     // Linux keeps the nice value per thread; the threads made later inherit it.
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        (void)::setpriority(PRIO_PROCESS, self, std::min(now + 10, 19));
 }
 
 } // namespace platform
