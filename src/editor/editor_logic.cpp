@@ -67,11 +67,20 @@ void EditorLogic::DriveComboBox1Change(char letter) {
 }
 
 // The item to add always shows the tree's selection, or nothing: never a folder the tree has
-// left, whatever the hidden list could or could not follow.
+// left, whatever the hidden list could or could not follow. When the tree has a folder selected
+// and the item to add stays empty, a box says why.
 void EditorLogic::ST1Change() {
     const std::string path = m_tree.Path();
     if (path.empty()) {
         m_view.setText(Field::AddfnE, {});
+        // A folder whose path is too long for Windows has none in the tree; a virtual folder
+        // (My Computer) or no selection at all has none to give.
+        if (const std::string whole = m_tree.wholePath(); !whole.empty())
+            toolkit::errormsg(m_dialogs, "Cannot use " + whole +
+                                             " as the item to add: its path has " +
+                                             std::to_string(whole.size()) +
+                                             " characters, more than the 260 a Windows path "
+                                             "may have.");
         return;
     }
     if (path == m_view.dlbDirectory()) {
@@ -94,6 +103,15 @@ void EditorLogic::showDirectoryError(const std::string& folder, platform::WinErr
 
 void EditorLogic::dlb1Change() {
     std::string folder = m_view.dlbDirectory();
+    // A folder that opens but whose folders cannot be listed (a kernel folder, a damaged disk)
+    // would be walked by no run: it is not offered.
+    if (const auto e = m_view.dlbListingError(); !platform::succeeded(e)) {
+        m_view.setText(Field::AddfnE, {});
+        toolkit::errormsg(m_dialogs, "Cannot list the folders in " + folder + ": " +
+                                         platform::winErrorText(e) +
+                                         " It cannot be the item to add.");
+        return;
+    }
     toolkit::stripbackslash(folder);
     m_view.setText(Field::AddfnE, folder);
 }
@@ -252,16 +270,56 @@ void EditorLogic::projnameEChange() {
 // ---- folder commands ------------------------------------------------------------------------
 
 void EditorLogic::Createfolder1Click() {
+    // A node without a file-system path, or no node at all (its folder or one above it went),
+    // names no folder to create in ("\\x" would land on the current drive's root).
+    const std::string selected = m_tree.Path();
+    if (selected.empty()) {
+        toolkit::errormsg(m_dialogs, "Could not create folder: no folder is selected in the tree. "
+                                     "Select the folder to create it in first.");
+        return;
+    }
+    // Nor does a selected folder that another program has renamed or removed since the tree
+    // last looked: making the missing levels would bring it back under its old name.
+    const auto gone = [&] {
+        if (platform::folderExists(selected))
+            return false;
+        toolkit::errormsg(m_dialogs, "Could not create folder: " + selected +
+                                         " is no longer there (renamed or removed by another "
+                                         "program?).");
+        return true;
+    };
+    if (gone())
+        return;
     const std::string answer =
         m_dialogs.inputBox("Create folder", "Give name of new folder", "").value_or("");
-    const std::string selected = m_tree.Path();
-    // A node without a file-system path names no folder to create in ("\x" would land on the
-    // current drive's root).
-    if (selected.empty() || !toolkit::makefolderpath(selected + "\\" + answer))
-        toolkit::errormsg(m_dialogs, "Could not create folder");
+    if (gone())
+        return;
+    const std::string folder = selected + "\\" + answer;
+    if (!toolkit::makefolderpath(folder))
+        toolkit::errormsg(m_dialogs, "Could not create folder " + folder + ": " +
+                                         whyNotMade(selected, folder));
+}
+
+// Why makefolderpath did not make folder below the selected folder: what the system answers
+// for the first level that is missing.
+std::string EditorLogic::whyNotMade(const std::string& selected, const std::string& folder) {
+    std::string level = folder;
+    toolkit::stripbackslash(level);
+    while (level.size() > selected.size() && !platform::folderExists(toolkit::parentdir(level)))
+        level = toolkit::parentdir(level);
+    if (platform::getFileAttributes(level).exists())
+        return level + " is a file.";
+    // The system's reason, from the level asked for once more.
+    const platform::WinError e = platform::createFolder(level);
+    return platform::succeeded(e) ? std::string("it was made only in part; try again.")
+                                  : platform::winErrorText(e);
 }
 
 void EditorLogic::Removefolder1Click() {
+    if (m_tree.Path().empty()) {
+        toolkit::errormsg(m_dialogs, "Not removed: no folder is selected in the tree.");
+        return;
+    }
     m_tree.setUpdAutoThread(false);
     const std::string before = m_tree.Path();
     std::string folder = before;

@@ -57,6 +57,8 @@ class EditorLogic {
 
   private:
     void showDirectoryError(const std::string& folder, platform::WinError error);
+    [[nodiscard]] static std::string whyNotMade(const std::string& selected,
+                                                const std::string& folder);
 
     const EditorDeps& m_deps;
     platform::DialogService& m_dialogs;

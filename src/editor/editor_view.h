@@ -3,6 +3,7 @@
 #include "platform/win_error.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -16,6 +17,8 @@ namespace editor {
 enum class Field { AddfnE, destdriveC, destkindC, projnameE, filterCB };
 // The result labels of the three checks.
 enum class CheckLabel { selsizeL, DirCountL, actfreesizeL };
+// The buttons of the checks.
+enum class CheckButton { checkselsizeB, CheckDirCountB, CheckactfreesizeB, CheckAllB };
 
 // What the editor's logic needs from its window.
 class EditorView {
@@ -37,6 +40,9 @@ class EditorView {
     virtual void setCheckText(CheckLabel label, const std::string& text) = 0;
     // An empty text clears the status bar.
     virtual void setStatus(const std::string& text) = 0;
+    // While a check runs, its button reads Stop and the other check buttons cannot be pressed;
+    // none: every check button as it was.
+    virtual void showCheckRunning(std::optional<CheckButton> running) = 0;
     virtual void setCaption(const std::string& text) = 0;
     // Gives the field the keyboard focus (the item list's field: AddfnE).
     virtual void focusField(Field field) = 0;
@@ -47,6 +53,8 @@ class EditorView {
     // The hidden directory list (dlb1) and the file list it feeds.
     [[nodiscard]] virtual std::string dlbDirectory() const = 0;
     [[nodiscard]] virtual platform::WinError setDlbDirectory(const std::string& folder) = 0;
+    // Whether the hidden list listed the folders of its folder to the end, or why not.
+    [[nodiscard]] virtual platform::WinError dlbListingError() const = 0;
     // The invisible filter box's Filter ("description|mask").
     virtual void setFileFilter(const std::string& filter) = 0;
     // The full path of the file selected in the file list; empty when none.

@@ -14,8 +14,12 @@ class FolderTreePort {
   public:
     virtual ~FolderTreePort() = default;
 
-    // The file-system path of the selected node; empty when there is none or it has none.
+    // The file-system path of the selected node; empty when there is none or it has none, and
+    // when it is longer than a Windows path may be.
     [[nodiscard]] virtual std::string Path() const = 0;
+    // The file-system path of the selected node however long it is; empty when there is none
+    // or it has none.
+    [[nodiscard]] virtual std::string wholePath() const = 0;
     // Selects the node of that path.
     virtual void setPath(const std::string& path) = 0;
     virtual void setUpdAutoThread(bool on) = 0;

@@ -79,6 +79,12 @@ TprojecteditF::TprojecteditF(const editor::EditorDeps& deps, QWidget* parent)
     : QDialog(parent), m_deps(deps) {
     if (!m_deps.folderTree)
         m_deps.folderTree = editor::shellTreeFolderTree();
+    // Save & Run leaves the editor for the run: a check still walking ends first.
+    m_deps.openrunform = [this, run = m_deps.openrunform](const std::string& path) {
+        m_checks->cancel();
+        if (run)
+            run(path);
+    };
     setObjectName("projecteditF");
     setWindowTitle("Vekador: Project Editor");
     setMinimumSize(784, 550);
@@ -298,16 +304,21 @@ QWidget* TprojecteditF::buildDestinationArea() {
         const char* resultAccessible;
         const char* buttonName;
         const char* buttonAccessible;
+        const char* stopAccessible;
+        editor::CheckButton which;
         QLabel** result;
         QPushButton** check;
     };
     const Row rows[] = {
         {"Label7", "Selected size:", "selsizeL", "Selected size", "checkselsizeB",
-         "Check selected size", &selsizeL, &checkselsizeB},
+         "Check selected size", "Stop checking selected size", editor::CheckButton::checkselsizeB,
+         &selsizeL, &checkselsizeB},
         {"Label8", "Directory count:", "DirCountL", "Directory count", "CheckDirCountB",
-         "Check directory count", &DirCountL, &CheckDirCountB},
+         "Check directory count", "Stop counting directories", editor::CheckButton::CheckDirCountB,
+         &DirCountL, &CheckDirCountB},
         {"Label9", "Actual free size:", "actfreesizeL", "Actual free size", "CheckactfreesizeB",
-         "Check actual free size", &actfreesizeL, &CheckactfreesizeB},
+         "Check actual free size", "Stop checking actual free size",
+         editor::CheckButton::CheckactfreesizeB, &actfreesizeL, &CheckactfreesizeB},
     };
     int line = 0;
     for (const Row& row : rows) {
@@ -318,10 +329,14 @@ QWidget* TprojecteditF::buildDestinationArea() {
         grid->addWidget(*row.result, line, 5);
         *row.check = button(row.buttonName, "Check", row.buttonAccessible, Panel2);
         grid->addWidget(*row.check, line, 6);
+        m_checkButtons.push_back(
+            {row.which, *row.check, "Check", row.buttonAccessible, row.stopAccessible});
         ++line;
     }
     CheckAllB = button("CheckAllB", "Check All", "Check All", Panel2);
     grid->addWidget(CheckAllB, 3, 6);
+    m_checkButtons.push_back(
+        {editor::CheckButton::CheckAllB, CheckAllB, "Check All", "Check All", "Stop Check All"});
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(SaveprojB);
@@ -390,7 +405,7 @@ bool TprojecteditF::eventFilter(QObject* watched, QEvent* event) {
                 m_escape = {key, key->timestamp(), popupOpen()};
             auto* widget = qobject_cast<QWidget*>(watched);
             if (!m_escape.forPopup && widget && widget->window() == this) {
-                m_logic->FormKeyPress(27);
+                escapePressed();
                 return true;
             }
             return false;
@@ -420,10 +435,17 @@ bool TprojecteditF::popupOpen() {
 
 void TprojecteditF::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !popupOpen() && !m_escape.forPopup) {
-        m_logic->FormKeyPress(27);
+        escapePressed();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TprojecteditF::escapePressed() {
+    if (m_checks->running())
+        m_checks->stop();
+    else
+        m_logic->FormKeyPress(27);
 }
 
 void TprojecteditF::showEvent(QShowEvent* event) {
@@ -456,6 +478,8 @@ void TprojecteditF::changeEvent(QEvent* event) {
 }
 
 void TprojecteditF::done(int result) {
+    // A check still walking is stopped and waited for: nothing of it outlives the window.
+    m_checks->cancel();
     m_logic->FormClose();
     QDialog::done(result);
 }
@@ -581,9 +605,19 @@ void TprojecteditF::setStatus(const std::string& text) {
         return;
     }
     StatusBar1->showMessage(q(text));
-    // A check walks on this thread: its "please wait" text is painted before the walk begins.
+    // Painted at once: the free-size check asks the system on this thread, and a text set and
+    // cleared within one handler would never be seen.
     if (StatusBar1->isVisible())
         StatusBar1->repaint();
+}
+
+void TprojecteditF::showCheckRunning(std::optional<editor::CheckButton> running) {
+    for (const CheckButtonNames& b : m_checkButtons) {
+        const bool stops = running == b.which;
+        b.button->setText(stops ? QStringLiteral("Stop") : b.caption);
+        b.button->setAccessibleName(stops ? b.stopAccessible : b.accessible);
+        b.button->setEnabled(stops || !running);
+    }
 }
 
 void TprojecteditF::setCaption(const std::string& text) {
@@ -604,6 +638,10 @@ std::string TprojecteditF::dlbDirectory() const {
 
 platform::WinError TprojecteditF::setDlbDirectory(const std::string& folder) {
     return m_dlb1->setDirectory(folder);
+}
+
+platform::WinError TprojecteditF::dlbListingError() const {
+    return m_dlb1->listingError();
 }
 
 void TprojecteditF::setFileFilter(const std::string& filter) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -53,11 +54,13 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     [[nodiscard]] std::string checkText(editor::CheckLabel label) const override;
     void setCheckText(editor::CheckLabel label, const std::string& text) override;
     void setStatus(const std::string& text) override;
+    void showCheckRunning(std::optional<editor::CheckButton> running) override;
     void setCaption(const std::string& text) override;
     void closeEditor(bool ok) override;
     [[nodiscard]] bool isMinimised() const override;
     [[nodiscard]] std::string dlbDirectory() const override;
     [[nodiscard]] platform::WinError setDlbDirectory(const std::string& folder) override;
+    [[nodiscard]] platform::WinError dlbListingError() const override;
     void setFileFilter(const std::string& filter) override;
     [[nodiscard]] std::string selectedFile() const override;
 
@@ -80,6 +83,8 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     QPushButton* button(const char* name, const char* caption, const char* accessible,
                         QWidget* parent);
     QLabel* checkLabel(editor::CheckLabel which) const;
+    // Esc: stops a running check, else closes an editor (unless a pop-up takes it).
+    void escapePressed();
 
     editor::EditorDeps m_deps;
     std::unique_ptr<editor::FolderTreePort> m_tree;
@@ -121,6 +126,16 @@ class TprojecteditF : public QDialog, public editor::EditorView {
     QPushButton* CheckDirCountB = nullptr;
     QPushButton* CheckactfreesizeB = nullptr;
     QPushButton* CheckAllB = nullptr;
+    // Each check button with its caption and accessible name, and the name it has while its
+    // check runs and it reads Stop.
+    struct CheckButtonNames {
+        editor::CheckButton which;
+        QPushButton* button;
+        QString caption;
+        QString accessible;
+        QString stopAccessible;
+    };
+    std::vector<CheckButtonNames> m_checkButtons;
     QStatusBar* StatusBar1 = nullptr;
     QMenu* m_pm1 = nullptr;
     QAction* Createfolder1 = nullptr;

@@ -1,8 +1,13 @@
 #include "shell_tree_folder_tree.h"
 
 #include "shell/shell_namespace.h"
+#include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
+<<<<<<< HEAD
 #include "ui/wrapping_label.h"
+=======
+#include "ui/qt_text.h"
+>>>>>>> checks29
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -204,6 +209,19 @@ ShellTreeFolderTree::~ShellTreeFolderTree() {
 
 std::string ShellTreeFolderTree::Path() const {
     return m_state->tree ? m_state->tree->Path() : std::string();
+}
+
+// The shell's parsing name of the selected item, which for a folder on a drive is its path
+// without a length limit; other items (My Computer, the desktop's own items) have none.
+std::string ShellTreeFolderTree::wholePath() const {
+    TShellTree* tree = m_state->tree;
+    const TShellNode* node = tree ? tree->Selected() : nullptr;
+    if (!node || !node->Info.AbsoluteID)
+        return {};
+    const std::string name = ui::s8(tree->displayNameOf(
+        *tree->desktopFolder(), node->Info.AbsoluteID, shell::SHGDN_FORPARSING));
+    const bool onADrive = name.size() >= 3 && name[1] == ':' && name[2] == '\\';
+    return onADrive ? name : std::string();
 }
 
 void ShellTreeFolderTree::setPath(const std::string& path) {

@@ -27,6 +27,7 @@ class ShellTreeFolderTree : public FolderTreePort {
     ShellTreeFolderTree& operator=(const ShellTreeFolderTree&) = delete;
 
     [[nodiscard]] std::string Path() const override;
+    [[nodiscard]] std::string wholePath() const override;
     void setPath(const std::string& path) override;
     void setUpdAutoThread(bool on) override;
     void setReadOnly(bool readOnly) override;

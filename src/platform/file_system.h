@@ -205,7 +205,8 @@ enum class FsOp {
     SetAttributes,
     SetTime,
     OpenFolder,
-    ListRead, // reading the entries of a listing that opened (asked once, as it opens)
+    ListRead, // reading the entries of a listing that opened, a folder handle's listing included
+              // (asked once, as it opens)
     ReadAhead
 };
 using FaultHook = std::function<WinError(FsOp op, const std::string& hostPath)>;

@@ -194,6 +194,7 @@ class FolderListing {
     bool m_yieldUnnameable = false;
     bool m_open = false;
     WinError m_error = WinError::Success;
+    WinError m_readFault = WinError::Success; // what the fault hook answered for reading
     std::unique_ptr<char[]> m_buffer;
     long m_got = 0;
     long m_at = 0;

@@ -62,6 +62,7 @@ FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail, bool
         }
         folder.m_listed = true;
         m_open = true;
+        m_readFault = detail::fault(FsOp::ListRead, folder.hostPath());
         return;
     }
     // Held by path: read the folder whole and close it before the walk goes deeper.
@@ -83,6 +84,8 @@ FolderListing::FolderListing(const FolderHandle& folder, ListDetail detail, bool
     m_open = m_error == WinError::Success;
     if (!m_open)
         m_whole.clear();
+    else
+        m_readFault = detail::fault(FsOp::ListRead, folder.hostPath());
 }
 
 FolderListing::~FolderListing() = default;
@@ -138,6 +141,10 @@ bool FolderListing::entryAt(int fd, DirEntry& entry) {
 bool FolderListing::next(DirEntry& entry) {
     if (!m_open)
         return false;
+    if (m_readFault != WinError::Success) {
+        m_error = m_readFault;
+        return false;
+    }
     if (m_fd >= 0)
         return entryAt(m_fd, entry);
     if (m_next >= m_whole.size())

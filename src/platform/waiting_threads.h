@@ -15,4 +15,10 @@ void expectWaitingThreads(std::size_t threads);
 // fair share of the processors all the same. (Linux: SCHED_BATCH.)
 void markBackgroundThread();
 
+// The calling thread, and the threads it makes from now on, give way to the process's other
+// threads whenever both want a processor (Linux: 10 nice steps lower), yet are woken as promptly as
+// any thread: for work that a window waits beside and that may wait on the disk for every folder,
+// where a background thread would be let run late after every wait.
+void lowerThreadPriority();
+
 } // namespace platform

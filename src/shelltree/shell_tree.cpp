@@ -16,6 +16,7 @@
 #include <QShowEvent>
 
 #include <iterator>
+#include <utility>
 
 using namespace shell;
 
@@ -60,6 +61,19 @@ TShellTree::TShellTree(std::shared_ptr<ShellNamespace> ns, QWidget* parent,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
                 fireChange(static_cast<TShellNode*>(current));
             });
+    // The view says nothing when the selected node goes with one of its ancestors (a folder
+    // above it renamed or removed): it is left without a selection, and the change is raised
+    // here.
+    connect(QTreeWidget::model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& from, int first, int last) {
+                for (QModelIndex up = currentIndex().parent(); up.isValid(); up = up.parent())
+                    if (up.parent() == from && up.row() >= first && up.row() <= last)
+                        m_selectionGoing = true;
+            });
+    connect(QTreeWidget::model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (std::exchange(m_selectionGoing, false) && !currentItem() && !signalsBlocked())
+            fireChange(nullptr);
+    });
     createDeviceWindow();
     (void)shelltree::MonitorSync::instance(); // made in the GUI thread
 }

@@ -303,6 +303,7 @@ class TShellTree : public QTreeWidget,
     bool m_imagesAttached = false;
     int m_updateDepth = 0;
     int m_quietExpand = 0;
+    bool m_selectionGoing = false; // the selected node is being removed with an ancestor
     int m_wheelRest = 0;
     std::map<std::tuple<int, int, int>, QIcon> m_icons;
 };

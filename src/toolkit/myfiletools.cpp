@@ -45,17 +45,22 @@ namespace {
 
 using MountPointSeen = std::function<void(const std::string&)>;
 
-// Whether the child folder is another mount (or cannot be told apart from one): never entered.
-bool isOtherMount(const platform::FolderHandle& folder, const std::string& name) {
-    bool mountPoint = false;
-    return !platform::succeeded(folder.childIsMountPoint(name, mountPoint)) || mountPoint;
+// A folder the walk found gone, or turned into a file or a link, since it was listed: it holds
+// nothing to count or measure any more, and it is no failure to read.
+bool goneSinceListed(platform::WinError error) {
+    return error == platform::WinError::FileNotFound || error == platform::WinError::PathNotFound ||
+           error == platform::WinError::DirectoryInvalid || error == platform::ChildIsLink;
 }
 
 // What a walk of a given path tells as it goes: the read-ahead each folder it enters, the
-// caller's tick the count so far. The walks of a single superfluous folder have neither.
+// caller's tick the count so far; and, for a caller that asked for a report, the first folder
+// it could not read and whether it was asked to stop. The walks of a single superfluous folder
+// have none of these.
 struct WalkWatch {
     platform::ReadAhead* readAhead = nullptr;
     const FolderTick* tick = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    WalkReport* report = nullptr;
     std::int64_t entered = 0;
 
     void entering(const platform::FolderHandle& folder) {
@@ -64,7 +69,52 @@ struct WalkWatch {
         if (tick && *tick)
             (*tick)(++entered);
     }
+    // Whether the walk ends here: it was asked to stop, or it has met a folder it cannot read.
+    [[nodiscard]] bool ending() {
+        if (!report)
+            return false;
+        if (stop && stop->load(std::memory_order_relaxed))
+            report->stopped = true;
+        return report->stopped || !report->unreadable.empty();
+    }
+    void unreadable(const std::string& winPath, platform::WinError error) {
+        if (report && report->unreadable.empty()) {
+            report->unreadable = winPath;
+            report->error = error;
+        }
+    }
 };
+
+// Whether the walk goes into the child folder name: not when it is another mount, nor when that
+// cannot be told (which a walk with a report hears of, unless the child is simply gone).
+bool entersChild(const platform::FolderHandle& folder, const std::string& name, WalkWatch* watch) {
+    bool mountPoint = false;
+    const platform::WinError looked = folder.childIsMountPoint(name, mountPoint);
+    if (platform::succeeded(looked))
+        return !mountPoint;
+    if (watch && !goneSinceListed(looked))
+        watch->unreadable(folder.childWinPath(name), looked);
+    return false;
+}
+
+// Opens the child folder to go down into; false when it cannot be, which a walk with a report
+// hears of unless the child is gone since the listing.
+bool openForWalk(const platform::FolderHandle& folder, const std::string& name,
+                 platform::FolderHandle& child, WalkWatch* watch) {
+    const platform::WinError opened = folder.openChild(name, child);
+    if (platform::succeeded(opened))
+        return true;
+    if (watch && !goneSinceListed(opened))
+        watch->unreadable(folder.childWinPath(name), opened);
+    return false;
+}
+
+// A listing that could not be opened or ended on an error leaves folders out.
+void listingEnded(const platform::FolderListing& listing, const platform::FolderHandle& folder,
+                  WalkWatch* watch) {
+    if (watch && (!listing.isOpen() || listing.error() != platform::WinError::Success))
+        watch->unreadable(folder.winPath(), listing.error());
+}
 
 std::int32_t countBelow(const platform::FolderHandle& folder, WalkWatch* watch) {
     if (watch)
@@ -73,15 +123,18 @@ std::int32_t countBelow(const platform::FolderHandle& folder, WalkWatch* watch) 
     platform::FolderListing listing(folder, platform::ListDetail::NamesAndKinds);
     platform::DirEntry entry;
     while (listing.next(entry)) {
+        if (watch && watch->ending())
+            return count;
         if (!entry.isDirectory)
             continue;
         count += 1;
-        if (isOtherMount(folder, entry.name))
+        if (!entersChild(folder, entry.name, watch))
             continue;
         platform::FolderHandle child;
-        if (platform::succeeded(folder.openChild(entry.name, child)))
+        if (openForWalk(folder, entry.name, child, watch))
             count += countBelow(child, watch);
     }
+    listingEnded(listing, folder, watch);
     return count;
 }
 
@@ -92,27 +145,27 @@ std::int64_t sizeBelow(const platform::FolderHandle& folder, WalkWatch* watch) {
     platform::FolderListing listing(folder, platform::ListDetail::Full);
     platform::DirEntry entry;
     while (listing.next(entry)) {
+        if (watch && watch->ending())
+            return total;
         if (!entry.isDirectory) {
-            total += static_cast<std::int64_t>(entry.size32); // the listing's 32-bit field
+            total += entry.size; // the true size: a file of 2 GiB or more is no negative number
             continue;
         }
-        if (isOtherMount(folder, entry.name))
+        if (!entersChild(folder, entry.name, watch))
             continue;
         platform::FolderHandle child;
-        if (platform::succeeded(folder.openChild(entry.name, child)))
+        if (openForWalk(folder, entry.name, child, watch))
             total += sizeBelow(child, watch);
     }
+    listingEnded(listing, folder, watch);
     return total;
 }
 
-// A walk's folder given by path: the drive letters and the fault hook see it as a listing of
-// it would. Links at the path itself are followed, as a listing of it follows them.
-bool openWalked(std::string& path, platform::FolderHandle& folder) {
-    stripbackslash(path);
-    if (itemkind(path) != 'd')
-        return false;
-    return platform::succeeded(
-        platform::FolderHandle::open(listingFolder(path), folder, platform::LinkRule::Follow));
+// Whether the child folder is another mount (or cannot be told apart from one): never entered
+// by a removal.
+bool isOtherMount(const platform::FolderHandle& folder, const std::string& name) {
+    bool mountPoint = false;
+    return !platform::succeeded(folder.childIsMountPoint(name, mountPoint)) || mountPoint;
 }
 
 bool removeLink(const std::string& path, platform::WinError deleted) {
@@ -177,24 +230,60 @@ bool removeBelow(const platform::FolderHandle& folder, const MountPointSeen& mou
     return ok;
 }
 
-} // namespace
+// Opens the folder a walk of a given path walks; false when path is no folder, or when it
+// cannot be opened, which a walk with a report hears of. Links at the path itself are
+// followed, as a listing of it follows them.
+bool openWalked(std::string& path, platform::FolderHandle& folder, WalkWatch& watch) {
+    stripbackslash(path);
+    if (itemkind(path) != 'd')
+        return false;
+    const platform::WinError opened =
+        platform::FolderHandle::open(listingFolder(path), folder, platform::LinkRule::Follow);
+    if (!platform::succeeded(opened))
+        watch.unreadable(path, opened);
+    return platform::succeeded(opened);
+}
 
-std::int32_t countfolders(std::string path, const FolderTick& tick) {
+std::int32_t countWalked(std::string path, WalkWatch& watch) {
     platform::FolderHandle folder;
-    if (!openWalked(path, folder))
+    if (!openWalked(path, folder, watch))
         return 0;
     platform::ReadAhead readAhead(folder.hostPath(), {});
-    WalkWatch watch{&readAhead, &tick};
+    watch.readAhead = &readAhead;
     return countBelow(folder, &watch);
 }
 
-std::int64_t foldersize(std::string path, const FolderTick& tick) {
+std::int64_t sizeWalked(std::string path, WalkWatch& watch) {
     platform::FolderHandle folder;
-    if (!openWalked(path, folder))
+    if (!openWalked(path, folder, watch))
         return 0;
     platform::ReadAhead readAhead(folder.hostPath(), {}, platform::ReadAheadDepth::Attributes);
-    WalkWatch watch{&readAhead, &tick};
+    watch.readAhead = &readAhead;
     return sizeBelow(folder, &watch);
+}
+
+} // namespace
+
+std::int32_t countfolders(std::string path, const FolderTick& tick) {
+    WalkWatch watch{nullptr, &tick};
+    return countWalked(std::move(path), watch);
+}
+
+std::int64_t foldersize(std::string path, const FolderTick& tick) {
+    WalkWatch watch{nullptr, &tick};
+    return sizeWalked(std::move(path), watch);
+}
+
+std::int32_t countfolders(std::string path, const WalkControl& control, WalkReport& report) {
+    report = WalkReport{};
+    WalkWatch watch{nullptr, &control.tick, control.stop, &report};
+    return countWalked(std::move(path), watch);
+}
+
+std::int64_t foldersize(std::string path, const WalkControl& control, WalkReport& report) {
+    report = WalkReport{};
+    WalkWatch watch{nullptr, &control.tick, control.stop, &report};
+    return sizeWalked(std::move(path), watch);
 }
 
 std::int32_t countfoldersIn(const platform::FolderHandle& parent, const std::string& name) {
@@ -313,7 +402,7 @@ std::int64_t filesizeof(const std::string& path) {
     platform::DirEntry entry;
     if (!listedFile(path, entry))
         return 0;
-    return static_cast<std::int64_t>(entry.size32);
+    return entry.size;
 }
 
 std::int64_t filesizeofFull(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/win_error.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,9 +24,33 @@ bool isfolder(const std::string& path);
 using FolderTick = std::function<void(std::int64_t entered)>;
 
 // Folders below path at all depths, the folder itself not counted; 0 for what is no folder.
+// What cannot be opened or listed is left out without a word.
 std::int32_t countfolders(std::string path, const FolderTick& tick = {});
-// Total size of the files below path at all depths, each by its 32-bit listing size field.
+// Total size of the files below path at all depths, each by its true 64-bit size.
 std::int64_t foldersize(std::string path, const FolderTick& tick = {});
+
+// How a walk went, for a caller that must tell a whole answer from a partial one.
+struct WalkReport {
+    bool stopped = false;   // it was asked to stop and did
+    std::string unreadable; // the first folder it could not open or list to the end
+    platform::WinError error = platform::WinError::Success; // why that folder could not be read
+    [[nodiscard]] bool complete() const { return !stopped && unreadable.empty(); }
+};
+
+// What a caller hands such a walk: the tick as above, and a stop that any thread may set; the
+// walk looks at it before each entry it goes on with.
+struct WalkControl {
+    FolderTick tick;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// countfolders and foldersize for a caller that must know whether they saw everything: the walk
+// ends at the first folder at or below path that cannot be opened or listed to the end, and
+// when it is asked to stop; report tells which. A folder that goes, or turns into a file or a
+// link, while the walk is at it is no failure: it holds nothing any more. Links and mounts
+// below path are treated as by the plain forms.
+std::int32_t countfolders(std::string path, const WalkControl& control, WalkReport& report);
+std::int64_t foldersize(std::string path, const WalkControl& control, WalkReport& report);
 // Empties and removes the folder; true when it and everything in it are gone. A folder that
 // does not exist writes its trace line and answers false (the program does not end).
 bool removetree(std::string path);
@@ -44,9 +69,9 @@ bool removetreeIn(const platform::FolderHandle& parent, const std::string& name,
 bool makefolderpath(std::string path);
 // Removes one empty folder.
 bool removefolder(std::string path);
-// The file's 32-bit listing size, widened; 0 when no file is there.
+// The file's size from the listing (64 bits); 0 when no file is there.
 std::int64_t filesizeof(const std::string& path);
-// The file's true 64-bit size from the listing; -1 when no file is there.
+// The same, but -1 when no file is there.
 std::int64_t filesizeofFull(const std::string& path);
 
 bool issubpath(const std::string& parent, const std::string& path);

@@ -199,6 +199,7 @@ void TDirectoryListBox::rebuildlist() {
             !(entry.attributes & (platform::attr::Hidden | platform::attr::System)))
             names.push_back(entry.name);
     }
+    setListingError(listing.error());
     widgets::sortFolderNames(names);
     for (const auto& name : names)
         addEntry(name, EntryKind::Closed);

@@ -47,6 +47,9 @@ class TDirectoryListBox : public QListWidget {
     [[nodiscard]] bool caseSensitive() const { return m_caseSensitive; }
     [[nodiscard]] const std::vector<widgets::FolderEntry>& entries() const { return m_entries; }
     [[nodiscard]] int selectedEntry() const { return m_selected; }
+    // Whether the folders in Directory were listed to the end when the entries were last
+    // built: Success, or why not (the list then shows the folders it got, without a word).
+    [[nodiscard]] platform::WinError listingError() const { return m_listingError; }
 
   signals:
     void changed();
@@ -62,6 +65,7 @@ class TDirectoryListBox : public QListWidget {
     // Shows the entries and selects the one at index.
     void endEntries(int selected);
     void setCaseFlags(bool preserved, bool sensitive);
+    void setListingError(platform::WinError error) { m_listingError = error; }
     void keyPressEvent(QKeyEvent* event) override;
 
     std::string m_directory;
@@ -76,4 +80,5 @@ class TDirectoryListBox : public QListWidget {
     int m_selected = -1;
     bool m_casePreserved = true;
     bool m_caseSensitive = false;
+    platform::WinError m_listingError = platform::WinError::Success;
 };

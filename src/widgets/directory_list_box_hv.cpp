@@ -18,6 +18,7 @@ int TDirectoryListBoxHV::readfoldernames(const std::string& folder,
             ++count;
         }
     }
+    setListingError(listing.error());
     return count;
 }
 

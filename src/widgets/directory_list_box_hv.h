@@ -15,7 +15,8 @@ class TDirectoryListBoxHV : public TDirectoryListBox {
     using TDirectoryListBox::TDirectoryListBox;
 
     // Adds the name of every folder in folder, hidden and system ones included, "." and ".."
-    // left out; answers how many it added.
+    // left out; answers how many it added. Whether it listed them to end is kept as
+    // listingError().
     int readfoldernames(const std::string& folder, std::vector<std::string>& list);
 
   protected:

@@ -8,11 +8,35 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace editortest {
+
+// HOME pointed at a folder of the test for the life of the object, so that the desktop and
+// documents folders of the namespace are the test's own.
+class HomeFolder {
+  public:
+    explicit HomeFolder(const std::string& host) {
+        if (const char* old = std::getenv("HOME"))
+            m_old = old;
+        setenv("HOME", host.c_str(), 1);
+    }
+    ~HomeFolder() {
+        if (m_old)
+            setenv("HOME", m_old->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+  private:
+    std::optional<std::string> m_old;
+};
 
 // The folder tree as the editor sees it: a settable path, the two switches and a count of full
 // re-listings, each with what the tree was like at that moment. Setting Path raises the
@@ -20,7 +44,8 @@ namespace editortest {
 class FakeTree : public editor::FolderTreePort {
   public:
     explicit FakeTree(QWidget* parent) : m_widget(new QWidget(parent)) {}
-    std::string Path() const override { return path; }
+    std::string Path() const override { return wholePath().size() > 260 ? std::string() : path; }
+    std::string wholePath() const override { return path; }
     void setPath(const std::string& p) override;
     void setUpdAutoThread(bool on) override;
     void setReadOnly(bool on) override;

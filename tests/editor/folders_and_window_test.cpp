@@ -127,11 +127,51 @@ TEST_F(Choosing, CreateFolderMakesEveryMissingLevel) {
     dialogs.answerInput(std::nullopt);
     w->logic().Createfolder1Click();
     EXPECT_TRUE(dialogs.texts().empty());
-    tree->path.clear();
-    dialogs.answerInput("z");
-    w->logic().Createfolder1Click();
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Could not create folder"});
+}
+
+// Create folder that cannot make the folder says why, naming it. With no folder selected, or
+// the selected one gone since the tree last looked, it asks for no name and makes nothing (the
+// missing levels would bring the folder back under its old name).
+TEST_F(Choosing, CreateFolderSaysWhyItCouldNot) {
+    const struct {
+        const char* name;
+        const char* selected;
+        const char* answer;
+        const char* box;
+    } cases[] = {
+        {"noFolderSelected", "", nullptr,
+         "Could not create folder: no folder is selected in the tree. Select the folder to "
+         "create it in first."},
+        {"selectedFolderGone", "D:\\Gone", nullptr,
+         "Could not create folder: D:\\Gone is no longer there (renamed or removed by another "
+         "program?)."},
+        {"aFileInTheWay", "D:\\Data", "a.txt\\b",
+         "Could not create folder D:\\Data\\a.txt\\b: D:\\Data\\a.txt is a file."},
+        {"refused", "D:\\Data", "denied\\deeper",
+         "Could not create folder D:\\Data\\denied\\deeper: Access is denied."},
+    };
+    const std::string denied = drives.host("D:\\Data\\denied");
+    platform::setFaultHook([denied](platform::FsOp op, const std::string& host) {
+        return op == platform::FsOp::CreateFolder && host == denied
+                   ? platform::WinError::AccessDenied
+                   : platform::WinError::Success;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = makeWindow();
+        tree->path = c.selected;
+        dialogs.clear();
+        dialogs.inputsAsked.clear();
+        if (c.answer)
+            dialogs.answerInput(c.answer);
+        w->PM1().findChild<QAction*>("Createfolder1")->trigger();
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(dialogs.inputsAsked.size(), c.answer ? 1u : 0u);
+    }
+    platform::setFaultHook({});
     EXPECT_FALSE(platform::folderExists("D:\\z"));
+    EXPECT_FALSE(platform::folderExists("D:\\Gone"));
+    EXPECT_FALSE(platform::folderExists("D:\\Data\\denied"));
 }
 
 // Removing the selected folder: while it goes, the tree watches nothing and its selection
@@ -144,6 +184,7 @@ struct RemoveCase {
     bool removed;
     const char* selectedWhileRemoving; // nullptr: a removal is never tried
     const char* selectedAfter;
+    const char* box = "Not removed. Probably not empty"; // when not removed
 };
 
 class RemoveFolder : public Choosing, public ::testing::WithParamInterface<RemoveCase> {};
@@ -156,7 +197,7 @@ TEST_P(RemoveFolder, KeepsTheTreeAwayFromTheFolderWhileItGoes) {
     std::string folder = c.selected;
     if (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
-    const std::string host = drives.host(folder);
+    const std::string host = folder.empty() ? std::string() : drives.host(folder);
     std::vector<FakeTree::State> whileRemoving;
     platform::setFaultHook([&](platform::FsOp op, const std::string& hostPath) {
         if (op == platform::FsOp::RemoveFolder && hostPath == host)
@@ -173,10 +214,11 @@ TEST_P(RemoveFolder, KeepsTheTreeAwayFromTheFolderWhileItGoes) {
     } else {
         EXPECT_TRUE(whileRemoving.empty());
     }
-    EXPECT_EQ(platform::folderExists(folder), !c.removed);
-    EXPECT_EQ(dialogs.texts(), c.removed
-                                   ? std::vector<std::string>{}
-                                   : std::vector<std::string>{"Not removed. Probably not empty"});
+    if (!folder.empty()) {
+        EXPECT_EQ(platform::folderExists(folder), !c.removed);
+    }
+    EXPECT_EQ(dialogs.texts(),
+              c.removed ? std::vector<std::string>{} : std::vector<std::string>{c.box});
     // A removal lists the tree anew once, while it still watches nothing.
     ASSERT_EQ(tree->refreshes.size(), c.removed ? 1u : 0u);
     if (c.removed) {
@@ -192,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RemoveCase{"empty", "D:\\Empty", true, "D:\\", "D:\\"},
                       RemoveCase{"holdsOnlyAnEmptyFolder", "D:\\Outer", false, "D:\\", "D:\\Outer"},
                       RemoveCase{"nested", "D:\\Outer\\Inner\\", true, "D:\\Outer", "D:\\Outer"},
-                      RemoveCase{"driveRoot", "D:\\", false, nullptr, "D:\\"}),
+                      RemoveCase{"driveRoot", "D:\\", false, nullptr, "D:\\"},
+                      RemoveCase{"noFolderSelected", "", false, nullptr, "",
+                                 "Not removed: no folder is selected in the tree."}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- hints and window -----------------------------------------------------------------------

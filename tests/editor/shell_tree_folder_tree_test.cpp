@@ -27,28 +27,6 @@
 namespace editortest {
 namespace {
 
-// HOME pointed at a folder of the test for the life of the object, so that the desktop and
-// documents folders of the namespace are the test's own.
-class HomeFolder {
-  public:
-    explicit HomeFolder(const std::string& host) {
-        if (const char* old = std::getenv("HOME"))
-            m_old = old;
-        setenv("HOME", host.c_str(), 1);
-    }
-    ~HomeFolder() {
-        if (m_old)
-            setenv("HOME", m_old->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-    HomeFolder(const HomeFolder&) = delete;
-    HomeFolder& operator=(const HomeFolder&) = delete;
-
-  private:
-    std::optional<std::string> m_old;
-};
-
 // A window that records the context-menu requests that reach it.
 class Holder : public QWidget {
   public:

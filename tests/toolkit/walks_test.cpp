@@ -2,6 +2,7 @@
 #include "toolkit/myfiletools.h"
 #include "toolkit_fixture.h"
 
+#include <atomic>
 #include <filesystem>
 
 using namespace toolkit;
@@ -52,15 +53,95 @@ TEST_F(WalkTest, FolderSizeCountsHiddenFilesAndEmptyFilesGiveZero) {
         EXPECT_EQ(foldersize(c.path), c.size) << c.path;
 }
 
-TEST_F(WalkTest, LargeFilesAreMeasuredByThe32BitListingField) {
-    drives->makeTree("E:\\", {"big\\f.bin"});
+// A file of 2 GiB or more is measured by its true size, never by the listing's 32-bit field
+// (3 GiB there reads as -1,073,741,824).
+TEST_F(WalkTest, LargeFilesAreMeasuredByTheirTrue64BitSize) {
+    drives->makeTree("E:\\", {"big\\f.bin", "big\\sub\\small.txt=12345"});
     const std::int64_t threeGiB = 3LL * 1024 * 1024 * 1024; // sparse on the host
     fs::resize_file(drives->host("E:\\big\\f.bin"), static_cast<std::uintmax_t>(threeGiB));
-    const std::int64_t low32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(threeGiB));
-    EXPECT_EQ(low32, -1073741824LL);
-    EXPECT_EQ(foldersize("E:\\big"), low32);
-    EXPECT_EQ(filesizeof("E:\\big\\f.bin"), low32);
+    EXPECT_EQ(foldersize("E:\\big"), threeGiB + 5);
+    WalkReport report;
+    EXPECT_EQ(foldersize("E:\\big", WalkControl{}, report), threeGiB + 5);
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(filesizeof("E:\\big\\f.bin"), threeGiB);
     EXPECT_EQ(filesizeofFull("E:\\big\\f.bin"), threeGiB);
+}
+
+// The walks that report: a folder anywhere at or below the item that cannot be opened or read
+// to the end is named, with the reason, and the walk ends there; what the plain walks leave out
+// in silence. A folder that goes while the walk is at it is no failure.
+TEST_F(WalkTest, ReportingWalksNameTheFirstFolderTheyCannotRead) {
+    const struct {
+        const char* name;
+        platform::FsOp op;
+        std::string failing; // empty: nothing fails
+        std::string unreadable;
+        platform::WinError error;
+    } cases[] = {
+        {"nothingFails", platform::FsOp::List, "", "", platform::WinError::Success},
+        {"itemCannotOpen", platform::FsOp::OpenFolder, "E:\\t", "E:\\t",
+         platform::WinError::AccessDenied},
+        {"itemCannotList", platform::FsOp::List, "E:\\t", "E:\\t",
+         platform::WinError::AccessDenied},
+        {"deepCannotOpen", platform::FsOp::OpenFolder, "E:\\t\\a\\b", "E:\\t\\a\\b",
+         platform::WinError::AccessDenied},
+        {"deepCannotList", platform::FsOp::List, "E:\\t\\a\\b", "E:\\t\\a\\b",
+         platform::WinError::AccessDenied},
+        {"deepOpensButCannotBeRead", platform::FsOp::ListRead, "E:\\t\\a", "E:\\t\\a",
+         platform::WinError::IoDevice},
+        {"deepGoneMeanwhile", platform::FsOp::OpenFolder, "E:\\t\\a\\b", "",
+         platform::WinError::PathNotFound},
+    };
+    drives->makeTree("E:\\", {"t\\a\\b\\c\\", "t\\a\\b\\f.txt=123", "t\\d\\g.txt=45"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.failing.empty())
+            platform::setFaultHook({});
+        else
+            failOn(c.op, c.failing, c.error);
+        WalkReport counted;
+        WalkReport measured;
+        const std::int32_t count = countfolders("E:\\t", WalkControl{}, counted);
+        const std::int64_t size = foldersize("E:\\t\\", WalkControl{}, measured);
+        for (const WalkReport* report : {&counted, &measured}) {
+            EXPECT_EQ(report->unreadable, c.unreadable);
+            EXPECT_EQ(report->error, c.unreadable.empty() ? platform::WinError::Success : c.error);
+            EXPECT_FALSE(report->stopped);
+            EXPECT_EQ(report->complete(), c.unreadable.empty());
+        }
+        if (c.failing.empty()) {
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(size, 5);
+        }
+    }
+}
+
+// A walk asked to stop ends before its next entry and says so; asked before it began, it goes
+// through no more than the folder itself.
+TEST_F(WalkTest, ReportingWalksStopWhenAsked) {
+    std::vector<std::string> tree;
+    for (int i = 0; i < 50; ++i)
+        tree.push_back("t\\" + std::to_string(i) + "\\x\\");
+    drives->makeTree("E:\\", tree);
+    std::atomic<bool> stop{false};
+    WalkControl control;
+    control.stop = &stop;
+    std::int64_t entered = 0;
+    control.tick = [&](std::int64_t n) {
+        entered = n;
+        if (n == 10)
+            stop = true;
+    };
+    WalkReport report;
+    const std::int32_t count = countfolders("E:\\t", control, report);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.complete());
+    EXPECT_TRUE(report.unreadable.empty());
+    EXPECT_EQ(entered, 10);
+    EXPECT_LT(count, 100);
+    (void)foldersize("E:\\t", control, report);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(entered, 1);
 }
 
 TEST_F(WalkTest, FileSizeOf) {

@@ -118,6 +118,27 @@ TEST_F(DirectoryList, ReadFolderNamesCountsFoldersOnly) {
     EXPECT_EQ(list.readfoldernames("D:\\none", names), 0);
 }
 
+// Both lists keep whether they listed their folder's folders to the end: a folder that opens
+// and cannot be read shows no folders, as ever, and its list says why; the next folder that
+// lists whole clears it.
+TEST_F(DirectoryList, TheListsTellWhetherTheyListedTheirFolderWhole) {
+    const std::string system32 = drives.host("D:\\Windows\\System32");
+    platform::setFaultHook([system32](platform::FsOp op, const std::string& host) {
+        return op == platform::FsOp::ListRead && host == system32 ? platform::WinError::IoDevice
+                                                                  : platform::WinError::Success;
+    });
+    TDirectoryListBox base;
+    TDirectoryListBoxHV hv;
+    for (TDirectoryListBox* list : {&base, static_cast<TDirectoryListBox*>(&hv)}) {
+        ASSERT_EQ(list->setDirectory("D:\\Windows\\System32"), platform::WinError::Success);
+        EXPECT_EQ(list->listingError(), platform::WinError::IoDevice);
+        EXPECT_EQ(list->entries().back().kind, EntryKind::Current);
+        ASSERT_EQ(list->setDirectory("D:\\Windows"), platform::WinError::Success);
+        EXPECT_EQ(list->listingError(), platform::WinError::Success);
+    }
+    platform::setFaultHook({});
+}
+
 TEST(JoinPath, OneBackslashBetween) {
     EXPECT_EQ(joinpath("C:\\", "x"), "C:\\x");
     EXPECT_EQ(joinpath("C:\\a", "x"), "C:\\a\\x");
