@@ -3,11 +3,8 @@
 #include "shell/shell_namespace.h"
 #include "shelltree/shell_node.h"
 #include "shelltree/shell_tree.h"
-<<<<<<< HEAD
-#include "ui/wrapping_label.h"
-=======
 #include "ui/qt_text.h"
->>>>>>> checks29
+#include "ui/wrapping_label.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
