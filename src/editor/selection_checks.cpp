@@ -135,6 +135,8 @@ void SelectionChecks::beginWalks(Check check) {
 }
 
 void SelectionChecks::nextEntry() {
+    if (!m_button)
+        return; // cancelled while a box of this check was open
     if (m_stopping) {
         checkEnded();
         return;

@@ -401,13 +401,25 @@ TEST_F(Checks, EscOrTheButtonAgainStopsARunningCheck) {
     }
 }
 
-// The editor closed, or destroyed, while a walk is held: the walk is told to stop and waited
-// for before the window goes (it opens no more than one folder once let go), nothing is shown,
-// and nothing of the check reaches the window afterwards.
+// The editor closed by Cancel, left by Save & Run, or destroyed, while a walk is held: the
+// walk is told to stop and waited for before the window goes or the run begins (it opens no
+// more than one folder once let go), nothing is shown, and nothing of the check reaches the
+// window afterwards.
 TEST_F(Checks, ClosingTheEditorDuringACheckStopsAndWaitsForTheWalk) {
-    for (const bool destroyOnly : {false, true}) {
-        SCOPED_TRACE(destroyOnly ? "destroyed" : "closed by Cancel");
+    enum class Leave { Cancel, SaveAndRun, Destroy };
+    bool checkingAtRun = true;
+    for (const Leave leave : {Leave::Cancel, Leave::SaveAndRun, Leave::Destroy}) {
+        const bool destroyOnly = leave == Leave::Destroy;
+        SCOPED_TRACE(static_cast<int>(leave));
+        TprojecteditF* window = nullptr;
+        deps.openrunform = [&](const std::string& path) {
+            runs.push_back(path);
+            checkingAtRun = window && window->checks().running();
+        };
         auto w = makeWindow();
+        window = w.get();
+        w->setText(Field::destdriveC, "e:");
+        w->setText(Field::projnameE, "left");
         w->show();
         QApplication::processEvents();
         setItems(*w, {"D:\\Big", "D:\\Chain"});
@@ -422,7 +434,7 @@ TEST_F(Checks, ClosingTheEditorDuringACheckStopsAndWaitsForTheWalk) {
         if (destroyOnly) {
             w.reset();
         } else {
-            child<QPushButton>(*w, "canceleditB")->click();
+            child<QPushButton>(*w, leave == Leave::Cancel ? "canceleditB" : "RunB")->click();
             EXPECT_FALSE(w->isVisible());
             EXPECT_FALSE(w->checks().running());
             EXPECT_EQ(w->statusText(), "");
@@ -437,6 +449,8 @@ TEST_F(Checks, ClosingTheEditorDuringACheckStopsAndWaitsForTheWalk) {
         }
         EXPECT_TRUE(dialogs.texts().empty());
     }
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_FALSE(checkingAtRun);
 }
 
 struct FreeCase {

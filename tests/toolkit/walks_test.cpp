@@ -116,6 +116,21 @@ TEST_F(WalkTest, ReportingWalksNameTheFirstFolderTheyCannotRead) {
     }
 }
 
+// The reporting walks follow no link below the item, as the plain ones do, and a link is no
+// folder they failed to read: it counts and measures nothing.
+TEST_F(WalkTest, ReportingWalksFollowNoLinkBelowTheItem) {
+    drives->makeTree("E:\\",
+                     {"t\\a\\", "outside\\x\\", "outside\\y\\", "outside\\big.txt=0123456789"});
+    fs::create_directory_symlink(drives->host("E:\\outside"), drives->host("E:\\t\\link"));
+    fs::create_symlink(drives->host("E:\\gone"), drives->host("E:\\t\\dangling"));
+    WalkReport counted;
+    WalkReport measured;
+    EXPECT_EQ(countfolders("E:\\t", WalkControl{}, counted), 1);
+    EXPECT_EQ(foldersize("E:\\t", WalkControl{}, measured), 0);
+    EXPECT_TRUE(counted.complete());
+    EXPECT_TRUE(measured.complete());
+}
+
 // A walk asked to stop ends before its next entry and says so; asked before it began, it goes
 // through no more than the folder itself.
 TEST_F(WalkTest, ReportingWalksStopWhenAsked) {
